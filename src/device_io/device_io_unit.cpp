@@ -1,0 +1,1 @@
+// Keeps the device_io library non-empty while it grows.

@@ -1,0 +1,1 @@
+// Keeps the dui library non-empty while it grows.

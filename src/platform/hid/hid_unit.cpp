@@ -1,0 +1,1 @@
+// Keeps the hid library non-empty while it grows.

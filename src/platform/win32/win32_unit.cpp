@@ -1,0 +1,1 @@
+// Keeps the win32 library non-empty while it grows.
