@@ -175,8 +175,13 @@ Json::Value CBasicProfiledata::ReadUserDocument(const CDuiString& path, bool& bl
     std::error_code ec;
     if (!fs::exists(file, ec) || ec)
         return {};
+    // Only a plain file is ever moved or replaced.
+    if (!fs::is_regular_file(file, ec)) {
+        blocked = true;
+        return {};
+    }
     // An empty file holds nothing to keep.
-    if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0 && !ec)
+    if (fs::file_size(file, ec) == 0 && !ec)
         return {};
 
     Json::Value doc = m_fileHelper.LoadJsonFile(path);

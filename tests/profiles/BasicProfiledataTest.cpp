@@ -32,6 +32,12 @@ LightInfoRecord Record(std::uint8_t fill)
     return r;
 }
 
+bool IsZero(const LightInfoRecord& r)
+{
+    const LightInfoRecord zero = Record(0);
+    return std::memcmp(&r, &zero, sizeof r) == 0;
+}
+
 }  // namespace
 
 TEST_F(BasicProfiledataTest, MissingUserDocumentIsCreatedFromTheTemplate)
@@ -65,7 +71,7 @@ TEST_F(BasicProfiledataTest, NeitherDocumentGivesANullProfileAndZeroValues)
     EXPECT_EQ(ReadJson("user.Json"), Parse(R"({"Device": [null]})"));
 
     const LightInfoRecord info = data.GetLightInfo();
-    EXPECT_EQ(std::memcmp(&info, &Record(0), sizeof info), 0);
+    EXPECT_TRUE(IsZero(info));
     EXPECT_TRUE(data.GetLightList().empty());
     EXPECT_TRUE(data.GetKeyAssignments().empty());
     EXPECT_TRUE(data.GetCurrentProfile().isNull());
@@ -174,7 +180,7 @@ TEST_F(BasicProfiledataTest, ReadingAMissingMemberWritesItAsNull)
     const LightInfoRecord info = m_data.GetLightInfo();
     m_data.Save();
 
-    EXPECT_EQ(std::memcmp(&info, &Record(0), sizeof info), 0);
+    EXPECT_TRUE(IsZero(info));
     const Json::Value written = ReadJson("user.Json");
     EXPECT_TRUE(written["Device"][0].isMember("LightInfo"));
     EXPECT_TRUE(written["Device"][0]["LightInfo"].isNull());
@@ -224,7 +230,7 @@ TEST_F(BasicProfiledataTest, AudioLightRoundTrip)
 TEST_F(BasicProfiledataTest, KeyListPacksKindAndParameters)
 {
     WriteText("user.Json", R"({"Device": [{"KeyList": [
-        {"Assignment": 16909573, "DefaultAssignment": 1048832}]}]})");  // 0x01020105
+        {"Assignment": 16908549, "DefaultAssignment": 1048832}]}]})");  // 0x01020105
     m_data.LoadProfile(DuiPath("user.Json"));
 
     std::vector<KeyInfo> keys = m_data.GetKeyAssignments();
@@ -255,7 +261,7 @@ TEST_F(BasicProfiledataTest, LightListMarksPresentEntries)
     const std::vector<LightInfoRecord> list = m_data.GetLightList();
 
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(std::memcmp(&list[0], &Record(0), sizeof(LightInfoRecord)), 0);
+    EXPECT_TRUE(IsZero(list[0]));
     const std::uint8_t expected[14] = {2, 3, 1, 1, 1, 2, 2, 3, 0, 0, 1, 0, 0, 0};
     EXPECT_EQ(std::memcmp(&list[1], expected, 14), 0);
 }
