@@ -109,8 +109,9 @@ TEST_F(BasicProfiledataTest, UnusableUserDocumentIsKeptAsideAndReported)
         EXPECT_EQ(ReadText("user.Json.unreadable-1"), c.text);
         const Json::Value written = ReadJson("user.Json");
         EXPECT_EQ(written["Device"][0], profile);
-        if (c.keptName)
+        if (c.keptName) {
             EXPECT_EQ(written["profilename"], c.keptName);
+        }
         std::filesystem::remove(Path("user.Json.unreadable-1"));
     }
 }
