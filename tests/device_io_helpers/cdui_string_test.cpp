@@ -44,6 +44,11 @@ TEST(CDuiString, CompareAndCompareNoCase) {
     EXPECT_EQ(s.CompareNoCase(L"GAME_START"), 0);
     EXPECT_LT(s.CompareNoCase(L"game_startx"), 0);
     EXPECT_GT(s.Compare(nullptr), 0);
+    // Case folding follows Unicode whatever the process locale is.
+    EXPECT_EQ(CDuiString(L"\u00C9t\u00C9").CompareNoCase(L"\u00E9T\u00E9"), 0);
+    CDuiString greek(L"\u03B1\u03B2");
+    greek.MakeUpper();
+    EXPECT_STREQ(greek, L"\u0391\u0392");
 }
 
 TEST(CDuiString, SubstringsClampToText) {

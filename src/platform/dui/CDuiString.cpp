@@ -1,5 +1,7 @@
 #include "platform/dui/CDuiString.h"
 
+#include "platform/win32/text.h"
+
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
@@ -28,8 +30,8 @@ int CompareTexts(std::wstring_view a, std::wstring_view b, bool ignoreCase) {
         std::wint_t ca = static_cast<std::wint_t>(a[i]);
         std::wint_t cb = static_cast<std::wint_t>(b[i]);
         if (ignoreCase) {
-            ca = std::towlower(ca);
-            cb = std::towlower(cb);
+            ca = static_cast<std::wint_t>(textconv::ToLower(static_cast<wchar_t>(ca)));
+            cb = static_cast<std::wint_t>(textconv::ToLower(static_cast<wchar_t>(cb)));
         }
         if (ca != cb) {
             return ca < cb ? -1 : 1;
@@ -134,13 +136,13 @@ int CDuiString::CompareNoCase(const wchar_t* text) const {
 
 void CDuiString::MakeUpper() {
     for (wchar_t& c : m_text) {
-        c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
+        c = textconv::ToUpper(c);
     }
 }
 
 void CDuiString::MakeLower() {
     for (wchar_t& c : m_text) {
-        c = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(c)));
+        c = textconv::ToLower(c);
     }
 }
 

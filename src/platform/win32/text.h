@@ -65,4 +65,10 @@ bool EncodeUtf8(std::wstring_view wide, std::string& out);
 // low bits instead of overflowing. Returns false (value untouched) when no digit follows.
 bool ScanHex32(const wchar_t* text, DWORD* value);
 
+// Case mapping and white space by Unicode rules whatever the process locale is (the "C"
+// locale would only know ASCII).
+wchar_t ToLower(wchar_t c);
+wchar_t ToUpper(wchar_t c);
+bool IsSpace(wchar_t c);
+
 } // namespace textconv
