@@ -435,29 +435,13 @@ int MsUntil(SteadyTime when) {
     return static_cast<int>(std::min<long long>(ms, INT_MAX));
 }
 
-// Sends to a window of another thread of this process. timeoutMs INFINITE waits for ever.
-// Returns false when the call did not run (owner gone, window destroyed, timed out).
-bool SendAcrossThreads(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT message,
-                       WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
-    auto self = CurrentQueue();
-    auto call = std::make_shared<SentCall>();
-    call->hwnd = hwnd;
-    call->message = message;
-    call->wParam = wParam;
-    call->lParam = lParam;
-    call->sender = self;
-    {
-        std::lock_guard lock(target->mutex);
-        if (!target->alive) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return false;
-        }
-        target->sent.push_back(call);
-    }
-    target->Wake();
+// Waits for a call queued to another thread of this process. timeoutMs INFINITE waits for
+// ever. Returns false when the call did not run (owner gone, window destroyed, timed out).
+bool WaitForCall(const std::shared_ptr<SentCall>& call, DWORD timeoutMs, LRESULT* result) {
+    ThreadQueue& self = *call->sender;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        self->DrainWake();
+        self.DrainWake();
         int state = call->state.load();
         if (state == SentCall::kDone) {
             *result = call->result;
@@ -469,7 +453,7 @@ bool SendAcrossThreads(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UI
         }
         // Calls sent to this thread meanwhile run here, so two threads sending to each other
         // both make progress.
-        if (ServeSentCalls(*self)) continue;
+        if (ServeSentCalls(self)) continue;
         int waitMs = -1;
         if (timeoutMs != INFINITE) {
             waitMs = MsUntil(deadline);
@@ -484,13 +468,14 @@ bool SendAcrossThreads(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UI
                 continue;
             }
         }
-        WaitOnQueue(*self, waitMs, false);
+        WaitOnQueue(self, waitMs, false);
     }
 }
 
 bool SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
                LRESULT* result) {
     std::shared_ptr<ThreadQueue> target;
+    std::shared_ptr<SentCall> call;
     {
         std::lock_guard lock(StateLock());
         auto window = FindWindowLocked(hwnd);
@@ -499,18 +484,34 @@ bool SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time
             return false;
         }
         target = window->queue;
-        // A window on its way out takes no more calls from other threads: its owner may be
-        // waiting for the very thread that sends.
-        if (window->destroying && target->threadId != GetCurrentThreadId()) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return false;
+        if (target->threadId != GetCurrentThreadId()) {
+            // A window on its way out takes no more calls from other threads: its owner may be
+            // waiting for the very thread that sends. Queued under the state lock, so a
+            // destruction that starts later finds the call and cancels it.
+            if (window->destroying) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return false;
+            }
+            call = std::make_shared<SentCall>();
+            call->hwnd = hwnd;
+            call->message = message;
+            call->wParam = wParam;
+            call->lParam = lParam;
+            call->sender = CurrentQueue();
+            std::lock_guard queueLock(target->mutex);
+            if (!target->alive) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return false;
+            }
+            target->sent.push_back(call);
         }
     }
-    if (target->threadId == GetCurrentThreadId()) {
+    if (!call) {
         *result = CallProc(hwnd, message, wParam, lParam);
         return true;
     }
-    return SendAcrossThreads(target, hwnd, message, wParam, lParam, timeoutMs, result);
+    target->Wake();
+    return WaitForCall(call, timeoutMs, result);
 }
 
 bool SendAny(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
@@ -568,19 +569,23 @@ namespace {
 // once nothing posted is left, then WM_PAINT, then due timers. Sent calls are served before.
 bool TakeMessage(ThreadQueue& queue, MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove,
                  SteadyTime* nextDue) {
-    std::lock_guard lock(queue.mutex);
-    for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
-        if (!InFilter(*it, hwnd, lo, hi)) continue;
-        *out = *it;
-        if (remove) queue.posted.erase(it);
-        return true;
-    }
-    if (queue.quit) {
-        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount(), {}};
-        if (remove) queue.quit = false;
-        return true;
+    *nextDue = SteadyTime::max();
+    {
+        std::lock_guard lock(queue.mutex);
+        for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+            if (!InFilter(*it, hwnd, lo, hi)) continue;
+            *out = *it;
+            if (remove) queue.posted.erase(it);
+            return true;
+        }
+        if (queue.quit) {
+            *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount(), {}};
+            if (remove) queue.quit = false;
+            return true;
+        }
     }
     {
+        // The state lock is never taken inside a queue lock (senders nest them the other way).
         std::lock_guard state(StateLock());
         for (auto& window : AllWindowsLocked()) {
             if (window->queue.get() != &queue || !window->needsPaint) continue;
@@ -590,8 +595,8 @@ bool TakeMessage(ThreadQueue& queue, MSG* out, HWND hwnd, UINT lo, UINT hi, bool
             return true;  // stays until the window validates itself
         }
     }
+    std::lock_guard lock(queue.mutex);
     auto now = std::chrono::steady_clock::now();
-    *nextDue = SteadyTime::max();
     for (auto& timer : queue.timers) {
         MSG m{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), GetTickCount(), {}};
         if (!InFilter(m, hwnd, lo, hi)) continue;
