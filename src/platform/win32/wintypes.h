@@ -94,3 +94,51 @@ struct SYSTEMTIME {
                        (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
 #define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define MAKELPARAM(l, h) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
+
+// Calling conventions mean nothing on this ABI; the names stay so the callers read as written.
+#ifndef WINAPI
+#define WINAPI
+#endif
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+#ifndef APIENTRY
+#define APIENTRY
+#endif
+#ifndef __stdcall
+#define __stdcall
+#endif
+
+typedef unsigned short ATOM;
+typedef LONG HRESULT;
+typedef BOOL* LPBOOL;
+typedef LONG* PLONG;
+typedef UINT* PUINT;
+typedef DWORD* PDWORD;
+typedef BYTE* LPBYTE;
+typedef void* HGLOBAL;
+typedef wchar_t* PWSTR;
+typedef const wchar_t* PCWSTR;
+typedef ULONG_PTR SIZE_T;
+typedef DWORD_PTR* PDWORD_PTR;
+
+struct HKEY__;
+typedef HKEY__* HKEY;
+typedef HKEY* PHKEY;
+struct HICON__;
+typedef HICON__* HICON;
+struct HCURSOR__;
+typedef HCURSOR__* HCURSOR;
+struct HBRUSH__;
+typedef HBRUSH__* HBRUSH;
+struct HMENU__;
+typedef HMENU__* HMENU;
+typedef RECT* LPRECT;
+typedef const RECT* LPCRECT;
+typedef POINT* LPPOINT;
+
+#define MAX_PATH 260
+#define S_OK (static_cast<HRESULT>(0))
+#define S_FALSE (static_cast<HRESULT>(1))
+#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
+#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)

@@ -1,0 +1,64 @@
+// CNotifyPump: dispatches notifications to handlers by type (a notify map), and to other pumps
+// registered as "virtual windows" (a control's virtualwnd attribute names the pump its
+// notifications go to).
+//
+// A notify map:
+//   class CMyWnd : public WindowImplBase {
+//       DUI_DECLARE_MESSAGE_MAP()
+//       void OnClick(TNotifyUI& msg);
+//   };
+//   DUI_BEGIN_MESSAGE_MAP(CMyWnd)
+//   DUI_ON_MSGTYPE(DUI_MSGTYPE_CLICK, OnClick)
+//   DUI_ON_MSGTYPE_CTRNAME(DUI_MSGTYPE_CLICK, L"okbtn", OnOk)
+//   DUI_END_MESSAGE_MAP()
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/dui/UIManager.h"
+
+class CNotifyPump;
+typedef void (CNotifyPump::*DUI_PMSG)(TNotifyUI& msg);
+
+struct DUI_MSGMAP_ENTRY {
+    LPCTSTR sMsgType;   // null ends the map
+    LPCTSTR sCtrlName;  // null: any control
+    DUI_PMSG pfn;
+};
+
+class CNotifyPump {
+public:
+    virtual ~CNotifyPump() = default;
+    // Registers another pump under a name (not owned). False when the name is taken.
+    bool AddVirtualWnd(CDuiString strName, CNotifyPump* pObject);
+    bool RemoveVirtualWnd(CDuiString strName);
+    // Routes to the named virtual window when the message has one, else through this pump's
+    // map (first matching entry wins: type equal and, when given, control name equal).
+    void NotifyPump(TNotifyUI& msg);
+    // The map of this class; null when it has none.
+    virtual const DUI_MSGMAP_ENTRY* GetMessageMap() const { return nullptr; }
+
+private:
+    bool LoopDispatch(TNotifyUI& msg);
+    std::map<std::wstring, CNotifyPump*> m_virtualWnds;
+};
+
+#define DUI_DECLARE_MESSAGE_MAP() \
+public:                           \
+    const DUI_MSGMAP_ENTRY* GetMessageMap() const override;
+
+#define DUI_BEGIN_MESSAGE_MAP(theClass)                                 \
+    const DUI_MSGMAP_ENTRY* theClass::GetMessageMap() const {          \
+        typedef theClass ThisClass;                                     \
+        static const DUI_MSGMAP_ENTRY entries[] = {
+#define DUI_ON_MSGTYPE(msgtype, memberFxn) \
+    {msgtype, nullptr, static_cast<DUI_PMSG>(&ThisClass::memberFxn)},
+#define DUI_ON_MSGTYPE_CTRNAME(msgtype, ctrname, memberFxn) \
+    {msgtype, ctrname, static_cast<DUI_PMSG>(&ThisClass::memberFxn)},
+#define DUI_ON_CLICK_CTRNAME(ctrname, memberFxn) \
+    {DUI_MSGTYPE_CLICK, ctrname, static_cast<DUI_PMSG>(&ThisClass::memberFxn)},
+#define DUI_END_MESSAGE_MAP()         \
+    {nullptr, nullptr, nullptr}};     \
+        return entries;               \
+    }

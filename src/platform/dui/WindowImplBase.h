@@ -1,0 +1,153 @@
+// CWindowWnd and WindowImplBase: skinned top-level windows.
+//
+// A WindowImplBase subclass names its skin (GetSkinFile), its window class
+// (GetWindowClassName), reacts to notifications (Notify, or a notify map) and to other
+// messages (HandleCustomMessage). Create builds the layout from the skin, attaches a host
+// (made by the host factory: the X11 host when installed and a display is there, else the
+// off-screen host), calls InitWindow, and sends "windowinit" on the first layout.
+//
+// Window messages go through HandleMessage: WindowImplBase's own handlers, then
+// HandleCustomMessage, then the paint manager.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/dui/UIDlgBuilder.h"
+#include "platform/dui/UIManager.h"
+#include "platform/dui/UINotifyPump.h"
+#include "platform/dui/UIResourceManager.h"
+
+// Window styles the toolkit understands (the Windows values).
+namespace duistyle {
+constexpr DWORD kPopup = 0x80000000u;
+constexpr DWORD kChild = 0x40000000u;
+constexpr DWORD kVisible = 0x10000000u;
+constexpr DWORD kExTopmost = 0x00000008u;
+constexpr DWORD kExToolWindow = 0x00000080u;
+constexpr DWORD kExAppWindow = 0x00040000u;
+}  // namespace duistyle
+
+// Result codes of ShowModal / Close.
+#ifndef IDOK
+#define IDOK 1
+#define IDCANCEL 2
+#endif
+
+class CWindowWnd;
+
+// Makes the host of a window. Installed once at start-up (the X11 host installs one); without
+// one, or when it returns null, windows get the off-screen host.
+typedef std::function<std::unique_ptr<IUIHost>(CWindowWnd& wnd, CPaintManagerUI& pm)> UIHostFactory;
+
+class CWindowWnd {
+public:
+    CWindowWnd();
+    virtual ~CWindowWnd();
+
+    static void SetHostFactory(UIHostFactory factory);
+
+    HWND GetHWND() const { return m_hWnd; }
+    operator HWND() const { return m_hWnd; }
+
+    virtual LPCTSTR GetWindowClassName() const = 0;
+    virtual LPCTSTR GetSuperClassName() const { return nullptr; }
+    virtual UINT GetClassStyle() const { return 0; }
+
+    // Creates the window (size in pixels). Returns its handle, or null on failure.
+    HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x = 0,
+                int y = 0, int cx = 0, int cy = 0);
+    HWND CreateDuiWindow(HWND hwndParent, LPCTSTR pstrWindowName, DWORD dwStyle = 0,
+                         DWORD dwExStyle = 0);
+    void ShowWindow(bool bShow = true, bool bTakeFocus = true);
+    bool IsVisible() const { return m_bVisible; }
+    // Shows the window and runs a nested message loop until Close; returns Close's code.
+    UINT ShowModal();
+    // Ends a modal loop with nRet (or destroys a modeless window).
+    void Close(UINT nRet = IDOK);
+    // Centres on the parent window, or on the screen without one.
+    void CenterWindow();
+    void SetIcon(UINT nRes);
+    void ResizeClient(int cx = -1, int cy = -1);
+    RECT GetWindowRect() const { return m_rcWindow; }
+    void MoveWindow(int x, int y);
+    DWORD GetStyle() const { return m_dwStyle; }
+    DWORD GetExStyle() const { return m_dwExStyle; }
+    bool IsToolWindow() const { return (m_dwExStyle & duistyle::kExToolWindow) != 0; }
+    bool IsTopmost() const { return (m_dwExStyle & duistyle::kExTopmost) != 0; }
+    void SetTopmost(bool bTopmost);
+    CDuiString GetTitle() const { return m_sTitle; }
+
+    // Delivers a message to this window on the calling (UI) thread.
+    LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
+    virtual LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // The window is gone; last chance for the object to delete itself.
+    virtual void OnFinalMessage(HWND hWnd);
+
+    // The host showing this window (null before Create).
+    IUIHost* GetHost() const { return m_host.get(); }
+
+protected:
+    // Destroys the native window and the host; OnFinalMessage runs last.
+    void DestroyWindowNow();
+    virtual CPaintManagerUI* GetPaintManager() { return nullptr; }
+
+    HWND m_hWnd = nullptr;
+    HWND m_hWndParent = nullptr;
+    std::unique_ptr<IUIHost> m_host;
+    DWORD m_dwStyle = 0;
+    DWORD m_dwExStyle = 0;
+    RECT m_rcWindow{0, 0, 0, 0};
+    CDuiString m_sTitle;
+    bool m_bVisible = false;
+    bool m_bModal = false;
+    bool m_bModalDone = false;
+    UINT m_nModalResult = 0;
+    UINT m_nIcon = 0;
+};
+
+class WindowImplBase : public CWindowWnd,
+                       public CNotifyPump,
+                       public INotifyUI,
+                       public IMessageFilterUI,
+                       public IDialogBuilderCallback,
+                       public IQueryControlText {
+public:
+    WindowImplBase() = default;
+    ~WindowImplBase() override;
+
+    virtual void InitWindow() {}
+    void OnFinalMessage(HWND hWnd) override;
+    // Default: hands the notification to the notify map (and virtual windows); a "click" on
+    // "closebtn" closes the window, on "minbtn" hides it.
+    void Notify(TNotifyUI& msg) override;
+    virtual void OnClick(TNotifyUI& msg);
+
+    // The skin layout: a name of res.xml or a file relative to the resource folder.
+    virtual CDuiString GetSkinFile() = 0;
+    virtual CDuiString GetSkinFolder() { return CDuiString(); }
+    LPCTSTR GetWindowClassName() const override = 0;
+    UINT GetClassStyle() const override { return 0; }
+
+    CControlUI* CreateControl(LPCTSTR pstrClass) override { (void)pstrClass; return nullptr; }
+    LPCTSTR QueryControlText(LPCTSTR lpstrId, LPCTSTR lpstrType) override;
+    // IMessageFilterUI: Escape closes the window when ResponseDefaultKeyEvent says so.
+    LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+    virtual LRESULT ResponseDefaultKeyEvent(WPARAM wParam);
+
+    virtual LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+    virtual LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+    virtual LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+    virtual LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+    virtual LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+    // Every message the handlers above did not take. Set bHandled to stop processing.
+    virtual LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+    CPaintManagerUI m_pm;
+
+protected:
+    CPaintManagerUI* GetPaintManager() override { return &m_pm; }
+    // Why the layout could not be built (empty when it was).
+    CDuiString m_sBuildError;
+};

@@ -1,0 +1,98 @@
+#include "platform/win32/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class SteadyClock : public Win32Clock {
+public:
+    std::int64_t NowNs() override {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void SleepUntilNs(std::int64_t deadlineNs) override {
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::nanoseconds(deadlineNs))));
+    }
+};
+
+SteadyClock g_steadyClock;
+std::atomic<Win32Clock*> g_clock{&g_steadyClock};
+
+std::int64_t TickFloor(std::int64_t ns) { return ns - ns % kWin32TickNs; }
+
+}  // namespace
+
+std::int64_t Win32ManualClock::NowNs() {
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+void Win32ManualClock::SleepUntilNs(std::int64_t deadlineNs) {
+    std::unique_lock lock(mutex_);
+    auto it = deadlines_.insert(deadlineNs);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return now_ >= deadlineNs; });
+    deadlines_.erase(it);
+    changed_.notify_all();
+}
+
+void Win32ManualClock::AdvanceNs(std::int64_t deltaNs) {
+    std::lock_guard lock(mutex_);
+    now_ += deltaNs;
+    changed_.notify_all();
+}
+
+void Win32ManualClock::SetNs(std::int64_t nowNs) {
+    std::lock_guard lock(mutex_);
+    now_ = nowNs;
+    changed_.notify_all();
+}
+
+std::size_t Win32ManualClock::SleeperCount() {
+    std::lock_guard lock(mutex_);
+    return deadlines_.size();
+}
+
+std::int64_t Win32ManualClock::EarliestDeadlineNs() {
+    std::lock_guard lock(mutex_);
+    return deadlines_.empty() ? -1 : *deadlines_.begin();
+}
+
+bool Win32ManualClock::WaitForSleepers(std::size_t n, unsigned timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return deadlines_.size() >= n; });
+}
+
+void Win32SetClock(Win32Clock* clock) { g_clock.store(clock ? clock : &g_steadyClock); }
+
+Win32Clock& Win32GetClock() { return *g_clock.load(); }
+
+ULONGLONG GetTickCount64() {
+    std::int64_t now = Win32GetClock().NowNs();
+    if (now < 0) now = 0;
+    return static_cast<ULONGLONG>(TickFloor(now) / 1'000'000);
+}
+
+DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
+
+void Sleep(DWORD milliseconds) {
+    if (milliseconds == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    Win32Clock& clock = Win32GetClock();
+    if (milliseconds == INFINITE) {
+        // Nothing wakes such a sleeper; sleep in long steps rather than overflow the deadline.
+        for (;;) clock.SleepUntilNs(clock.NowNs() + 3600LL * 1'000'000'000);
+    }
+    const std::int64_t wanted = clock.NowNs() + static_cast<std::int64_t>(milliseconds) * 1'000'000;
+    std::int64_t deadline = TickFloor(wanted);
+    if (deadline < wanted) deadline += kWin32TickNs;
+    clock.SleepUntilNs(deadline);
+}

@@ -1,0 +1,127 @@
+#include "platform/win32/trace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/win32/text.h"
+
+namespace {
+
+std::mutex& SinkMutex() {
+    static std::mutex m;
+    return m;
+}
+
+trace::Sink& CurrentSink() {
+    static trace::Sink sink;
+    return sink;
+}
+
+bool StderrEnabled() {
+    static const bool enabled = [] {
+        const char* v = std::getenv("CORVANE_TRACE");
+        return v != nullptr && std::strcmp(v, "1") == 0;
+    }();
+    return enabled;
+}
+
+// Best-effort UTF-8 for stderr: a value that is no code point becomes '?'.
+std::string ToUtf8Lossy(const std::wstring& text) {
+    std::string out;
+    if (textconv::EncodeUtf8(text, out)) {
+        return out;
+    }
+    std::wstring cleaned = text;
+    for (wchar_t& c : cleaned) {
+        const auto v = static_cast<char32_t>(c);
+        if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+            c = L'?';
+        }
+    }
+    textconv::EncodeUtf8(cleaned, out);
+    return out;
+}
+
+std::wstring FromUtf8Lossy(const char* text) {
+    std::wstring out;
+    const std::string_view bytes(text);
+    if (textconv::DecodeUtf8(bytes, out)) {
+        return out;
+    }
+    // Decode piecewise: each byte that starts no valid sequence becomes U+FFFD.
+    out.clear();
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        bool done = false;
+        for (std::size_t len = 1; len <= 4 && i + len <= bytes.size(); ++len) {
+            std::wstring one;
+            if (textconv::DecodeUtf8(bytes.substr(i, len), one)) {
+                out += one;
+                i += len;
+                done = true;
+                break;
+            }
+        }
+        if (!done) {
+            out.push_back(L'\uFFFD');
+            ++i;
+        }
+    }
+    return out;
+}
+
+void Emit(std::wstring text) {
+    std::lock_guard<std::mutex> lock(SinkMutex());
+    if (CurrentSink()) {
+        CurrentSink()(text);
+        return;
+    }
+    if (StderrEnabled()) {
+        const std::string bytes = ToUtf8Lossy(text);
+        std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+        std::fflush(stderr);
+    }
+}
+
+} // namespace
+
+void OutputDebugStringW(LPCWSTR lpOutputString) {
+    if (lpOutputString == nullptr) {
+        return;
+    }
+    Emit(std::wstring(lpOutputString));
+}
+
+void OutputDebugStringA(LPCSTR lpOutputString) {
+    if (lpOutputString == nullptr) {
+        return;
+    }
+    Emit(FromUtf8Lossy(lpOutputString));
+}
+
+namespace trace {
+
+Sink SetSink(Sink sink) {
+    std::lock_guard<std::mutex> lock(SinkMutex());
+    Sink previous = std::move(CurrentSink());
+    CurrentSink() = std::move(sink);
+    return previous;
+}
+
+Capture::Capture() {
+    m_previous = SetSink([this](const std::wstring& text) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(text);
+    });
+}
+
+Capture::~Capture() { SetSink(std::move(m_previous)); }
+
+std::vector<std::wstring> Capture::Lines() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lines;
+}
+
+} // namespace trace

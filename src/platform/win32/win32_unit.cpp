@@ -1,1 +1,0 @@
-// Keeps the win32 library non-empty while it grows.
