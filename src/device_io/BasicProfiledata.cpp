@@ -178,6 +178,7 @@ Json::Value CBasicProfiledata::ReadUserDocument(const CDuiString& path, bool& bl
     // Only a plain file is ever moved or replaced.
     if (!fs::is_regular_file(file, ec)) {
         blocked = true;
+        m_setAside.push_back({path, {}});
         return {};
     }
     // An empty file holds nothing to keep.
@@ -208,6 +209,7 @@ Json::Value CBasicProfiledata::ReadUserDocument(const CDuiString& path, bool& bl
     if (!KeepAside(file, keptAs)) {
         // Cannot move it: leave it untouched, and make sure nobody writes over it.
         blocked = true;
+        m_setAside.push_back({path, {}});
         return {};
     }
     m_setAside.push_back({path, FromFsPath(keptAs)});
@@ -488,4 +490,39 @@ std::vector<LightStep> CBasicProfiledata::LoadLightFile()
     }
     m_lastLightSteps = steps;
     return steps;
+}
+
+int CBasicProfiledata::InstallUserLights(const CDuiString& templateFolder,
+                                         const CDuiString& userFolder,
+                                         const CDuiString& configName)
+{
+    const std::string name = WideToUtf8(configName.GetData());
+    if (!IsPlainFileName(name) || templateFolder.IsEmpty() || userFolder.IsEmpty())
+        return 0;
+    const fs::path from = ToFsPath(templateFolder);
+    const fs::path to = ToFsPath(userFolder);
+    std::error_code ec;
+    if (fs::exists(to / name, ec) || !fs::is_directory(to, ec))
+        return 0;
+
+    JsonFileHelper helper;
+    const Json::Value config = helper.LoadJsonFile(FromFsPath(from / name));
+    const Json::Value* rows = Find(&config, "LightInfo");
+    if (!IsArray(rows))
+        return 0;
+    int copied = 0;
+    // Light files first, so a config document never names a file that is not there yet.
+    for (const Json::Value& row : *rows) {
+        for (int i = 0; i < Size(&row); ++i) {
+            const std::string light = Text(Find(Find(&row, i), "Guid"));
+            if (!IsPlainFileName(light))
+                continue;
+            const std::string file = light + ".light";
+            if (fs::copy_file(from / file, to / file, fs::copy_options::skip_existing, ec) && !ec)
+                ++copied;
+        }
+    }
+    if (fs::copy_file(from / name, to / name, fs::copy_options::skip_existing, ec) && !ec)
+        ++copied;
+    return copied;
 }

@@ -18,7 +18,8 @@
 #include "device_io/ProfileTypes.h"
 #include "platform/dui/CDuiString.h"
 
-// A user document that could not be read, and the name it was kept under.
+// A user document that could not be read, and the name it was kept under. keptAs is empty
+// when it could not be moved: it was then left as it is and is not written until it can be.
 struct SetAsideDocument {
     CDuiString original;
     CDuiString keptAs;
@@ -75,6 +76,13 @@ public:
 
     Json::Value LoadConfigDocument(const CDuiString& path);
     std::vector<LightStep> LoadLightFile();
+
+    // Gives a model's user folder the shipped user light effects: when the folder has no
+    // config document named configName (e.g. "pelmo_light.config"), copies the template
+    // folder's one and every light file it names (plain names only). Never replaces a file.
+    // Returns the number of files copied.
+    static int InstallUserLights(const CDuiString& templateFolder, const CDuiString& userFolder,
+                                 const CDuiString& configName);
 
 protected:
     // Subclasses read and change the current profile under this lock.

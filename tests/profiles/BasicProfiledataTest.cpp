@@ -116,6 +116,18 @@ TEST_F(BasicProfiledataTest, UnusableUserDocumentIsKeptAsideAndReported)
     }
 }
 
+TEST_F(BasicProfiledataTest, WindowsStylePathsReachTheSameFiles)
+{
+    std::filesystem::create_directory(Path("mouse"));
+    WriteText("mouse/user.Json", "{ broken");
+    const CDuiString path = Utf8ToDuiString(m_dir.string()) + L"\\mouse\\user.Json";
+
+    m_data.LoadProfile(path);
+
+    EXPECT_EQ(ReadText("mouse/user.Json.unreadable-1"), "{ broken");
+    EXPECT_EQ(ReadJson("mouse/user.Json")["Device"][0]["LightInfo"]["SelectItem"], 3);
+}
+
 TEST_F(BasicProfiledataTest, KeptAsideNameNeverReplacesAnEarlierOne)
 {
     WriteText("user.Json.unreadable-1", "first");
@@ -125,6 +137,25 @@ TEST_F(BasicProfiledataTest, KeptAsideNameNeverReplacesAnEarlierOne)
 
     EXPECT_EQ(ReadText("user.Json.unreadable-1"), "first");
     EXPECT_EQ(ReadText("user.Json.unreadable-2"), "second {");
+}
+
+// Something that cannot be moved aside is left alone, reported, and never written over.
+TEST_F(BasicProfiledataTest, DocumentThatCannotBeMovedIsLeftAlone)
+{
+    std::filesystem::create_directory(Path("user.Json"));
+    WriteText("user.Json/inside", "x");
+
+    const Json::Value profile = m_data.LoadProfile(DuiPath("user.Json"));
+    m_data.SetLightInfo(Record(3));
+    m_data.Save();
+
+    EXPECT_EQ(profile["LightInfo"]["SelectItem"], 3);
+    EXPECT_TRUE(std::filesystem::is_directory(Path("user.Json")));
+    EXPECT_EQ(ReadText("user.Json/inside"), "x");
+    const auto report = m_data.TakeSetAsideDocuments();
+    ASSERT_EQ(report.size(), 2u);  // the load and the save
+    EXPECT_EQ(report[0].original, DuiPath("user.Json"));
+    EXPECT_TRUE(report[0].keptAs.IsEmpty());
 }
 
 TEST_F(BasicProfiledataTest, SaveKeepsWhatOthersChangedInTheDocument)

@@ -90,17 +90,20 @@ TEST_F(TemplatesTest, DefaultLightListsEveryModelRow)
     EXPECT_TRUE(lights["AreaLightName"].isArray());
 }
 
-TEST_F(TemplatesTest, ShippedUserLightsPlay)
+TEST_F(TemplatesTest, ShippedUserLightsAreInstalledAndPlay)
 {
-    fs::copy(kTemplates / "pelmo_light.config", Path("pelmo_light.config"));
-    const Json::Value config = Template("pelmo_light.config");
-    for (const Json::Value& row : config["LightInfo"]) {
-        for (const Json::Value& entry : row) {
-            const std::string file = entry["Guid"].asString() + ".light";
-            if (!fs::exists(Path(file)))
-                fs::copy(kTemplates / file, Path(file));
-        }
-    }
+    const CDuiString templates = Utf8ToDuiString(kTemplates.string());
+    const CDuiString folder = Utf8ToDuiString(m_dir.string() + "/");
+
+    EXPECT_EQ(CBasicProfiledata::InstallUserLights(templates, folder, L"pelmo_light.config"), 2);
+    EXPECT_EQ(ReadText("pelmo_light.config"),
+              [] {
+                  std::ifstream in(kTemplates / "pelmo_light.config", std::ios::binary);
+                  std::ostringstream s;
+                  s << in.rdbuf();
+                  return s.str();
+              }());
+
     CBasicProfiledata data;
     data.SetConfigPath(DuiPath("pelmo_light.config"));
     data.LoadConfigDocument(data.GetConfigPath());
@@ -110,4 +113,21 @@ TEST_F(TemplatesTest, ShippedUserLightsPlay)
         data.SetLightInfo(LightInfoRecord{});
         EXPECT_GT(data.LoadLightFile().size(), 0u);
     }
+}
+
+TEST_F(TemplatesTest, InstallingUserLightsNeverReplacesTheUsersFiles)
+{
+    const CDuiString templates = Utf8ToDuiString(kTemplates.string());
+    WriteText("pelmo_light.config", "mine");
+    EXPECT_EQ(CBasicProfiledata::InstallUserLights(templates, DuiPath(""), L"pelmo_light.config"),
+              0);
+    EXPECT_EQ(ReadText("pelmo_light.config"), "mine");
+
+    std::filesystem::remove(Path("pelmo_light.config"));
+    WriteText("2024_01_01_00_00_00_001.light", "my own");
+    EXPECT_EQ(CBasicProfiledata::InstallUserLights(templates, DuiPath(""), L"pelmo_light.config"),
+              1);
+    EXPECT_EQ(ReadText("2024_01_01_00_00_00_001.light"), "my own");
+    EXPECT_EQ(CBasicProfiledata::InstallUserLights(templates, DuiPath(""), L"../escape.config"),
+              0);
 }
