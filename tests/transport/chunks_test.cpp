@@ -145,8 +145,8 @@ TEST_F(TransportTest, SlotBlockIsAThirdOfTheBlockLength)
     for (const sim::CommandRecord& r : m_cableFw->commands())
         total += r.command == 0x1B ? r.length : 0;
     EXPECT_EQ(total, 170u);
-    EXPECT_EQ(Bytes(slots.begin(), slots.begin() + 170), Bytes(m_memory->region("slots").begin(),
-                                                               m_memory->region("slots").begin() + 170));
+    const Bytes device = m_memory->region("slots");
+    EXPECT_EQ(Bytes(slots.begin(), slots.begin() + 170), Bytes(device.begin(), device.begin() + 170));
     EXPECT_EQ(slots[170], 0xEE);
 }
 

@@ -1,6 +1,8 @@
 // Every command result from its injected fault, the receiver's resend request, late and foreign
 // replies, disconnects, the link check and concurrent exchanges.
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "TransportFixture.h"
@@ -162,7 +164,11 @@ TEST_F(TransportTest, DisconnectMidBlockThenWritesFail)
     OpenReceiver();
     m_receiverFw->injectFault({.kind = FaultKind::Disconnect, .command = 0x06, .skip = 1});
     const Bytes block(117, 0x42);
-    EXPECT_EQ(m_transport.WriteBlock06(block.data(), 117, 0), kCmdNoReply);
+    // The device leaves while taking the second chunk: whether that write still counts as
+    // done is a race, but the block never reports success.
+    const int result = m_transport.WriteBlock06(block.data(), 117, 0);
+    EXPECT_TRUE(result == kCmdNoReply || result == kCmdWriteFailed) << result;
+    EXPECT_EQ(*m_memory->read("settings", 0, 24), Bytes(24, 0x42));
     EXPECT_EQ(m_transport.SendCommand01(), kCmdWriteFailed);
     m_receiver = 0;  // already gone
 }
