@@ -101,6 +101,15 @@ TEST(CDuiString, FormatTakesWideStringsForPercentS) {
     EXPECT_STREQ(s, L"0000001A 1099511627776 x");
 }
 
+TEST(CDuiString, FormatTakesNarrowTextAsUtf8) {
+    CDuiString s;
+    EXPECT_EQ(s.Format(L"[%S]", "\xE9\xBC\xA0"), 3);
+    EXPECT_STREQ(s, L"[\u9F20]");
+    // A narrow text that is not UTF-8 fails the format instead of looping.
+    EXPECT_EQ(s.Format(L"[%S]", "\xFF"), -1);
+    EXPECT_TRUE(s.IsEmpty());
+}
+
 TEST(CDuiString, FormatGrowsForLongResults) {
     const std::wstring big(5000, L'q');
     CDuiString s;

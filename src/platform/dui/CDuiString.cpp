@@ -3,6 +3,7 @@
 #include "platform/win32/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -50,6 +51,8 @@ CDuiString::CDuiString(wchar_t ch) : m_text(1, ch) {}
 CDuiString::CDuiString(const wchar_t* text, int len) { Assign(text, len); }
 
 CDuiString::CDuiString(std::wstring_view text) : m_text(text) {}
+
+CDuiString::CDuiString(const std::wstring& text) : m_text(text) {}
 
 CDuiString& CDuiString::operator=(const wchar_t* text) {
     Assign(text);
@@ -280,20 +283,28 @@ int CDuiString::FormatV(const wchar_t* format, va_list args) {
     const std::wstring fmt = DuiTranslateWideFormat(format);
     // vswprintf cannot report the size it needs (it fails alike on a short buffer and a bad
     // format), so grow the buffer up to a bound and then give up.
+    // Narrow arguments are UTF-8 (the ANSI code page here), whatever the process locale is.
+    const locale_t previous = uselocale(textconv::UnicodeLocale());
     std::vector<wchar_t> buf(256);
     constexpr std::size_t kMaxChars = std::size_t{1} << 24;
+    int result = -1;
     for (;;) {
         va_list copy;
         va_copy(copy, args);
+        errno = 0;
         const int n = std::vswprintf(buf.data(), buf.size(), fmt.c_str(), copy);
+        const int err = errno;
         va_end(copy);
         if (n >= 0) {
             m_text.assign(buf.data(), static_cast<std::size_t>(n));
-            return n;
+            result = n;
+            break;
         }
-        if (buf.size() >= kMaxChars) {
-            return -1;
+        if (err == EILSEQ || err == EINVAL || buf.size() >= kMaxChars) {
+            break;
         }
         buf.resize(buf.size() * 4);
     }
+    uselocale(previous);
+    return result;
 }

@@ -12,6 +12,12 @@ bool IsKnownCodePage(UINT cp) { return cp == CP_ACP || cp == CP_OEMCP || cp == C
 
 bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
+wchar_t FoldCase(wchar_t c) { return textconv::ToLower(c); }
+
+} // namespace
+
+namespace textconv {
+
 locale_t UnicodeLocale() {
     static const locale_t loc = [] {
         locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
@@ -19,12 +25,6 @@ locale_t UnicodeLocale() {
     }();
     return loc;
 }
-
-wchar_t FoldCase(wchar_t c) { return textconv::ToLower(c); }
-
-} // namespace
-
-namespace textconv {
 
 bool DecodeUtf8(std::string_view utf8, std::wstring& out) {
     out.clear();
@@ -112,21 +112,21 @@ wchar_t ToLower(wchar_t c) {
     if (c < 0x80) {
         return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
     }
-    return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), UnicodeLocale()));
+    return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), textconv::UnicodeLocale()));
 }
 
 wchar_t ToUpper(wchar_t c) {
     if (c < 0x80) {
         return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
     }
-    return static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), UnicodeLocale()));
+    return static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), textconv::UnicodeLocale()));
 }
 
 bool IsSpace(wchar_t c) {
     if (c < 0x80) {
         return c == L' ' || (c >= L'\t' && c <= L'\r');
     }
-    return iswspace_l(static_cast<wint_t>(c), UnicodeLocale()) != 0;
+    return iswspace_l(static_cast<wint_t>(c), textconv::UnicodeLocale()) != 0;
 }
 
 bool ScanHex32(const wchar_t* text, DWORD* value) {
