@@ -438,6 +438,7 @@ TEST_F(LightFileTest, ExplicitUserFolderIsUsed)
 TEST_F(BasicProfiledataTest, LightSettingIsNeverReadHalfWritten)
 {
     m_data.LoadProfile(DuiPath("user.Json"));
+    m_data.SetLightInfo(Record(0));
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
     std::thread reader([&] {
