@@ -362,20 +362,29 @@ TEST_F(HidOverDevsim, CloseEndsTransfersOfOtherThreadsAndWaitsForThem) {
     HANDLE h = open(kVendorCol03);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    DWORD outcome = 0;
-    std::thread reader([&] {
-        std::vector<std::uint8_t> buf(64);
+    std::vector<std::uint8_t> overlapped_buf(64, 0xEE);
+    DWORD overlapped_wait = WAIT_FAILED;
+    std::thread overlapped_reader([&] {
         OVERLAPPED ov{};
         ov.hEvent = event_;
-        if (ReadFile(h, buf.data(), 64, nullptr, &ov) || GetLastError() != ERROR_IO_PENDING) return;
+        const bool pending = !ReadFile(h, overlapped_buf.data(), 64, nullptr, &ov) &&
+                             GetLastError() == ERROR_IO_PENDING;
         SetEvent(started);
-        DWORD n = 0;
-        if (!GetOverlappedResult(h, &ov, &n, TRUE)) outcome = GetLastError();
+        if (pending) overlapped_wait = WaitForSingleObject(event_, kLong);
+    });
+    // A blocking read on the same handle, in or about to enter ReadFile when the handle closes.
+    BOOL blocking_result = TRUE;
+    std::thread blocking_reader([&] {
+        std::vector<std::uint8_t> buf(64);
+        blocking_result = ReadFile(h, buf.data(), 64, nullptr, nullptr);
     });
     ASSERT_EQ(WaitForSingleObject(started, kLong), WAIT_OBJECT_0);
     close(h);
-    reader.join();
-    EXPECT_EQ(outcome, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    overlapped_reader.join();
+    blocking_reader.join();
+    EXPECT_EQ(overlapped_wait, WAIT_OBJECT_0);
+    EXPECT_FALSE(blocking_result);
+    EXPECT_EQ(overlapped_buf, std::vector<std::uint8_t>(64, 0xEE));
     std::vector<std::uint8_t> buf(64);
     EXPECT_FALSE(ReadFile(h, buf.data(), 64, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
