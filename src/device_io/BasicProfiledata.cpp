@@ -161,6 +161,12 @@ Json::Value CBasicProfiledata::TemplateProfile()
     return IsObject(profile) ? *profile : Json::Value();
 }
 
+bool CBasicProfiledata::IsDefaultDocument(const CDuiString& path) const
+{
+    return !m_defaultPath.IsEmpty() &&
+           ToFsPath(path).lexically_normal() == ToFsPath(m_defaultPath).lexically_normal();
+}
+
 Json::Value CBasicProfiledata::ReadUserDocument(const CDuiString& path, bool& blocked)
 {
     blocked = false;
@@ -212,6 +218,15 @@ Json::Value CBasicProfiledata::ReadUserDocument(const CDuiString& path, bool& bl
 Json::Value CBasicProfiledata::LoadInto(const CDuiString& path, Json::Value& profile,
                                         CachedDocument& cache)
 {
+    // Restoring a profile loads the template itself: read it, never move or write it.
+    if (IsDefaultDocument(path)) {
+        const Json::Value doc = m_fileHelper.LoadJsonFile(path);
+        const Json::Value* stored = Find(Find(&doc, "Device"), m_profileIndex);
+        profile = IsObject(stored) ? *stored : Json::Value();
+        cache = {};
+        return profile;
+    }
+
     bool blocked = false;
     Json::Value doc = ReadUserDocument(path, blocked);
     if (blocked)
@@ -259,7 +274,7 @@ void CBasicProfiledata::SaveOtherProfile(const CDuiString& path)
 void CBasicProfiledata::SaveProfile(Json::Value profile, const CDuiString& path)
 {
     std::lock_guard lock(m_lock);
-    if (path.IsEmpty())
+    if (path.IsEmpty() || IsDefaultDocument(path))
         return;
     bool blocked = false;
     Json::Value doc = ReadUserDocument(path, blocked);
