@@ -158,6 +158,26 @@ TEST_F(BasicProfiledataTest, DocumentThatCannotBeMovedIsLeftAlone)
     EXPECT_TRUE(report[0].keptAs.IsEmpty());
 }
 
+// Restoring the default profile loads the template by its own path and saves to the user's.
+TEST_F(BasicProfiledataTest, TemplateIsNeverWrittenOrMoved)
+{
+    WriteText("user.Json", R"({"profilename": "A", "Device": [{"LightInfo": {"Light": 1}}]})");
+
+    m_data.LoadProfile(DuiPath("model.Json"));
+    m_data.Save();
+    m_data.SaveProfile(Json::Value(Json::objectValue), DuiPath("model.Json"));
+
+    EXPECT_EQ(ReadText("model.Json"), kTemplate);
+    const Json::Value user = ReadJson("user.Json");
+    EXPECT_EQ(user["profilename"], "A");
+    EXPECT_EQ(user["Device"][0], Parse(kTemplate)["Device"][0]);
+
+    WriteText("model.Json", "{ broken template");
+    EXPECT_TRUE(m_data.LoadProfile(DuiPath("model.Json")).isNull());
+    EXPECT_EQ(ReadText("model.Json"), "{ broken template");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"model.Json", "user.Json"}));
+}
+
 TEST_F(BasicProfiledataTest, SaveKeepsWhatOthersChangedInTheDocument)
 {
     WriteText("user.Json", R"({"profilename": "A", "profileUUID": "u1", "Extra": [1],
@@ -438,6 +458,7 @@ TEST_F(LightFileTest, ExplicitUserFolderIsUsed)
 TEST_F(BasicProfiledataTest, LightSettingIsNeverReadHalfWritten)
 {
     m_data.LoadProfile(DuiPath("user.Json"));
+    m_data.SetLightInfo(Record(0));
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
     std::thread reader([&] {
