@@ -11,8 +11,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/hid/hid.h"
+// The win32 subset first: the HID header only adds the file constants it lacks.
 #include "platform/win32/win32.h"
+#include "platform/hid/hid.h"
 
 // One entry of a decoding table: a button capability (its usage list) or one value usage.
 struct HidDataItem {
