@@ -1,11 +1,8 @@
 #include "device_io/BasicProfiledata.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "device_io/ProfileValue.h"
 
@@ -16,33 +13,6 @@ namespace {
 
 // A light file may hold any number of steps; more than this is not a light effect.
 constexpr int kMaxLightSteps = 65536;
-
-// Renames file to a name that does not exist yet, without ever replacing another file.
-bool KeepAside(const fs::path& file, fs::path& keptAs)
-{
-    for (int n = 1; n <= 999; ++n) {
-        fs::path candidate = file;
-        candidate += ".unreadable-" + std::to_string(n);
-        // link() refuses an existing target, so two savers cannot clobber each other's copy.
-        if (::link(file.c_str(), candidate.c_str()) == 0) {
-            ::unlink(file.c_str());
-            keptAs = candidate;
-            return true;
-        }
-        if (errno == EEXIST)
-            continue;
-        // File systems without hard links: a checked rename.
-        std::error_code ec;
-        if (fs::exists(candidate, ec))
-            continue;
-        fs::rename(file, candidate, ec);
-        if (ec)
-            return false;
-        keptAs = candidate;
-        return true;
-    }
-    return false;
-}
 
 bool IsPlainFileName(const std::string& name)
 {

@@ -1,11 +1,11 @@
 // Window classes, windows and their state.
 #include "platform/win32/errors.h"
 #include "platform/win32/remote.h"
+#include "platform/win32/text.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/window_state.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <cwchar>
 
 namespace win32_detail {
@@ -22,7 +22,7 @@ namespace {
 
 std::wstring Fold(const wchar_t* text) {
     std::wstring folded(text ? text : L"");
-    for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    for (wchar_t& c : folded) c = textconv::ToLower(c);
     return folded;
 }
 
