@@ -17,6 +17,7 @@
 #include "platform/dui/UIManager.h"
 #include "platform/dui/UINotifyPump.h"
 #include "platform/dui/UIResourceManager.h"
+#include "platform/win32/window.h"
 
 // Window styles the toolkit understands (the Windows values).
 namespace duistyle {
@@ -28,11 +29,6 @@ constexpr DWORD kExToolWindow = 0x00000080u;
 constexpr DWORD kExAppWindow = 0x00040000u;
 }  // namespace duistyle
 
-// Result codes of ShowModal / Close.
-#ifndef IDOK
-#define IDOK 1
-#define IDCANCEL 2
-#endif
 
 class CWindowWnd;
 
