@@ -97,24 +97,31 @@ bool ParseSize(LPCTSTR v, SIZE* out) {
 }
 
 UINT ParseTextStyle(LPCTSTR v, UINT current) {
-    std::wstring s = duiutil::Lower(v);
-    UINT style = current;
-    auto has = [&](const wchar_t* word) { return s.find(word) != std::wstring::npos; };
-    if (has(L"left") || has(L"center") || has(L"right")) style &= ~static_cast<UINT>(DT_CENTER | DT_RIGHT);
-    if (has(L"top") || has(L"vcenter") || has(L"bottom"))
-        style &= ~static_cast<UINT>(DT_VCENTER | DT_BOTTOM);
-    if (has(L"right")) style |= DT_RIGHT;
-    if (has(L"vcenter")) style |= DT_VCENTER;
-    else if (has(L"center")) style |= DT_CENTER;
-    if (has(L"hcenter")) style |= DT_CENTER;
-    if (has(L"bottom")) style |= DT_BOTTOM;
-    if (has(L"endellipsis")) style |= DT_END_ELLIPSIS;
-    if (has(L"singleline")) style |= DT_SINGLELINE;
-    if (has(L"multiline") || has(L"wordbreak")) {
-        style &= ~static_cast<UINT>(DT_SINGLELINE);
-        style |= DT_WORDBREAK;
+    // Words separated by commas, spaces or '|'.
+    std::vector<std::wstring> words;
+    std::wstring cur;
+    for (wchar_t ch : duiutil::Lower(v)) {
+        if (ch == L',' || ch == L' ' || ch == L'|' || ch == L'\t') {
+            if (!cur.empty()) words.push_back(cur);
+            cur.clear();
+        } else {
+            cur += ch;
+        }
     }
-    if (has(L"noprefix")) style |= DT_NOPREFIX;
+    if (!cur.empty()) words.push_back(cur);
+    UINT style = current;
+    for (const auto& w : words) {
+        if (w == L"left") style &= ~static_cast<UINT>(DT_CENTER | DT_RIGHT);
+        else if (w == L"center" || w == L"hcenter") { style &= ~static_cast<UINT>(DT_RIGHT); style |= DT_CENTER; }
+        else if (w == L"right") { style &= ~static_cast<UINT>(DT_CENTER); style |= DT_RIGHT; }
+        else if (w == L"top") style &= ~static_cast<UINT>(DT_VCENTER | DT_BOTTOM);
+        else if (w == L"vcenter") { style &= ~static_cast<UINT>(DT_BOTTOM); style |= DT_VCENTER; }
+        else if (w == L"bottom") { style &= ~static_cast<UINT>(DT_VCENTER); style |= DT_BOTTOM; }
+        else if (w == L"endellipsis") style |= DT_END_ELLIPSIS;
+        else if (w == L"singleline") { style &= ~static_cast<UINT>(DT_WORDBREAK); style |= DT_SINGLELINE; }
+        else if (w == L"multiline" || w == L"wordbreak") { style &= ~static_cast<UINT>(DT_SINGLELINE); style |= DT_WORDBREAK; }
+        else if (w == L"noprefix") style |= DT_NOPREFIX;
+    }
     return style;
 }
 

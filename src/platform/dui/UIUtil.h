@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dui/CDuiString.h"
 #include "platform/dui/UIBase.h"
