@@ -1,12 +1,8 @@
 #include "device_io/BasicProfiledata.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "device_io/ProfileValue.h"
 
@@ -17,37 +13,6 @@ namespace {
 
 // A light file may hold any number of steps; more than this is not a light effect.
 constexpr int kMaxLightSteps = 65536;
-
-
-std::uint8_t* Bytes(LightInfoRecord& r) { return reinterpret_cast<std::uint8_t*>(&r); }
-static_assert(sizeof(LightInfoRecord) == 14);
-
-// Renames file to a name that does not exist yet, without ever replacing another file.
-bool KeepAside(const fs::path& file, fs::path& keptAs)
-{
-    for (int n = 1; n <= 999; ++n) {
-        fs::path candidate = file;
-        candidate += ".unreadable-" + std::to_string(n);
-        // link() refuses an existing target, so two savers cannot clobber each other's copy.
-        if (::link(file.c_str(), candidate.c_str()) == 0) {
-            ::unlink(file.c_str());
-            keptAs = candidate;
-            return true;
-        }
-        if (errno == EEXIST)
-            continue;
-        // File systems without hard links: a checked rename.
-        std::error_code ec;
-        if (fs::exists(candidate, ec))
-            continue;
-        fs::rename(file, candidate, ec);
-        if (ec)
-            return false;
-        keptAs = candidate;
-        return true;
-    }
-    return false;
-}
 
 bool IsPlainFileName(const std::string& name)
 {
@@ -61,20 +26,18 @@ bool IsPlainFileName(const std::string& name)
 
 Json::Value LightInfoObject(const LightInfoRecord& info)
 {
-    LightInfoRecord copy = info;
-    const std::uint8_t* b = Bytes(copy);
     Json::Value v(Json::objectValue);
-    v["SelectItem"] = b[0];
-    v["Light"] = b[1];
-    v["Speed"] = b[2];
-    v["Fx"] = b[3];
-    v["MultiColor"] = b[4] ? 1 : 0;
-    v["Red"] = b[5];
-    v["Green"] = b[6];
-    v["Blue"] = b[7];
-    v["ZZCCLedMode"] = b[11];
-    v["CustomGroup"] = b[12];
-    v["OldLedmode"] = b[13];
+    v["SelectItem"] = info.SelectItem;
+    v["Light"] = info.Light;
+    v["Speed"] = info.Speed;
+    v["Fx"] = info.Fx;
+    v["MultiColor"] = info.MultiColor ? 1 : 0;
+    v["Red"] = info.Red;
+    v["Green"] = info.Green;
+    v["Blue"] = info.Blue;
+    v["ZZCCLedMode"] = info.ZZCCLedMode;
+    v["CustomGroup"] = info.CustomGroup;
+    v["OldLedmode"] = info.OldLedmode;
     return v;
 }
 
@@ -168,6 +131,12 @@ Json::Value CBasicProfiledata::TemplateProfile()
     return IsObject(profile) ? *profile : Json::Value();
 }
 
+bool CBasicProfiledata::IsDefaultDocument(const CDuiString& path) const
+{
+    return !m_defaultPath.IsEmpty() &&
+           ToFsPath(path).lexically_normal() == ToFsPath(m_defaultPath).lexically_normal();
+}
+
 Json::Value CBasicProfiledata::ReadUserDocument(const CDuiString& path, bool& blocked)
 {
     blocked = false;
@@ -219,6 +188,15 @@ Json::Value CBasicProfiledata::ReadUserDocument(const CDuiString& path, bool& bl
 Json::Value CBasicProfiledata::LoadInto(const CDuiString& path, Json::Value& profile,
                                         CachedDocument& cache)
 {
+    // Restoring a profile loads the template itself: read it, never move or write it.
+    if (IsDefaultDocument(path)) {
+        const Json::Value doc = m_fileHelper.LoadJsonFile(path);
+        const Json::Value* stored = Find(Find(&doc, "Device"), m_profileIndex);
+        profile = IsObject(stored) ? *stored : Json::Value();
+        cache = {};
+        return profile;
+    }
+
     bool blocked = false;
     Json::Value doc = ReadUserDocument(path, blocked);
     if (blocked)
@@ -266,7 +244,7 @@ void CBasicProfiledata::SaveOtherProfile(const CDuiString& path)
 void CBasicProfiledata::SaveProfile(Json::Value profile, const CDuiString& path)
 {
     std::lock_guard lock(m_lock);
-    if (path.IsEmpty())
+    if (path.IsEmpty() || IsDefaultDocument(path))
         return;
     bool blocked = false;
     Json::Value doc = ReadUserDocument(path, blocked);
@@ -306,18 +284,17 @@ LightInfoRecord CBasicProfiledata::GetLightInfo()
     LightInfoRecord r{};
     Json::Value* info = Touch(&m_currentProfile, "LightInfo");
     if (IsObject(info)) {
-        std::uint8_t* b = Bytes(r);
-        b[0] = Byte(Touch(info, "SelectItem"));
-        b[1] = Byte(Touch(info, "Light"));
-        b[2] = Byte(Touch(info, "Speed"));
-        b[3] = Byte(Touch(info, "Fx"));
-        b[4] = Flag(Touch(info, "MultiColor"));
-        b[5] = Byte(Touch(info, "Red"));
-        b[6] = Byte(Touch(info, "Green"));
-        b[7] = Byte(Touch(info, "Blue"));
-        b[11] = Byte(Touch(info, "ZZCCLedMode"));
-        b[12] = Byte(Touch(info, "CustomGroup"));
-        b[13] = Byte(Touch(info, "OldLedmode"));
+        r.SelectItem = Byte(Touch(info, "SelectItem"));
+        r.Light = Byte(Touch(info, "Light"));
+        r.Speed = Byte(Touch(info, "Speed"));
+        r.Fx = Byte(Touch(info, "Fx"));
+        r.MultiColor = Flag(Touch(info, "MultiColor"));
+        r.Red = Byte(Touch(info, "Red"));
+        r.Green = Byte(Touch(info, "Green"));
+        r.Blue = Byte(Touch(info, "Blue"));
+        r.ZZCCLedMode = Byte(Touch(info, "ZZCCLedMode"));
+        r.CustomGroup = Byte(Touch(info, "CustomGroup"));
+        r.OldLedmode = Byte(Touch(info, "OldLedmode"));
     }
     m_lastLightInfo = r;
     return r;
@@ -378,16 +355,16 @@ std::vector<LightInfoRecord> CBasicProfiledata::GetLightList()
         Json::Value* step = Touch(steps, i);
         if (!IsObject(step))
             continue;
-        std::uint8_t* b = Bytes(list[i]);
-        b[0] = Byte(Touch(step, "LEDREGMode"));
-        b[1] = Byte(Touch(step, "LEDBrightness"));
-        b[2] = Byte(Touch(step, "LEDSpeed"));
-        b[3] = Flag(Touch(step, "LEDDirection"));
-        b[4] = Flag(Touch(step, "LEDMultiColor"));
-        b[5] = Byte(Touch(step, "red"));
-        b[6] = Byte(Touch(step, "green"));
-        b[7] = Byte(Touch(step, "blue"));
-        b[10] = 1;
+        LightInfoRecord& r = list[i];
+        r.SelectItem = Byte(Touch(step, "LEDREGMode"));
+        r.Light = Byte(Touch(step, "LEDBrightness"));
+        r.Speed = Byte(Touch(step, "LEDSpeed"));
+        r.Fx = Flag(Touch(step, "LEDDirection"));
+        r.MultiColor = Flag(Touch(step, "LEDMultiColor"));
+        r.Red = Byte(Touch(step, "red"));
+        r.Green = Byte(Touch(step, "green"));
+        r.Blue = Byte(Touch(step, "blue"));
+        r.Present = 1;
     }
     m_lastLightList = list;
     return list;
@@ -461,7 +438,7 @@ std::vector<LightStep> CBasicProfiledata::LoadLightFile()
     std::lock_guard lock(m_lock);
     std::vector<LightStep> steps;
     const int row = m_lightRow >= 0 ? m_lightRow : m_profileIndex;
-    const int entryIndex = Bytes(m_lastLightInfo)[0] - m_firstUserEffect;
+    const int entryIndex = m_lastLightInfo.SelectItem - m_firstUserEffect;
     const Json::Value* entry =
         Find(Find(Find(&m_configDocument, "LightInfo"), row), entryIndex);
     const std::string name = Text(Find(entry, "Guid"));

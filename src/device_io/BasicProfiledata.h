@@ -98,6 +98,8 @@ private:
         Json::Value document;
     };
 
+    // The template is read only, whichever operation is handed its path.
+    bool IsDefaultDocument(const CDuiString& path) const;
     Json::Value LoadInto(const CDuiString& path, Json::Value& profile, CachedDocument& cache);
     // Reads a user document; an unusable one is set aside and what can be kept is returned.
     // blocked: it was unusable and could not be moved, so it must not be written.

@@ -43,16 +43,24 @@ void TraceReadResult(int code) {
 }
 
 // Reads a whole regular file of at most maxBytes; false on any failure.
-bool ReadWholeFile(FILE* f, std::size_t maxBytes, std::string& out) {
+bool ReadWholeFile(int fd, std::size_t maxBytes, std::string& out) {
     struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
         static_cast<unsigned long long>(st.st_size) > maxBytes) {
         return false;
     }
     const auto size = static_cast<std::size_t>(st.st_size);
     std::string buf(size, '\0');
-    if (size > 0 && std::fread(buf.data(), 1, size, f) != size) {
-        return false;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buf.data() + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false; // error, or the file shrank while being read
+        }
+        done += static_cast<std::size_t>(n);
     }
     // The file is taken as a zero-terminated text.
     const std::size_t nul = buf.find('\0');
@@ -112,24 +120,25 @@ std::string JsonFileHelper::MakeTimestampName() const {
 
 std::string JsonFileHelper::readjsonFile(const wchar_t* path) const {
     const std::optional<std::string> native = NativePath(path);
-    FILE* f = nullptr;
+    int fd = -1;
     int code = 0;
     if (!native) {
         code = path == nullptr || *path == L'\0' ? ENOENT : EINVAL;
     } else {
-        errno = 0;
-        f = std::fopen(native->c_str(), "rb");
-        code = f == nullptr ? (errno != 0 ? errno : EIO) : 0;
+        // Non-blocking, so that a FIFO in a document's place cannot hang the caller; only
+        // regular files are read.
+        fd = ::open(native->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        code = fd < 0 ? (errno != 0 ? errno : EIO) : 0;
     }
     TraceReadResult(code);
-    if (f == nullptr) {
+    if (fd < 0) {
         return {};
     }
     std::string text;
-    if (!ReadWholeFile(f, kMaxJsonFileBytes, text)) {
+    if (!ReadWholeFile(fd, kMaxJsonFileBytes, text)) {
         text.clear();
     }
-    std::fclose(f);
+    ::close(fd);
     return text;
 }
 
@@ -199,7 +208,7 @@ int JsonFileHelper::WriteJsonFile(const wchar_t* path, const Json::Value& value)
         (void)::fchmod(fd, st.st_mode & 07777);
     }
     int err = 0;
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (!WriteAll(fd, bytes) || ::fdatasync(fd) != 0) {
         err = errno != 0 ? errno : EIO;
     }
     if (::close(fd) != 0 && err == 0) {

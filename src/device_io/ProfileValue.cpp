@@ -1,6 +1,11 @@
 #include "device_io/ProfileValue.h"
 
+#include <cerrno>
 #include <cmath>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "device_io/JsonFileHelper.h"
 
@@ -111,6 +116,32 @@ std::filesystem::path ToFsPath(const CDuiString& path)
 CDuiString FromFsPath(const std::filesystem::path& path)
 {
     return Utf8ToDuiString(path.string());
+}
+
+bool KeepAside(const std::filesystem::path& file, std::filesystem::path& keptAs)
+{
+    for (int n = 1; n <= 999; ++n) {
+        std::filesystem::path candidate = file;
+        candidate += ".unreadable-" + std::to_string(n);
+        // link() refuses an existing target, so two savers cannot clobber each other's copy.
+        if (::link(file.c_str(), candidate.c_str()) == 0) {
+            ::unlink(file.c_str());
+            keptAs = candidate;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        // File systems without hard links: a checked rename.
+        std::error_code ec;
+        if (std::filesystem::exists(candidate, ec))
+            continue;
+        std::filesystem::rename(file, candidate, ec);
+        if (ec)
+            return false;
+        keptAs = candidate;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace profile_value

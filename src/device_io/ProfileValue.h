@@ -51,4 +51,8 @@ inline bool IsPresent(const Json::Value* v) { return v && !v->isNull(); }
 std::filesystem::path ToFsPath(const CDuiString& path);
 CDuiString FromFsPath(const std::filesystem::path& path);
 
+// Moves a file that cannot be used out of the way, to "<name>.unreadable-<n>" with the first
+// n that is free, never replacing another file. False when it could not be moved.
+bool KeepAside(const std::filesystem::path& file, std::filesystem::path& keptAs);
+
 }  // namespace profile_value

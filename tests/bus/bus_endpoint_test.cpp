@@ -64,7 +64,7 @@ TEST(BusBroadcast, KilledPeerDoesNotBlockAndIsCleanedUp)
     EXPECT_EQ(a->ask("find Dead *"), "found none");
     EXPECT_FALSE(fs::exists(dir.path() / ("ep-" + dead_pid + ".sock")));
     EXPECT_FALSE(fs::exists(dir.path() / ("ep-" + reaped_pid + ".sock")));
-    EXPECT_FALSE(fs::exists(dir.path() / ("ep-" + dead_pid + ".win")));
+    EXPECT_FALSE(fs::exists(dir.path() / ("ep-" + dead_pid + ".info")));
     dead->reap();
 }
 
@@ -74,6 +74,7 @@ TEST(BusBroadcast, StoppedPeerDoesNotBlock)
     auto a = window_peer(dir, "a0001", "A", "a", {"c000"});
     auto stuck = window_peer(dir, "b0001", "Stuck", "stuck", {"c000"});
     auto c = window_peer(dir, "c0001", "C", "c", {"c000"});
+    ASSERT_EQ(a->ask("find Stuck *"), "found " + std::to_string(stuck->pid()) + " b0001");
     stuck->signal(SIGSTOP);
     stuck->wait_stopped();
     // Far more broadcasts than a stopped receiver's queue holds: none of them waits on it.
@@ -197,4 +198,19 @@ TEST(BusSend, SlowHandlerWithinTimeoutAnswers)
     EXPECT_EQ(b->next_event(), "got send b0001 c000 5 0");
     EXPECT_EQ(b->next_event(), "got send b0001 c000 6 0");
     EXPECT_EQ(b->next_event(), "got send b0001 c000 7 0");
+}
+
+TEST(BusBroadcast, SentBroadcastWaitsOnlyForLivePeersWithinItsTimeout)
+{
+    bustest::BusDir dir;
+    auto a = window_peer(dir, "a0001", "A", "a", {});
+    auto b = window_peer(dir, "b0001", "B", "b", {"c000"});
+    auto stuck = window_peer(dir, "d0001", "Stuck", "stuck", {"c000"});
+    auto refusing = window_peer(dir, "e0001", "E", "e", {});
+    stuck->signal(SIGSTOP);
+    stuck->wait_stopped();
+    EXPECT_EQ(a->ask("syncbroadcast c000 500"), "answered 1");
+    EXPECT_EQ(b->next_event(), "got send 0 c000 1 2");
+    // Windows are still found while a stopped peer cannot answer the search.
+    EXPECT_EQ(a->ask("find B b"), "found " + std::to_string(b->pid()) + " b0001");
 }

@@ -2,6 +2,7 @@
 // stdout one line each; messages that reach its windows are printed as "got ..." lines.
 #include "platform/win32/bus.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +75,21 @@ public:
         // A result the sender can check: the message plus wParam, or the byte count.
         return static_cast<LRESULT>(data ? data->cbData + 1000 : msg + w);
     }
-    int m_delay_ms = 0;
+    std::vector<bus::WindowEntry> windows() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_windows;
+    }
+    void add_window(bus::WindowEntry w)
+    {
+        std::lock_guard lock(m_mutex);
+        m_windows.push_back(std::move(w));
+    }
+    std::atomic<int> m_delay_ms{0};
+
+private:
+    std::mutex m_mutex;
+    std::vector<bus::WindowEntry> m_windows;
 };
 
 const char* status_name(bus::SendStatus s)
@@ -96,7 +111,6 @@ int main()
     PrintingDelivery delivery;
     bus::Endpoint::the().set_delivery(&delivery);
     std::vector<std::unique_ptr<bus::NamedMutex>> mutexes;
-    std::vector<bus::WindowEntry> windows;
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
@@ -119,15 +133,17 @@ int main()
         } else if (cmd == "publish") {
             std::string hwnd, cls, title;
             in >> hwnd >> cls >> title;
-            windows.push_back({std::stoull(hwnd, nullptr, 16), wide(cls), wide(title)});
-            say(ep.publish_windows(windows) ? "published" : "publish failed");
+            delivery.add_window({std::stoull(hwnd, nullptr, 16), wide(cls), wide(title)});
+            say(ep.open() ? "published" : "publish failed");
         } else if (cmd == "admit") {
             std::string msg;
             in >> msg;
             say(ep.admit_message(static_cast<UINT>(std::stoul(msg, nullptr, 16)), true)
                     ? "admitted 1" : "admitted 0");
         } else if (cmd == "delay") {
-            in >> delivery.m_delay_ms;
+            int ms = 0;
+            in >> ms;
+            delivery.m_delay_ms = ms;
             say("delayed");
         } else if (cmd == "broadcast") {
             std::string msg;
@@ -183,6 +199,13 @@ int main()
                                  0, &view, std::chrono::milliseconds(timeout), &result);
             }
             say(std::string("sent ") + status_name(status) + ' ' + std::to_string(result));
+        } else if (cmd == "syncbroadcast") {
+            std::string msg;
+            int timeout = 0;
+            in >> msg >> timeout;
+            auto n = ep.broadcast_send(static_cast<UINT>(std::stoul(msg, nullptr, 16)), 1, 2,
+                                       std::chrono::milliseconds(timeout));
+            say("answered " + std::to_string(n));
         } else if (cmd == "quit") {
             break;
         } else {

@@ -94,6 +94,7 @@ TEST(LoadJsonFile, UnusableFilesGiveNullWithTheirTraceLines) {
     dir.WriteBytes("corrupt.json", "{");
     dir.WriteBytes("cut.json", std::string("{\"a\":", 5) + std::string(1, '\0') + "1}");
     std::filesystem::create_directory(dir.Path() / "folder.json");
+    ASSERT_EQ(::mkfifo((dir.Path() / "fifo.json").c_str(), 0600), 0);
     {
         // Over the cap: refused without being read (a sparse file costs no disk).
         std::ofstream(dir.Path() / "big.json") << "{}";
@@ -106,7 +107,8 @@ TEST(LoadJsonFile, UnusableFilesGiveNullWithTheirTraceLines) {
     };
     const Case cases[] = {
         {"missing.json", ENOENT, true}, {"empty.json", 0, true},  {"big.json", 0, true},
-        {"folder.json", 0, true},       {"corrupt.json", 0, false}, {"cut.json", 0, false},
+        {"folder.json", 0, true},       {"fifo.json", 0, true},
+        {"corrupt.json", 0, false},     {"cut.json", 0, false},
     };
     JsonFileHelper h;
     for (const Case& c : cases) {

@@ -158,6 +158,26 @@ TEST_F(BasicProfiledataTest, DocumentThatCannotBeMovedIsLeftAlone)
     EXPECT_TRUE(report[0].keptAs.IsEmpty());
 }
 
+// Restoring the default profile loads the template by its own path and saves to the user's.
+TEST_F(BasicProfiledataTest, TemplateIsNeverWrittenOrMoved)
+{
+    WriteText("user.Json", R"({"profilename": "A", "Device": [{"LightInfo": {"Light": 1}}]})");
+
+    m_data.LoadProfile(DuiPath("model.Json"));
+    m_data.Save();
+    m_data.SaveProfile(Json::Value(Json::objectValue), DuiPath("model.Json"));
+
+    EXPECT_EQ(ReadText("model.Json"), kTemplate);
+    const Json::Value user = ReadJson("user.Json");
+    EXPECT_EQ(user["profilename"], "A");
+    EXPECT_EQ(user["Device"][0], Parse(kTemplate)["Device"][0]);
+
+    WriteText("model.Json", "{ broken template");
+    EXPECT_TRUE(m_data.LoadProfile(DuiPath("model.Json")).isNull());
+    EXPECT_EQ(ReadText("model.Json"), "{ broken template");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"model.Json", "user.Json"}));
+}
+
 TEST_F(BasicProfiledataTest, SaveKeepsWhatOthersChangedInTheDocument)
 {
     WriteText("user.Json", R"({"profilename": "A", "profileUUID": "u1", "Extra": [1],
@@ -281,6 +301,28 @@ TEST_F(BasicProfiledataTest, KeyListPacksKindAndParameters)
     EXPECT_EQ(list[0]["Assignment"], 0x020105);
     EXPECT_EQ(list[0]["DefaultAssignment"], 1048832);
     EXPECT_EQ(list[1], Parse(R"({"Assignment": 7340293})"));  // 0x700105, no default
+}
+
+// The main window rewrites the key lists of stored profiles one after the other.
+TEST_F(BasicProfiledataTest, ScratchProfileChangesAnotherDocumentOnly)
+{
+    WriteText("user.Json", R"({"Device": [{"KeyList": [{"Assignment": 1}]}]})");
+    WriteText("other.Json", R"({"profilename": "O", "Device": [{"KeyList": [
+        {"Assignment": 7340288, "DefaultAssignment": 1048832}]}]})");
+    m_data.LoadProfile(DuiPath("user.Json"));
+
+    m_data.LoadOtherProfile(DuiPath("other.Json"));
+    std::vector<KeyInfo> keys = m_data.GetOtherKeyAssignments();
+    ASSERT_EQ(keys.size(), 1u);
+    keys[0].current = keys[0].defaults;
+    m_data.SetOtherKeyAssignment(keys);
+    m_data.SaveOtherProfile(DuiPath("other.Json"));
+
+    const Json::Value other = ReadJson("other.Json");
+    EXPECT_EQ(other["profilename"], "O");
+    EXPECT_EQ(other["Device"][0]["KeyList"][0]["Assignment"], 1048832);
+    EXPECT_EQ(m_data.GetKeyAssignments()[0].current.p2, 1);
+    EXPECT_EQ(ReadJson("user.Json")["Device"][0]["KeyList"][0]["Assignment"], 1);
 }
 
 TEST_F(BasicProfiledataTest, LightListMarksPresentEntries)
@@ -438,6 +480,7 @@ TEST_F(LightFileTest, ExplicitUserFolderIsUsed)
 TEST_F(BasicProfiledataTest, LightSettingIsNeverReadHalfWritten)
 {
     m_data.LoadProfile(DuiPath("user.Json"));
+    m_data.SetLightInfo(Record(0));
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
     std::thread reader([&] {

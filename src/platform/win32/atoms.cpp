@@ -1,8 +1,8 @@
 #include "platform/win32/remote.h"
+#include "platform/win32/text.h"
 #include "platform/win32/window.h"
 
 #include <atomic>
-#include <cwctype>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -17,7 +17,7 @@ namespace {
 
 std::wstring FoldCase(const wchar_t* name) {
     std::wstring folded(name);
-    for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    for (wchar_t& c : folded) c = textconv::ToLower(c);
     return folded;
 }
 

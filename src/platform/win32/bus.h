@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,8 +106,7 @@ struct CopyDataView {
 };
 
 // How messages from other processes reach this process's windows. Called on the bus's own
-// threads (never on a UI thread), one message at a time per kind; implementations hand the
-// message to the window's thread (posting, or sending and waiting).
+// threads (never on a UI thread); implementations hand the message to the window's thread.
 class Delivery {
 public:
     virtual ~Delivery() = default;
@@ -114,10 +114,13 @@ public:
     // window.
     virtual bool post(std::uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
     // Sends and waits for the window procedure's result; nullopt when there is no such window
-    // or its thread has ended. For WM_COPYDATA `data` is set and lParam is 0: the
-    // implementation passes &*data as lParam.
+    // or its thread has ended. hwnd 0: every top-level window, the last result counts. For
+    // WM_COPYDATA `data` is set and lParam is 0: the implementation passes &*data as lParam.
     virtual std::optional<LRESULT> send(std::uint64_t hwnd, UINT msg, WPARAM wParam,
                                         LPARAM lParam, CopyDataView* data) = 0;
+    // This process's top-level windows, for another process looking for a window. Must not
+    // wait on a UI thread.
+    virtual std::vector<WindowEntry> windows() = 0;
 };
 
 enum class SendStatus {
@@ -128,18 +131,25 @@ enum class SendStatus {
     failed,     // bus unusable or bad arguments
 };
 
-// The process's endpoint: a datagram socket in the bus folder, opened on first use, with a
-// receiving thread and a thread that runs incoming sends. All members are thread-safe.
+// How long a search for windows waits for the other processes to answer.
+inline constexpr std::chrono::milliseconds kWindowQueryTimeout{1000};
+
+// The process's endpoint: a datagram socket in the bus folder, with a receiving thread and a
+// thread that runs incoming sends. Opened on first use; all members are thread-safe.
 class Endpoint {
 public:
     static Endpoint& the();
 
-    // Where incoming messages go; null (the default) drops them. The object must outlive the
-    // endpoint or be replaced by null first.
+    // Opens the endpoint now, so other processes can reach this one.
+    bool open();
+
+    // Where incoming messages go; null (the default) drops them. The object must stay alive
+    // until the process ends.
     void set_delivery(Delivery* delivery);
 
-    // Publishes this process's top-level windows (whole list, replacing the previous one).
-    bool publish_windows(const std::vector<WindowEntry>& windows);
+    // Tells the process that made a window from its handle value, when handles carry it;
+    // without it (or when it returns 0) the owner is found by asking the other processes.
+    void set_owner_resolver(std::function<pid_t(std::uint64_t hwnd)> resolver);
 
     // ChangeWindowMessageFilter: admit (true) or stop admitting (false) `msg` from outside.
     // Only registered messages, application messages and WM_COPYDATA can be admitted.
@@ -147,12 +157,16 @@ public:
     bool is_admitted(UINT msg) const;
 
     // Posts to a window of another process; false when no live process has it or the
-    // receiver's queue is full. Never blocks.
+    // receiver's queue stays full. Does not wait on the receiver.
     bool post(std::uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
     // Posts to every top-level window of every other live process of the user; returns how
-    // many processes it reached. Never blocks; dead endpoints are cleaned up on the way.
+    // many processes it reached. Does not wait on receivers; dead endpoints are cleaned up.
     std::size_t broadcast(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Sends to every top-level window of the other processes, waiting at most `timeout` in
+    // all; returns how many processes answered.
+    std::size_t broadcast_send(UINT msg, WPARAM wParam, LPARAM lParam,
+                               std::chrono::milliseconds timeout);
 
     // Sends to a window of another process and waits at most `timeout` for its result.
     // `data` (with msg WM_COPYDATA) is copied to the receiver; at most kMaxCopyData bytes.
@@ -160,13 +174,11 @@ public:
                     const CopyDataView* data, std::chrono::milliseconds timeout,
                     LRESULT* result);
 
-    // The top-level windows of the user's other live processes.
-    std::vector<PeerWindow> peer_windows();
+    // The top-level windows of the user's other live processes that answered in time.
+    std::vector<PeerWindow> peer_windows(std::chrono::milliseconds timeout = kWindowQueryTimeout);
     // The first window of another process whose class and title match (case-insensitive);
     // a null argument matches anything.
     std::optional<PeerWindow> find_window(const wchar_t* class_name, const wchar_t* title);
-    // True when `hwnd` belongs to another live process.
-    bool is_peer_window(std::uint64_t hwnd);
 
     // Stops the threads and removes this process's endpoint files. Runs at exit by itself;
     // the endpoint opens again on the next use.

@@ -1,8 +1,9 @@
-// The process's endpoint: a Unix datagram socket "ep-<pid>.sock" in the bus folder, and a
-// window list "ep-<pid>.win" that other processes read to find windows. Datagrams carry a
-// fixed header and, for WM_COPYDATA only, a copy of the data. Sends never block: a peer whose
-// queue is full (stuck) loses the post, and a synchronous send waits for its reply with a
-// time-out. A receiving thread keeps the socket drained; incoming sends run one at a time on
+// The process's endpoint: a Unix datagram socket "ep-<pid>.sock" in the bus folder, beside
+// "ep-<pid>.info", which names the process incarnation so that stale files are recognised.
+// Datagrams carry a fixed header and, for WM_COPYDATA and window lists only, bytes after it.
+// Nothing waits on a receiver without a time-out: a peer whose queue stays full (stopped)
+// loses posts, and a send waits for its reply at most its time-out. A receiving thread keeps
+// the socket drained and answers window searches itself; incoming sends run one at a time on
 // a second thread, so replies to our own sends keep arriving while a handler runs.
 #include "platform/win32/bus.h"
 #include "platform/win32/bus_internal.h"
@@ -35,7 +36,7 @@ namespace {
 
 constexpr std::uint32_t kMagic = 0x53425643;  // "CVBS"
 constexpr std::uint16_t kVersion = 1;
-enum Kind : std::uint16_t { kPost = 1, kSend = 2, kReply = 3 };
+enum Kind : std::uint16_t { kPost = 1, kSend = 2, kReply = 3, kQuery = 4, kQueryReply = 5 };
 enum Status : std::uint32_t { kStatusOk = 0, kStatusNoWindow = 1, kStatusRefused = 2 };
 constexpr std::uint32_t kFlagCopyData = 1;
 constexpr std::size_t kMaxQueuedSends = 256;
@@ -58,70 +59,53 @@ struct Wire {
 };
 static_assert(sizeof(Wire) == 72, "the header layout is part of the bus protocol");
 
-struct PeerInfo {
-    pid_t pid = 0;
-    std::uint64_t start = 0;
-    std::vector<WindowEntry> windows;
-};
-
-std::optional<PeerInfo> parse_info(const std::string& text)
+// The endpoint's info file names the process incarnation behind "ep-<pid>.sock", so a later
+// process that got the same pid is not taken for it.
+std::optional<std::uint64_t> parse_info(const std::string& text, pid_t pid)
 {
     std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != kInfoHeader) {
+    std::string header, pid_tag, start_tag;
+    long long file_pid = 0;
+    unsigned long long start = 0;
+    std::getline(in, header);
+    if (header != kInfoHeader || !(in >> pid_tag >> file_pid >> start_tag >> start) ||
+        pid_tag != "pid" || start_tag != "start" || file_pid != pid) {
         return std::nullopt;
     }
-    PeerInfo info;
-    bool have_pid = false;
-    bool have_start = false;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string tag;
-        fields >> tag;
-        try {
-            if (tag == "pid") {
-                std::string v;
-                fields >> v;
-                info.pid = static_cast<pid_t>(std::stol(v));
-                have_pid = true;
-            } else if (tag == "start") {
-                std::string v;
-                fields >> v;
-                info.start = std::stoull(v);
-                have_start = true;
-            } else if (tag == "window") {
-                std::string hwnd, cls, title;
-                fields >> hwnd >> cls >> title;
-                // An empty class or title is written as "-".
-                auto c = cls == "-" ? std::optional<std::string>("") : from_hex(cls);
-                auto t = title == "-" ? std::optional<std::string>("") : from_hex(title);
-                if (!c || !t) return std::nullopt;
-                info.windows.push_back({std::stoull(hwnd, nullptr, 16), from_utf8(*c),
-                                        from_utf8(*t)});
-            } else {
-                return std::nullopt;
-            }
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
-    if (!have_pid || !have_start) {
-        return std::nullopt;
-    }
-    return info;
+    return start;
 }
 
-std::string format_info(pid_t pid, std::uint64_t start, const std::vector<WindowEntry>& windows)
+// Window lists travel as lines "<hwnd hex> <class hex> <title hex>", "-" for an empty text.
+std::string format_windows(const std::vector<WindowEntry>& windows)
 {
-    std::ostringstream out;
-    out << kInfoHeader << "\npid " << pid << "\nstart " << start << "\n";
+    std::string out;
     for (const auto& w : windows) {
         std::string cls = to_hex(to_utf8(w.class_name));
         std::string title = to_hex(to_utf8(w.title));
-        out << "window " << std::hex << w.hwnd << std::dec << ' ' << (cls.empty() ? "-" : cls)
-            << ' ' << (title.empty() ? "-" : title) << '\n';
+        char hwnd[24];
+        std::snprintf(hwnd, sizeof hwnd, "%llx", static_cast<unsigned long long>(w.hwnd));
+        std::string line = std::string(hwnd) + ' ' + (cls.empty() ? "-" : cls) + ' ' +
+                           (title.empty() ? "-" : title) + '\n';
+        if (out.size() + line.size() > kMaxCopyData) break;
+        out += line;
     }
-    return out.str();
+    return out;
+}
+
+std::vector<WindowEntry> parse_windows(const std::string& text)
+{
+    std::vector<WindowEntry> out;
+    std::istringstream in(text);
+    std::string hwnd, cls, title;
+    while (in >> hwnd >> cls >> title) {
+        auto c = cls == "-" ? std::optional<std::string>("") : from_hex(cls);
+        auto t = title == "-" ? std::optional<std::string>("") : from_hex(title);
+        char* end = nullptr;
+        unsigned long long value = std::strtoull(hwnd.c_str(), &end, 16);
+        if (!c || !t || *end != '\0' || value == 0) return {};
+        out.push_back({value, from_utf8(*c), from_utf8(*t)});
+    }
+    return out;
 }
 
 bool make_address(const fs::path& file, sockaddr_un& addr, socklen_t& len)
@@ -137,14 +121,16 @@ bool make_address(const fs::path& file, sockaddr_un& addr, socklen_t& len)
     return true;
 }
 
-std::optional<pid_t> pid_of_endpoint_file(const std::string& name, const char* suffix)
+std::optional<pid_t> pid_of_socket_file(const std::string& name)
 {
-    if (name.rfind("ep-", 0) != 0) return std::nullopt;
-    auto end = name.size() - std::strlen(suffix);
-    if (name.size() <= 3 + std::strlen(suffix) || name.compare(end, std::string::npos, suffix) != 0)
+    constexpr std::string_view prefix = "ep-";
+    constexpr std::string_view suffix = ".sock";
+    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return std::nullopt;
-    std::string digits = name.substr(3, end - 3);
-    if (digits.empty() || digits.size() > 9 ||
+    }
+    std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.size() > 9 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     return static_cast<pid_t>(std::stol(digits));
@@ -161,14 +147,18 @@ class Endpoint::Impl {
 public:
     ~Impl() { close(); }
 
-    void set_delivery(Delivery* d) { m_delivery.store(d); }
-
-    bool publish(const std::vector<WindowEntry>& windows)
+    bool open()
     {
         std::lock_guard lock(m_mutex);
-        m_windows = windows;
-        if (!open_locked()) return false;
-        return write_info_locked();
+        return open_locked();
+    }
+
+    void set_delivery(Delivery* d) { m_delivery.store(d); }
+
+    void set_owner_resolver(std::function<pid_t(std::uint64_t)> resolver)
+    {
+        std::lock_guard lock(m_mutex);
+        m_resolver = std::move(resolver);
     }
 
     bool admit(UINT msg, bool add)
@@ -196,29 +186,41 @@ public:
     bool post(std::uint64_t hwnd, UINT msg, WPARAM w, LPARAM l)
     {
         if (hwnd == 0) return false;
-        auto peer = peer_of(hwnd);
-        if (!peer) return false;
+        pid_t pid = owner_of(hwnd);
+        if (pid <= 0) return false;
         Wire wire = header(kPost, hwnd, msg, w, l);
-        return post_to(peer->pid, wire) == 0;
+        return post_to(pid, wire) == 0;
     }
 
     std::size_t broadcast(UINT msg, WPARAM w, LPARAM l)
     {
-        fs::path dir;
-        {
-            std::lock_guard lock(m_mutex);
-            if (!open_locked()) return 0;
-            dir = m_dir;
-        }
         std::size_t reached = 0;
-        std::error_code ec;
         Wire wire = header(kPost, 0, msg, w, l);
-        for (const auto& entry : fs::directory_iterator(dir, ec)) {
-            auto pid = pid_of_endpoint_file(entry.path().filename().string(), ".sock");
-            if (!pid || *pid == ::getpid()) continue;
-            if (post_to(*pid, wire) == 0) ++reached;
+        for (pid_t pid : live_peers()) {
+            if (post_to(pid, wire) == 0) ++reached;
         }
         return reached;
+    }
+
+    std::size_t broadcast_send(UINT msg, WPARAM w, LPARAM l, std::chrono::milliseconds timeout)
+    {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::vector<std::pair<std::uint64_t, std::shared_ptr<Pending>>> waits;
+        for (pid_t pid : live_peers()) {
+            Wire wire = header(kSend, 0, msg, w, l);
+            auto pending = expect(wire.seq, pid);
+            if (deliver(pid, &wire, nullptr, 0) == 0) {
+                waits.emplace_back(wire.seq, pending);
+            } else {
+                forget(wire.seq);
+            }
+        }
+        std::size_t answered = 0;
+        for (auto& [seq, pending] : waits) {
+            if (wait_for(pending, deadline) && pending->status == kStatusOk) ++answered;
+            forget(seq);
+        }
+        return answered;
     }
 
     SendStatus send(std::uint64_t hwnd, UINT msg, WPARAM w, LPARAM l, const CopyDataView* data,
@@ -231,33 +233,28 @@ public:
         } else if (data) {
             return SendStatus::failed;
         }
-        auto peer = peer_of(hwnd);
-        if (!peer) return SendStatus::no_window;
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        pid_t pid = owner_of(hwnd);
+        if (pid <= 0) return SendStatus::no_window;
         Wire wire = header(kSend, hwnd, msg, w, msg == kCopyDataMessage ? 0 : l);
         if (data) {
             wire.flags = kFlagCopyData;
             wire.data_tag = data->dwData;
-            wire.data_size = data->cbData;
         }
-        auto pending = std::make_shared<Pending>();
-        pending->pid = peer->pid;
-        {
-            std::lock_guard lock(m_pending_mutex);
-            m_pending[wire.seq] = pending;
-        }
-        auto deadline = std::chrono::steady_clock::now() + timeout;
+        auto pending = expect(wire.seq, pid);
         int err = 0;
         // A full queue means the peer is busy; keep trying until the time-out.
-        while ((err = deliver(peer->pid, &wire, data ? data->lpData : nullptr,
+        auto pause = std::chrono::milliseconds(1);
+        while ((err = deliver(pid, &wire, data ? data->lpData : nullptr,
                               data ? data->cbData : 0)) == EAGAIN &&
                std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(16));
         }
         SendStatus status = SendStatus::ok;
-        std::unique_lock lock(m_pending_mutex);
         if (err != 0) {
             status = err == EAGAIN ? SendStatus::timed_out : SendStatus::no_window;
-        } else if (!m_pending_cv.wait_until(lock, deadline, [&] { return pending->done; })) {
+        } else if (!wait_for(pending, deadline)) {
             status = SendStatus::timed_out;
         } else if (pending->status == kStatusOk) {
             if (result) *result = static_cast<LRESULT>(pending->result);
@@ -266,27 +263,37 @@ public:
         } else {
             status = SendStatus::no_window;
         }
-        m_pending.erase(wire.seq);
+        forget(wire.seq);
         return status;
     }
 
-    std::vector<PeerWindow> peer_windows()
+    std::vector<PeerWindow> peer_windows(std::chrono::milliseconds timeout)
     {
-        std::vector<PeerWindow> out;
-        for (const auto& peer : peers()) {
-            for (const auto& w : peer.windows) out.push_back({peer.pid, w});
-        }
-        return out;
-    }
-
-    std::optional<PeerInfo> peer_of(std::uint64_t hwnd)
-    {
-        for (auto& peer : peers()) {
-            for (const auto& w : peer.windows) {
-                if (w.hwnd == hwnd) return peer;
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::vector<std::pair<std::uint64_t, std::shared_ptr<Pending>>> waits;
+        for (pid_t pid : live_peers()) {
+            Wire wire = header(kQuery, 0, 0, 0, 0);
+            auto pending = expect(wire.seq, pid);
+            if (deliver(pid, &wire, nullptr, 0) == 0) {
+                waits.emplace_back(wire.seq, pending);
+            } else {
+                forget(wire.seq);
             }
         }
-        return std::nullopt;
+        std::vector<PeerWindow> out;
+        for (auto& [seq, pending] : waits) {
+            if (wait_for(pending, deadline)) {
+                for (auto& w : parse_windows(pending->payload)) {
+                    out.push_back({pending->pid, std::move(w)});
+                }
+            }
+            forget(seq);
+        }
+        std::lock_guard lock(m_mutex);
+        for (const auto& pw : out) {
+            m_known_owner[pw.window.hwnd] = pw.pid;
+        }
+        return out;
     }
 
     void close()
@@ -305,8 +312,8 @@ public:
         if (m_receiver.joinable()) m_receiver.join();
         if (m_runner.joinable()) m_runner.join();
         lock.lock();
-        ::unlink(endpoint_file(::getpid(), ".sock").c_str());
-        ::unlink(endpoint_file(::getpid(), ".win").c_str());
+        ::unlink(endpoint_file(m_dir, ::getpid(), ".sock").c_str());
+        ::unlink(endpoint_file(m_dir, ::getpid(), ".info").c_str());
         ::close(m_sock);
         ::close(m_wake);
         m_sock = -1;
@@ -327,6 +334,7 @@ private:
         pid_t pid = 0;
         std::uint32_t status = kStatusNoWindow;
         std::int64_t result = 0;
+        std::string payload;
     };
     struct Incoming {
         sockaddr_un from{};
@@ -335,9 +343,9 @@ private:
         std::vector<BYTE> data;
     };
 
-    fs::path endpoint_file(pid_t pid, const char* suffix) const
+    static fs::path endpoint_file(const fs::path& dir, pid_t pid, const char* suffix)
     {
-        return m_dir / ("ep-" + std::to_string(pid) + suffix);
+        return dir / ("ep-" + std::to_string(pid) + suffix);
     }
 
     Wire header(Kind kind, std::uint64_t target, UINT msg, WPARAM w, LPARAM l)
@@ -354,6 +362,28 @@ private:
         return wire;
     }
 
+    std::shared_ptr<Pending> expect(std::uint64_t seq, pid_t pid)
+    {
+        auto pending = std::make_shared<Pending>();
+        pending->pid = pid;
+        std::lock_guard lock(m_pending_mutex);
+        m_pending[seq] = pending;
+        return pending;
+    }
+
+    void forget(std::uint64_t seq)
+    {
+        std::lock_guard lock(m_pending_mutex);
+        m_pending.erase(seq);
+    }
+
+    bool wait_for(const std::shared_ptr<Pending>& pending,
+                  std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock lock(m_pending_mutex);
+        return m_pending_cv.wait_until(lock, deadline, [&] { return pending->done; });
+    }
+
     bool open_locked()
     {
         if (m_sock >= 0) return true;
@@ -362,10 +392,9 @@ private:
         if (m_dir.empty()) return false;
         auto start = process_start_time(::getpid());
         if (!start) return false;
-        m_start = *start;
         sockaddr_un addr;
         socklen_t len;
-        auto file = endpoint_file(::getpid(), ".sock");
+        auto file = endpoint_file(m_dir, ::getpid(), ".sock");
         if (!make_address(file, addr, len)) return false;
         int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (sock < 0) return false;
@@ -380,17 +409,20 @@ private:
             ::close(sock);
             return false;
         }
+        std::error_code info_ec;
         int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (wake < 0) {
+        if (wake < 0 ||
+            !write_file_whole(endpoint_file(m_dir, ::getpid(), ".info"),
+                              std::string(kInfoHeader) + "\npid " + std::to_string(::getpid()) +
+                                  "\nstart " + std::to_string(*start) + "\n",
+                              info_ec)) {
+            if (wake >= 0) ::close(wake);
             ::close(sock);
             ::unlink(file.c_str());
             return false;
         }
         m_sock = sock;
         m_wake = wake;
-        if (!write_info_locked()) {
-            // Others cannot find our windows yet, but messages can still reach us.
-        }
         m_receiver = std::thread([this] { receive_loop(); });
         m_runner = std::thread([this] { run_loop(); });
         static std::once_flag once;
@@ -398,15 +430,26 @@ private:
         return true;
     }
 
-    bool write_info_locked()
+    // The process behind a window handle: from the handle itself when the resolver knows,
+    // from an earlier search, else by asking every peer.
+    pid_t owner_of(std::uint64_t hwnd)
     {
-        std::error_code ec;
-        return write_file_whole(endpoint_file(::getpid(), ".win"),
-                                format_info(::getpid(), m_start, m_windows), ec);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_resolver) {
+                pid_t pid = m_resolver(hwnd);
+                if (pid > 0) return pid == ::getpid() ? 0 : pid;
+            }
+            if (auto it = m_known_owner.find(hwnd); it != m_known_owner.end()) return it->second;
+        }
+        for (const auto& pw : peer_windows(kWindowQueryTimeout)) {
+            if (pw.window.hwnd == hwnd) return pw.pid;
+        }
+        return 0;
     }
 
-    // The live peers (not this process), cleaning up the files of dead ones.
-    std::vector<PeerInfo> peers()
+    // The other processes with a live endpoint; files of dead ones are removed on the way.
+    std::vector<pid_t> live_peers()
     {
         fs::path dir;
         {
@@ -414,38 +457,40 @@ private:
             if (!open_locked()) return {};
             dir = m_dir;
         }
-        std::vector<PeerInfo> out;
+        std::vector<pid_t> out;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(dir, ec)) {
-            auto pid = pid_of_endpoint_file(entry.path().filename().string(), ".win");
+            auto pid = pid_of_socket_file(entry.path().filename().string());
             if (!pid || *pid == ::getpid()) continue;
-            auto text = read_small_file(entry.path(), 1024 * 1024);
-            auto info = text ? parse_info(*text) : std::nullopt;
-            if (!info || info->pid != *pid) continue;
-            if (!process_alive(info->pid, info->start)) {
+            if (peer_gone(dir, *pid)) {
                 remove_peer_files(dir, *pid);
                 continue;
             }
-            out.push_back(std::move(*info));
+            out.push_back(*pid);
         }
-        std::sort(out.begin(), out.end(),
-                  [](const PeerInfo& a, const PeerInfo& b) { return a.pid < b.pid; });
+        std::sort(out.begin(), out.end());
         return out;
     }
 
     static bool peer_gone(const fs::path& dir, pid_t pid)
     {
-        auto text = read_small_file(dir / ("ep-" + std::to_string(pid) + ".win"), 1024 * 1024);
-        auto info = text ? parse_info(*text) : std::nullopt;
-        if (info) return !process_alive(pid, info->start);
-        auto start = process_start_time(pid);
-        return !start || !process_alive(pid, *start);
+        auto text = read_small_file(endpoint_file(dir, pid, ".info"), 4096);
+        auto start = text ? parse_info(*text, pid) : std::nullopt;
+        if (!start) {
+            // Between bind and writing the info file, or left by a crash in between.
+            auto now = process_start_time(pid);
+            return !now || !process_alive(pid, *now);
+        }
+        return !process_alive(pid, *start);
     }
 
-    static void remove_peer_files(const fs::path& dir, pid_t pid)
+    void remove_peer_files(const fs::path& dir, pid_t pid)
     {
-        ::unlink((dir / ("ep-" + std::to_string(pid) + ".sock")).c_str());
-        ::unlink((dir / ("ep-" + std::to_string(pid) + ".win")).c_str());
+        ::unlink(endpoint_file(dir, pid, ".sock").c_str());
+        ::unlink(endpoint_file(dir, pid, ".info").c_str());
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_known_owner, [pid](const auto& entry) { return entry.second == pid; });
+        m_congested.erase(pid);
     }
 
     // Sends one datagram to a peer's endpoint without blocking. 0 on success, else errno;
@@ -462,8 +507,7 @@ private:
         }
         sockaddr_un addr;
         socklen_t len;
-        if (!make_address(dir / ("ep-" + std::to_string(pid) + ".sock"), addr, len))
-            return ENAMETOOLONG;
+        if (!make_address(endpoint_file(dir, pid, ".sock"), addr, len)) return ENAMETOOLONG;
         Wire copy = *wire;
         copy.data_size = static_cast<std::uint32_t>(size);
         iovec iov[2] = {{&copy, sizeof copy}, {const_cast<void*>(data), size}};
@@ -520,19 +564,25 @@ private:
         return integer_message && admitted(msg);
     }
 
-    void reply(const sockaddr_un& to, socklen_t to_len, std::uint64_t seq, std::uint32_t status,
-               std::int64_t result)
+    void reply(const Incoming& to, Kind kind, std::uint32_t status, std::int64_t result,
+               const std::string& payload = {})
     {
-        if (to_len <= offsetof(sockaddr_un, sun_path)) return;  // unnamed sender
+        if (to.from_len <= offsetof(sockaddr_un, sun_path)) return;  // unnamed sender
         Wire wire{};
         wire.magic = kMagic;
         wire.version = kVersion;
-        wire.kind = kReply;
-        wire.seq = seq;
+        wire.kind = kind;
+        wire.seq = to.wire.seq;
         wire.status = status;
         wire.result = result;
-        ::sendto(m_sock, &wire, sizeof wire, MSG_DONTWAIT | MSG_NOSIGNAL,
-                 reinterpret_cast<const sockaddr*>(&to), to_len);
+        wire.data_size = static_cast<std::uint32_t>(payload.size());
+        iovec iov[2] = {{&wire, sizeof wire}, {const_cast<char*>(payload.data()), payload.size()}};
+        msghdr msg{};
+        msg.msg_name = const_cast<sockaddr_un*>(&to.from);
+        msg.msg_namelen = to.from_len;
+        msg.msg_iov = iov;
+        msg.msg_iovlen = payload.empty() ? 1 : 2;
+        ::sendmsg(m_sock, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
     }
 
     void receive_loop()
@@ -584,17 +634,24 @@ private:
             return;
         }
         bool has_data = (w.flags & kFlagCopyData) != 0;
-        if (!has_data && w.data_size != 0) return;
+        if (!has_data && w.data_size != 0 && w.kind != kQueryReply) return;
         switch (w.kind) {
-        case kReply: {
+        case kReply:
+        case kQueryReply: {
             std::lock_guard lock(m_pending_mutex);
             auto it = m_pending.find(w.seq);
             if (it != m_pending.end() && it->second->pid == cred->pid && !it->second->done) {
                 it->second->done = true;
                 it->second->status = w.status;
                 it->second->result = w.result;
+                it->second->payload.assign(bytes + sizeof(Wire), bytes + n);
                 m_pending_cv.notify_all();
             }
+            return;
+        }
+        case kQuery: {
+            Delivery* d = m_delivery.load();
+            reply(in, kQueryReply, kStatusOk, 0, d ? format_windows(d->windows()) : std::string());
             return;
         }
         case kPost: {
@@ -607,7 +664,7 @@ private:
         }
         case kSend: {
             if (!admissible(w.msg, has_data)) {
-                reply(in.from, in.from_len, w.seq, kStatusRefused, 0);
+                reply(in, kReply, kStatusRefused, 0);
                 return;
             }
             in.data.assign(bytes + sizeof(Wire), bytes + n);
@@ -648,20 +705,20 @@ private:
                                      static_cast<LPARAM>(w.lparam), nullptr);
                 }
             }
-            reply(in.from, in.from_len, w.seq, result ? kStatusOk : kStatusNoWindow,
+            reply(in, kReply, result ? kStatusOk : kStatusNoWindow,
                   result ? static_cast<std::int64_t>(*result) : 0);
         }
     }
 
     mutable std::mutex m_mutex;
     fs::path m_dir;
-    std::uint64_t m_start = 0;
     int m_sock = -1;
     int m_wake = -1;
     std::atomic<bool> m_stop{false};
-    std::vector<WindowEntry> m_windows;
     std::set<UINT> m_admitted;
     std::set<pid_t> m_congested;
+    std::map<std::uint64_t, pid_t> m_known_owner;
+    std::function<pid_t(std::uint64_t)> m_resolver;
     std::thread m_receiver;
     std::thread m_runner;
     std::atomic<Delivery*> m_delivery{nullptr};
@@ -686,10 +743,11 @@ Endpoint& Endpoint::the()
     return *endpoint;
 }
 
+bool Endpoint::open() { return m_impl->open(); }
 void Endpoint::set_delivery(Delivery* delivery) { m_impl->set_delivery(delivery); }
-bool Endpoint::publish_windows(const std::vector<WindowEntry>& windows)
+void Endpoint::set_owner_resolver(std::function<pid_t(std::uint64_t)> resolver)
 {
-    return m_impl->publish(windows);
+    m_impl->set_owner_resolver(std::move(resolver));
 }
 bool Endpoint::admit_message(UINT msg, bool admit) { return m_impl->admit(msg, admit); }
 bool Endpoint::is_admitted(UINT msg) const { return m_impl->admitted(msg); }
@@ -701,22 +759,29 @@ std::size_t Endpoint::broadcast(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return m_impl->broadcast(msg, wParam, lParam);
 }
+std::size_t Endpoint::broadcast_send(UINT msg, WPARAM wParam, LPARAM lParam,
+                                     std::chrono::milliseconds timeout)
+{
+    return m_impl->broadcast_send(msg, wParam, lParam, timeout);
+}
 SendStatus Endpoint::send(std::uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                           const CopyDataView* data, std::chrono::milliseconds timeout,
                           LRESULT* result)
 {
     return m_impl->send(hwnd, msg, wParam, lParam, data, timeout, result);
 }
-std::vector<PeerWindow> Endpoint::peer_windows() { return m_impl->peer_windows(); }
+std::vector<PeerWindow> Endpoint::peer_windows(std::chrono::milliseconds timeout)
+{
+    return m_impl->peer_windows(timeout);
+}
 std::optional<PeerWindow> Endpoint::find_window(const wchar_t* class_name, const wchar_t* title)
 {
-    for (auto& pw : m_impl->peer_windows()) {
+    for (auto& pw : m_impl->peer_windows(kWindowQueryTimeout)) {
         if (names_match(class_name, pw.window.class_name) && names_match(title, pw.window.title))
             return pw;
     }
     return std::nullopt;
 }
-bool Endpoint::is_peer_window(std::uint64_t hwnd) { return m_impl->peer_of(hwnd).has_value(); }
 void Endpoint::close() { m_impl->close(); }
 
 }  // namespace bus
