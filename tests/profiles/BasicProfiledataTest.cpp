@@ -303,6 +303,28 @@ TEST_F(BasicProfiledataTest, KeyListPacksKindAndParameters)
     EXPECT_EQ(list[1], Parse(R"({"Assignment": 7340293})"));  // 0x700105, no default
 }
 
+// The main window rewrites the key lists of stored profiles one after the other.
+TEST_F(BasicProfiledataTest, ScratchProfileChangesAnotherDocumentOnly)
+{
+    WriteText("user.Json", R"({"Device": [{"KeyList": [{"Assignment": 1}]}]})");
+    WriteText("other.Json", R"({"profilename": "O", "Device": [{"KeyList": [
+        {"Assignment": 7340288, "DefaultAssignment": 1048832}]}]})");
+    m_data.LoadProfile(DuiPath("user.Json"));
+
+    m_data.LoadOtherProfile(DuiPath("other.Json"));
+    std::vector<KeyInfo> keys = m_data.GetOtherKeyAssignments();
+    ASSERT_EQ(keys.size(), 1u);
+    keys[0].current = keys[0].defaults;
+    m_data.SetOtherKeyAssignment(keys);
+    m_data.SaveOtherProfile(DuiPath("other.Json"));
+
+    const Json::Value other = ReadJson("other.Json");
+    EXPECT_EQ(other["profilename"], "O");
+    EXPECT_EQ(other["Device"][0]["KeyList"][0]["Assignment"], 1048832);
+    EXPECT_EQ(m_data.GetKeyAssignments()[0].current.p2, 1);
+    EXPECT_EQ(ReadJson("user.Json")["Device"][0]["KeyList"][0]["Assignment"], 1);
+}
+
 TEST_F(BasicProfiledataTest, LightListMarksPresentEntries)
 {
     WriteText("user.Json", R"({"Device": [{"LightList": [null, {"LEDREGMode": 2,
