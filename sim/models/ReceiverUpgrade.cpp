@@ -55,7 +55,10 @@ public:
     bool output(DeviceContext&, std::uint8_t, const Bytes&) override { return false; }
     bool setFeature(DeviceContext& context, std::uint8_t interfaceNumber, const Bytes& report) override
     {
-        if (interfaceNumber != 2 || report.size() != iap::kJumpReportLength || report[0] != 0)
+        if (interfaceNumber != 2)
+            return false;
+        m_rig.recordJumpReport(report);
+        if (report.size() != iap::kJumpReportLength || report[0] != 0)
             return false;
         // A wrong command or guard is taken and ignored, as the firmware does.
         if (report[1] == iap::kJumpCommand && report[2] == iap::kJumpGuardHigh &&
@@ -84,9 +87,11 @@ public:
             return true;
         }
         if (status) {
-            Bytes reply(iap::kIapReportLength, 0);
+            // No report ids: the input report goes out as its data alone (hidraw's view);
+            // the host sees the two status bytes after its report id byte 0.
+            Bytes reply(iap::kIapReportLength - 1, 0);
+            reply[0] = *status;
             reply[1] = *status;
-            reply[2] = *status;
             context.sendInput(0, std::move(reply));
         }
         return true;
@@ -169,6 +174,24 @@ unsigned ReceiverUpgradeRig::upgrades() const
     return m_upgrades;
 }
 
+std::vector<Bytes> ReceiverUpgradeRig::bootReports() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bootReports;
+}
+
+std::vector<Bytes> ReceiverUpgradeRig::jumpReports() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_jumpReports;
+}
+
+void ReceiverUpgradeRig::recordJumpReport(const Bytes& report)
+{
+    std::lock_guard lock(m_mutex);
+    m_jumpReports.push_back(report);
+}
+
 std::vector<Bytes> ReceiverUpgradeRig::protocolErrors() const
 {
     std::lock_guard lock(m_mutex);
@@ -200,6 +223,7 @@ void ReceiverUpgradeRig::onJump()
 std::optional<std::uint8_t> ReceiverUpgradeRig::onBootCommand(const Bytes& report, bool* leaveBus)
 {
     std::unique_lock lock(m_mutex);
+    m_bootReports.push_back(report);
     if (report.size() != iap::kIapReportLength || report[0] != 0) {
         m_protocolErrors.push_back(report);
         return std::nullopt;

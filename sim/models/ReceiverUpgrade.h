@@ -64,6 +64,10 @@ public:
     unsigned jumps() const;
     // Success commands taken after a verified image.
     unsigned upgrades() const;
+    // Every output report the boot mode received, in order.
+    std::vector<Bytes> bootReports() const;
+    // Every feature report the application mode received on interface 2, in order.
+    std::vector<Bytes> jumpReports() const;
     // Reports the device could not take (wrong length or command), for tests.
     std::vector<Bytes> protocolErrors() const;
 
@@ -80,6 +84,7 @@ private:
 
     // From the firmware (the device's own request thread, rig lock not held).
     void onJump();
+    void recordJumpReport(const Bytes& report);
     // Reply bytes 1 and 2 for a boot-mode command, or nothing for no reply.
     std::optional<std::uint8_t> onBootCommand(const Bytes& report, bool* leaveBus);
     void onSuccessCommand();
@@ -104,6 +109,8 @@ private:
     unsigned m_upgrades = 0;
     bool m_verified = false;
     std::vector<Bytes> m_protocolErrors;
+    std::vector<Bytes> m_bootReports;
+    std::vector<Bytes> m_jumpReports;
     std::function<void(const std::string&)> m_listener;
 
     std::mutex m_taskMutex;
