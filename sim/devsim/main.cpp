@@ -5,11 +5,6 @@
 //
 // The socket defaults to $CORVANE_DEVSIM, else $XDG_RUNTIME_DIR/corvane-devsim.sock. Without
 // --device the mouse on its cable is plugged. Runs until SIGINT or SIGTERM.
-//
-// "receiver-upgrade" is the receiver for the firmware updater (application and boot mode). The
-// --fault options choose what goes wrong once (see sim/models/ReceiverUpgrade.h); SIGUSR1 plugs
-// a receiver kept away by "no-device"; --flash-file receives its flash after every upgrade and
-// at exit. Plug and unplug events of that receiver are printed on stderr.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include "platform/hid/devsim_wire.h"
 #include "sim/Server.h"
@@ -29,19 +24,10 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-volatile std::sig_atomic_t g_plugPending = 0;
-
-void onSignal(int)
-{
-    g_stop = 1;
-}
-
-void onPlugSignal(int)
-{
-    g_plugPending = 1;
-}
-
+// The receiver for the firmware updater (application and boot mode). The --fault options
+// choose what goes wrong once (sim/models/ReceiverUpgrade.h); SIGUSR1 plugs a receiver kept
+// away by "no-device"; --flash-file receives its flash after every upgrade and at exit. Its
+// plug and unplug events are printed on stderr.
 constexpr char kUpgradeReceiver[] = "receiver-upgrade";
 
 bool writeFlash(const std::string& path, const sim::Bytes& flash)
@@ -79,6 +65,15 @@ void usage(FILE* out)
 
 int main(int argc, char** argv)
 {
+    // Blocked before any thread starts, so every thread inherits the mask and the main thread
+    // takes the stop signals with sigwait.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     std::string socketPath = defaultSocket();
     std::vector<std::string> devices;
     sim::models::ReceiverUpgradeOptions upgradeOptions;
@@ -124,15 +119,6 @@ int main(int argc, char** argv)
     if (devices.empty())
         devices.push_back("mouse");
 
-    // The flags are tested with the signals blocked and waited for atomically, so a signal
-    // between the test and the wait is not lost. Blocked before any thread starts, so that
-    // only the main thread takes them.
-    sigset_t blocked, previous;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGINT);
-    sigaddset(&blocked, SIGTERM);
-    sigaddset(&blocked, SIGUSR1);
-    sigprocmask(SIG_BLOCK, &blocked, &previous);
     sim::Simulator simulator;
     std::unique_ptr<sim::models::ReceiverUpgradeRig> receiver;
     for (const std::string& name : devices) {
@@ -160,18 +146,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "devsim: cannot serve on %s: %s\n", socketPath.c_str(), error.c_str());
         return 1;
     }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGUSR1, onPlugSignal);
     std::fprintf(stderr, "devsim: serving %zu device(s) on %s\n", devices.size(), socketPath.c_str());
-    while (!g_stop) {
-        if (!g_plugPending)
-            sigsuspend(&previous);
-        if (g_plugPending) {
-            g_plugPending = 0;
-            if (receiver)
-                receiver->plugPending();
-        }
+    int signal = 0;
+    while (sigwait(&stopSignals, &signal) == 0 && signal == SIGUSR1) {
+        if (receiver)
+            receiver->plugPending();
     }
     server.stop();
     if (receiver && !flashFile.empty() && !writeFlash(flashFile, receiver->flash()))

@@ -32,6 +32,7 @@ struct WindowClass {
     WNDPROC proc;
     HINSTANCE instance;
     ATOM atom;
+    std::map<int, LONG> longs;
 };
 
 struct ClassTable {
@@ -114,7 +115,7 @@ static ATOM RegisterClassCommon(UINT style, WNDPROC proc, HINSTANCE instance, LP
         return 0;
     }
     ATOM atom = table.nextAtom++;
-    table.byName.emplace(key, WindowClass{name, style, proc, instance, atom});
+    table.byName.emplace(key, WindowClass{name, style, proc, instance, atom, {{GCL_STYLE, static_cast<LONG>(style)}}});
     return atom;
 }
 
@@ -169,6 +170,34 @@ static int CopyOut(const std::wstring& text, LPWSTR buffer, int maxCount) {
 
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount) {
     return WithWindow(hwnd, [&](Window& w) { return CopyOut(w.className, buffer, maxCount); });
+}
+
+DWORD SetClassLongW(HWND hwnd, int index, LONG value) {
+    std::lock_guard lock(StateLock());
+    auto window = FindWindowLocked(hwnd);
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    auto it = Classes().byName.find(Fold(window->className.c_str()));
+    if (it == Classes().byName.end()) return 0;
+    LONG old = it->second.longs[index];
+    it->second.longs[index] = value;
+    if (index == GCL_STYLE) it->second.style = static_cast<UINT>(value);
+    return static_cast<DWORD>(old);
+}
+
+DWORD GetClassLongW(HWND hwnd, int index) {
+    std::lock_guard lock(StateLock());
+    auto window = FindWindowLocked(hwnd);
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    auto it = Classes().byName.find(Fold(window->className.c_str()));
+    if (it == Classes().byName.end()) return 0;
+    auto value = it->second.longs.find(index);
+    return value == it->second.longs.end() ? 0 : static_cast<DWORD>(value->second);
 }
 
 // --- Creation and destruction --------------------------------------------------------------
@@ -794,6 +823,25 @@ int GetSystemMetrics(int index) {
     case SM_CYSMICON: return 16;
     default: return 0;
     }
+}
+
+namespace {
+// The one monitor's handle value: never dereferenced.
+HMONITOR const kPrimaryMonitor = reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(0x10001));
+}  // namespace
+
+HMONITOR MonitorFromWindow(HWND, DWORD) { return kPrimaryMonitor; }
+
+BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info) {
+    if (monitor != kPrimaryMonitor || !info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard lock(StateLock());
+    info->rcMonitor = RECT{0, 0, G().screenWidth, G().screenHeight};
+    info->rcWork = info->rcMonitor;
+    info->dwFlags = MONITORINFOF_PRIMARY;
+    return TRUE;
 }
 
 void Win32SetScreenSize(int width, int height) {

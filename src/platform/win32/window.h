@@ -297,6 +297,14 @@ ATOM RegisterClassW(const WNDCLASSW* wc);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR className, WNDCLASSEXW* wc);
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount);
+// Class values (style, cursor, background...) are kept per class and handed back; nothing here
+// draws with them.
+#define GCL_HBRBACKGROUND (-10)
+#define GCL_HCURSOR (-12)
+#define GCL_HICON (-14)
+#define GCL_STYLE (-26)
+DWORD SetClassLongW(HWND hwnd, int index, LONG value);
+DWORD GetClassLongW(HWND hwnd, int index);
 
 // Windows. CreateWindowExW sends WM_NCCREATE and WM_CREATE with a CREATESTRUCTW whose
 // lpCreateParams is `param`; a FALSE from WM_NCCREATE or -1 from WM_CREATE fails the call
@@ -415,7 +423,22 @@ long BroadcastSystemMessageW(DWORD flags, LPDWORD recipients, UINT message, WPAR
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
-// Screen
+// Screen. One monitor: the screen the display host reported.
+struct HMONITOR__;
+typedef HMONITOR__* HMONITOR;
+struct MONITORINFO {
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+};
+typedef MONITORINFO* LPMONITORINFO;
+#define MONITOR_DEFAULTTONULL 0
+#define MONITOR_DEFAULTTOPRIMARY 1
+#define MONITOR_DEFAULTTONEAREST 2
+#define MONITORINFOF_PRIMARY 1
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info);
 int GetSystemMetrics(int index);
 // The host of the display sets the screen size; the default is 1920 x 1080.
 void Win32SetScreenSize(int width, int height);
