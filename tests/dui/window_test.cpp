@@ -126,11 +126,32 @@ TEST_F(Windows, TimersOfControlsFireThroughTheHost) {
     ASSERT_NE(w.Create(nullptr, L"Timers", duistyle::kPopup, 0), nullptr);
     duitest::Recorder rec;
     w.m_pm.AddNotifier(&rec);
-    std::thread t([&] { w.m_pm.SetTimer(w.m_pm.FindControl(L"okbtn"), 1005, 3000); });
+    std::thread::id uiThread = std::this_thread::get_id();
+    std::thread t([&] { w.m_pm.SetTimer(w.m_pm.FindControl(L"okbtn"), 1005, 10); });
     t.join();
-    Host(w)->AdvanceTime(3000);
-    Host(w)->AdvanceTime(3000);
+    // The window's message loop delivers the expiries; generous limit, ended by the count.
+    struct Stop : INotifyUI {
+        std::thread::id ui, seen;
+        int n = 0;
+        void Notify(TNotifyUI& msg) override {
+            if (msg.sType == CDuiString(L"timer") && ++n == 2) {
+                seen = std::this_thread::get_id();
+                PostQuitMessage(0);
+            }
+        }
+    } stop;
+    stop.ui = uiThread;
+    w.m_pm.AddNotifier(&stop);
+    UINT_PTR guard = SetTimer(w.GetHWND(), 1, 10000, nullptr);  // ends the loop if nothing comes
+    MSG msg{};
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.wParam == guard) break;
+        DispatchMessageW(&msg);
+    }
+    KillTimer(w.GetHWND(), guard);
     EXPECT_EQ(rec.Count(L"timer", L"okbtn"), 2u);
+    EXPECT_EQ(stop.seen, uiThread);
+    w.m_pm.RemoveNotifier(&stop);
     w.m_pm.RemoveNotifier(&rec);
     DestroyWindow(w.GetHWND());
 }

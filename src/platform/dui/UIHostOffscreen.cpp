@@ -6,6 +6,8 @@
 #include <climits>
 #include <vector>
 
+#include "platform/win32/window.h"
+
 namespace {
 LPARAM Pack(int x, int y) {
     return static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(static_cast<SHORT>(x))) |
@@ -44,19 +46,32 @@ void CUIHostOffscreen::Invalidate(const RECT& rc) {
     m_rcDirty = d;
 }
 
+void CUIHostOffscreen::UseWindowTimers(HWND hwnd) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_hwndTimers = hwnd;
+    for (auto& [id, t] : m_timers) ::SetTimer(hwnd, id, t.elapse, nullptr);
+}
+
 void CUIHostOffscreen::ArmTimer(UINT id, UINT elapseMs) {
     std::lock_guard<std::mutex> g(m_lock);
     m_timers[id] = Timer{std::max<UINT>(1, elapseMs), m_now + std::max<UINT>(1, elapseMs)};
+    if (m_hwndTimers) ::SetTimer(m_hwndTimers, id, elapseMs, nullptr);
 }
 
 void CUIHostOffscreen::DisarmTimer(UINT id) {
     std::lock_guard<std::mutex> g(m_lock);
     m_timers.erase(id);
+    if (m_hwndTimers) ::KillTimer(m_hwndTimers, id);
 }
 
 void CUIHostOffscreen::PostWake() {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_woken = true;
+    HWND hwnd;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_woken = true;
+        hwnd = m_hwndTimers;
+    }
+    if (hwnd) ::PostMessageW(hwnd, duimsg::kAppNotify, 0, 0);
 }
 
 size_t CUIHostOffscreen::ArmedTimerCount() const {
@@ -185,6 +200,7 @@ void CUIHostOffscreen::AdvanceTime(UINT ms) {
     unsigned long long target;
     {
         std::lock_guard<std::mutex> g(m_lock);
+        if (m_hwndTimers) return;
         target = m_now + ms;
     }
     ProcessPosted();

@@ -560,7 +560,7 @@ bool CPaintManagerUI::HasTimers() const {
     return !m_aTimers.empty();
 }
 
-void CPaintManagerUI::DispatchTimer(UINT hostId) {
+bool CPaintManagerUI::DispatchTimer(UINT hostId) {
     CControlUI* control = nullptr;
     UINT id = 0;
     {
@@ -573,13 +573,14 @@ void CPaintManagerUI::DispatchTimer(UINT hostId) {
             }
         }
     }
-    if (!control) return;
+    if (!control) return false;
     TEventUI event;
     event.Type = UIEVENT_TIMER;
     event.pSender = control;
     event.wParam = id;
     event.dwTimestamp = Now();
     SendEvent(control, event);
+    return true;
 }
 
 // ---- focus and capture ----
@@ -972,8 +973,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     };
     switch (uMsg) {
     case duimsg::kTimer:
-        DispatchTimer(static_cast<UINT>(wParam));
-        return true;
+        return DispatchTimer(static_cast<UINT>(wParam));
     case duimsg::kAppNotify:
         ProcessPosted();
         return true;

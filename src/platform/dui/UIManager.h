@@ -307,7 +307,8 @@ private:
         bool alive;
     };
     void ArmHostTimer(const TimerInfo& t);
-    void DispatchTimer(UINT hostId);
+    // True when the id was one of this manager's timers.
+    bool DispatchTimer(UINT hostId);
     void SetHover(CControlUI* pNew, POINT pt);
     void OnMouseEvent(int type, WPARAM wParam, LPARAM lParam);
     void DeliverNotify(TNotifyUI& msg);

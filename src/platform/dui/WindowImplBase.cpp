@@ -254,6 +254,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM lParam, bool& bHandled) {
                                                        std::max<LONG>(1, rc.bottom - rc.top));
         HWND hwnd = m_hWnd;
         host->SetMessageSink([hwnd](UINT m, WPARAM w, LPARAM l) { return ::SendMessageW(hwnd, m, w, l); });
+        host->UseWindowTimers(hwnd);
         m_host = std::move(host);
     }
     InitWindow();
