@@ -162,12 +162,12 @@ void CSliderUI::DoEvent(TEventUI& event) {
     }
     case UIEVENT_KEYDOWN:
         switch (event.chKey) {
-        case VK_LEFT:
-        case VK_DOWN: SetValueByUser(m_nValue - m_nStep, DUI_MSGTYPE_VALUECHANGED); return;
-        case VK_RIGHT:
-        case VK_UP: SetValueByUser(m_nValue + m_nStep, DUI_MSGTYPE_VALUECHANGED); return;
-        case VK_HOME: SetValueByUser(m_nMin, DUI_MSGTYPE_VALUECHANGED); return;
-        case VK_END: SetValueByUser(m_nMax, DUI_MSGTYPE_VALUECHANGED); return;
+        case duikey::kVkLeft:
+        case duikey::kVkDown: SetValueByUser(m_nValue - m_nStep, DUI_MSGTYPE_VALUECHANGED); return;
+        case duikey::kVkRight:
+        case duikey::kVkUp: SetValueByUser(m_nValue + m_nStep, DUI_MSGTYPE_VALUECHANGED); return;
+        case duikey::kVkHome: SetValueByUser(m_nMin, DUI_MSGTYPE_VALUECHANGED); return;
+        case duikey::kVkEnd: SetValueByUser(m_nMax, DUI_MSGTYPE_VALUECHANGED); return;
         default: break;
         }
         break;
