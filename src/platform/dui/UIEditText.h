@@ -4,9 +4,8 @@
 
 #include <string>
 
-namespace DuiLib {
 
-class EditText {
+class UIEditText {
 public:
     enum class Move { Left, Right, Home, End, WordLeft, WordRight };
 
@@ -67,4 +66,3 @@ private:
     long long m_maxValue = 0;
 };
 
-}  // namespace DuiLib
