@@ -142,9 +142,10 @@ void CEditUI::TextChangedByUser() {
 }
 
 bool CEditUI::HandleKey(TEventUI& event) {
-    const bool shift = (event.wKeyState & duikey::kMkShift) != 0;
-    const bool ctrl = (event.wKeyState & duikey::kMkControl) != 0;
     const UINT key = static_cast<UINT>(event.chKey);
+    if (m_keys.Track(true, key)) return true;
+    const bool shift = m_keys.Shift() || (event.wKeyState & duikey::kMkShift) != 0;
+    const bool ctrl = m_keys.Ctrl() || (event.wKeyState & duikey::kMkControl) != 0;
     auto move = [&](UIEditText::Move m) {
         m_edit.MoveCaret(m, shift);
         KeepCaretVisible();
@@ -191,6 +192,7 @@ void CEditUI::DoEvent(TEventUI& event) {
         return;
     case UIEVENT_KILLFOCUS:
         m_bFocused = false;
+        m_keys.Reset();
         m_bSelecting = false;
         // The range applies when the user leaves the field, before "killfocus" is reported.
         if (m_edit.ClampToRange()) TextChangedByUser();
@@ -239,8 +241,12 @@ void CEditUI::DoEvent(TEventUI& event) {
     case UIEVENT_KEYDOWN:
         if (IsEnabled() && HandleKey(event)) return;
         break;
+    case UIEVENT_KEYUP:
+        if (m_keys.Track(false, static_cast<UINT>(event.chKey))) return;
+        break;
     case UIEVENT_CHAR:
-        if (IsEnabled() && event.chKey >= 0x20 && event.chKey != 0x7F) {
+        // Ctrl+letter arrives as a control character and is not text.
+        if (IsEnabled() && event.chKey >= 0x20 && event.chKey != 0x7F && !m_keys.Ctrl()) {
             if (m_edit.Insert(std::wstring(1, event.chKey))) TextChangedByUser();
             return;
         }

@@ -74,6 +74,7 @@ protected:
     bool HandleKey(TEventUI& event);
 
     UIEditText m_edit;
+    UIModifierKeys m_keys;
     bool m_bPasswordMode = false;
     TCHAR m_cPasswordChar = L'*';
     bool m_bSelecting = false;

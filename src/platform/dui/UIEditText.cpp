@@ -3,6 +3,13 @@
 #include <cwctype>
 
 
+bool UIModifierKeys::Track(bool down, unsigned int vk) {
+    if (vk == 0x10 || vk == 0xA0 || vk == 0xA1) m_shift = down;
+    else if (vk == 0x11 || vk == 0xA2 || vk == 0xA3) m_ctrl = down;
+    else return false;
+    return true;
+}
+
 void UIEditText::SetText(const std::wstring& text) {
     m_text = text;
     if (m_maxChar > 0 && m_text.size() > m_maxChar) m_text.resize(m_maxChar);
