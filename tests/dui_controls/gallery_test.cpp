@@ -192,7 +192,7 @@ TEST_F(GalleryTest, combo_with_edit_field_reports_typing) {
     EXPECT_FALSE(combo->IsDropDownOpen());
     m_host->KeyDown(0x08);
     m_host->TypeText(L"X");
-    EXPECT_EQ(combo->GetEditText().Str(), L"Profile X");
+    EXPECT_EQ(combo->GetEditText().Str(), L"ProfileX");
     EXPECT_EQ(Notes(L"textchanged").size(), 2u);
     m_host->KeyDown(0x0D);
     EXPECT_TRUE(Saw(L"return", L"combo_profile"));

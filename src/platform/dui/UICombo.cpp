@@ -28,6 +28,8 @@ public:
     }
 
     LPCTSTR GetClass() const override { return L"ComboDropUI"; }
+    // The combo keeps the keyboard while its list is open.
+    void SetFocus() override {}
     void Detach() { m_pOwner = nullptr; }
     RECT GetBox() const { return m_rcBox; }
 
