@@ -111,7 +111,7 @@ public:
 
     CControlUI* FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags) override {
         // Everything under the drop-down belongs to it while it is open.
-        if (uFlags & UIFIND_HITTEST) return IsVisible() ? this : nullptr;
+        if (uFlags & UIFIND_HITTEST) return IsVisible() && m_pOwner != nullptr ? this : nullptr;
         return CControlUI::FindControl(Proc, pData, uFlags);
     }
 
@@ -208,9 +208,11 @@ private:
 CComboUI::CComboUI() = default;
 
 CComboUI::~CComboUI() {
+    // The window may be tearing its tree down around us: leave the open list in place, inert;
+    // it goes with the window.
     if (m_pDrop != nullptr) {
         m_pDrop->Detach();
-        CloseDropDown();
+        m_pDrop = nullptr;
     }
 }
 
