@@ -343,6 +343,7 @@ void CListUI::EnsureVisible(int iIndex) {
     CControlUI* row = GetItemAt(iIndex);
     if (row == nullptr) return;
     RECT content = GetContentRect();
+    if (m_pHeader != nullptr && m_pHeader->IsVisible()) content.top = m_pHeader->GetPos().bottom;
     RECT rcRow = row->GetPos();
     int dy = 0;
     if (rcRow.top < content.top) dy = rcRow.top - content.top;
