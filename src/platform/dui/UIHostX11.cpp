@@ -372,7 +372,7 @@ void CUIHostX11::SetTitle() {
     wchar_t buffer[512] = {};
     ::GetWindowTextW(hwnd, buffer, 512);
     std::string utf8;
-    EncodeUtf8(buffer, utf8);
+    textconv::EncodeUtf8(buffer, utf8);
     Display* dpy = m_x->GetDisplay();
     XChangeProperty(dpy, m_window, m_x->GetAtom("_NET_WM_NAME"), m_x->GetAtom("UTF8_STRING"), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
