@@ -20,7 +20,7 @@ public:
             for (const wchar_t* name : {L"btn_hello", L"btn_stats", L"btn_quit"}) {
                 if (CControlUI* c = m_pm.FindControl(name)) {
                     RECT rc = c->GetPos();
-                    std::printf("ready %ls %ld %ld\n", name, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+                    std::printf("ready %ls %d %d\n", name, static_cast<int>((rc.left + rc.right) / 2), static_cast<int>((rc.top + rc.bottom) / 2));
                 }
             }
             std::fflush(stdout);
