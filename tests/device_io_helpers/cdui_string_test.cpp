@@ -44,6 +44,11 @@ TEST(CDuiString, CompareAndCompareNoCase) {
     EXPECT_EQ(s.CompareNoCase(L"GAME_START"), 0);
     EXPECT_LT(s.CompareNoCase(L"game_startx"), 0);
     EXPECT_GT(s.Compare(nullptr), 0);
+    // Case folding follows Unicode whatever the process locale is.
+    EXPECT_EQ(CDuiString(L"\u00C9t\u00C9").CompareNoCase(L"\u00E9T\u00E9"), 0);
+    CDuiString greek(L"\u03B1\u03B2");
+    greek.MakeUpper();
+    EXPECT_STREQ(greek, L"\u0391\u0392");
 }
 
 TEST(CDuiString, SubstringsClampToText) {
@@ -94,6 +99,15 @@ TEST(CDuiString, FormatTakesWideStringsForPercentS) {
     EXPECT_STREQ(s, L"7_03 wide|narrow|z|%");
     s.Format(L"%08X %I64d %ls", 26u, static_cast<long long>(1) << 40, L"x");
     EXPECT_STREQ(s, L"0000001A 1099511627776 x");
+}
+
+TEST(CDuiString, FormatTakesNarrowTextAsUtf8) {
+    CDuiString s;
+    EXPECT_EQ(s.Format(L"[%S]", "\xE9\xBC\xA0"), 3);
+    EXPECT_STREQ(s, L"[\u9F20]");
+    // A narrow text that is not UTF-8 fails the format instead of looping.
+    EXPECT_EQ(s.Format(L"[%S]", "\xFF"), -1);
+    EXPECT_TRUE(s.IsEmpty());
 }
 
 TEST(CDuiString, FormatGrowsForLongResults) {

@@ -1,6 +1,9 @@
 #include "platform/dui/CDuiString.h"
 
+#include "platform/win32/text.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -28,8 +31,8 @@ int CompareTexts(std::wstring_view a, std::wstring_view b, bool ignoreCase) {
         std::wint_t ca = static_cast<std::wint_t>(a[i]);
         std::wint_t cb = static_cast<std::wint_t>(b[i]);
         if (ignoreCase) {
-            ca = std::towlower(ca);
-            cb = std::towlower(cb);
+            ca = static_cast<std::wint_t>(textconv::ToLower(static_cast<wchar_t>(ca)));
+            cb = static_cast<std::wint_t>(textconv::ToLower(static_cast<wchar_t>(cb)));
         }
         if (ca != cb) {
             return ca < cb ? -1 : 1;
@@ -48,6 +51,8 @@ CDuiString::CDuiString(wchar_t ch) : m_text(1, ch) {}
 CDuiString::CDuiString(const wchar_t* text, int len) { Assign(text, len); }
 
 CDuiString::CDuiString(std::wstring_view text) : m_text(text) {}
+
+CDuiString::CDuiString(const std::wstring& text) : m_text(text) {}
 
 CDuiString& CDuiString::operator=(const wchar_t* text) {
     Assign(text);
@@ -134,13 +139,13 @@ int CDuiString::CompareNoCase(const wchar_t* text) const {
 
 void CDuiString::MakeUpper() {
     for (wchar_t& c : m_text) {
-        c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
+        c = textconv::ToUpper(c);
     }
 }
 
 void CDuiString::MakeLower() {
     for (wchar_t& c : m_text) {
-        c = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(c)));
+        c = textconv::ToLower(c);
     }
 }
 
@@ -278,20 +283,28 @@ int CDuiString::FormatV(const wchar_t* format, va_list args) {
     const std::wstring fmt = DuiTranslateWideFormat(format);
     // vswprintf cannot report the size it needs (it fails alike on a short buffer and a bad
     // format), so grow the buffer up to a bound and then give up.
+    // Narrow arguments are UTF-8 (the ANSI code page here), whatever the process locale is.
+    const locale_t previous = uselocale(textconv::UnicodeLocale());
     std::vector<wchar_t> buf(256);
     constexpr std::size_t kMaxChars = std::size_t{1} << 24;
+    int result = -1;
     for (;;) {
         va_list copy;
         va_copy(copy, args);
+        errno = 0;
         const int n = std::vswprintf(buf.data(), buf.size(), fmt.c_str(), copy);
+        const int err = errno;
         va_end(copy);
         if (n >= 0) {
             m_text.assign(buf.data(), static_cast<std::size_t>(n));
-            return n;
+            result = n;
+            break;
         }
-        if (buf.size() >= kMaxChars) {
-            return -1;
+        if (err == EILSEQ || err == EINVAL || buf.size() >= kMaxChars) {
+            break;
         }
         buf.resize(buf.size() * 4);
     }
+    uselocale(previous);
+    return result;
 }

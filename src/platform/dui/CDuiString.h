@@ -15,6 +15,7 @@ public:
     // Copies at most len characters of text; len < 0 copies up to the terminator. Null is empty.
     CDuiString(const wchar_t* text, int len = -1);
     CDuiString(std::wstring_view text);
+    CDuiString(const std::wstring& text);
     CDuiString(const CDuiString&) = default;
     CDuiString(CDuiString&&) noexcept = default;
     CDuiString& operator=(const CDuiString&) = default;

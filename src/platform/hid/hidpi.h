@@ -14,6 +14,7 @@ typedef USHORT USAGE;
 typedef USAGE* PUSAGE;
 typedef UCHAR BOOLEAN;
 typedef char* PCHAR;
+typedef DWORD* PDWORD;
 typedef USHORT* PUSHORT;
 typedef ULONG* PULONG;
 typedef LONG* PLONG;

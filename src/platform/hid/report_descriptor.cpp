@@ -314,8 +314,11 @@ private:
                 std::sort(c.report_ids[k].begin(), c.report_ids[k].end());
                 c.data_indices[k] = next_index;
                 std::uint32_t longest = 0;
-                for (std::uint8_t id : c.report_ids[k])
-                    longest = std::max(longest, 1 + (cursor_[{k, id}] + 7) / 8);
+                for (std::uint8_t id : c.report_ids[k]) {
+                    const std::uint32_t bytes = 1 + (cursor_[{k, id}] + 7) / 8;
+                    c.report_sizes[k].push_back(static_cast<std::uint16_t>(bytes));
+                    longest = std::max(longest, bytes);
+                }
                 c.report_length[k] = static_cast<std::uint16_t>(longest);
             }
         }
@@ -399,6 +402,13 @@ private:
 bool Collection::declares(ReportKind kind, std::uint8_t report_id) const {
     const auto& ids = report_ids[static_cast<int>(kind)];
     return std::binary_search(ids.begin(), ids.end(), report_id);
+}
+
+std::uint16_t Collection::report_size(ReportKind kind, std::uint8_t report_id) const {
+    const auto& ids = report_ids[static_cast<int>(kind)];
+    const auto it = std::lower_bound(ids.begin(), ids.end(), report_id);
+    if (it == ids.end() || *it != report_id) return 0;
+    return report_sizes[static_cast<int>(kind)][static_cast<std::size_t>(it - ids.begin())];
 }
 
 int ParsedDescriptor::collection_for_input(std::uint8_t report_id) const {

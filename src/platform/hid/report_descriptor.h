@@ -20,7 +20,7 @@ inline constexpr int kReportKinds = 3;
 inline constexpr int kMaxCollectionDepth = 32;
 inline constexpr int kMaxGlobalStack = 16;
 inline constexpr std::uint32_t kMaxReportSizeBits = 32;  // bits of one field element
-inline constexpr std::uint32_t kMaxReportBytes = 4096;   // one report, id byte excluded
+inline constexpr std::uint32_t kMaxReportBytes = 4095;   // one report, id byte excluded
 inline constexpr std::size_t kMaxUsagesPerItem = 4096;
 
 // Main item flag bits (Input/Output/Feature data).
@@ -89,8 +89,12 @@ struct Collection {
     std::vector<std::uint8_t> report_ids[kReportKinds];  // sorted; {0} without report ids
     std::uint16_t report_length[kReportKinds] = {0, 0, 0};  // id byte included; 0 when none
     std::uint16_t data_indices[kReportKinds] = {0, 0, 0};
+    // Byte length of each declared report id, id byte included (same order as report_ids).
+    std::vector<std::uint16_t> report_sizes[kReportKinds];
 
     bool declares(ReportKind kind, std::uint8_t report_id) const;
+    // Length of one report of this collection, id byte included; 0 when not declared.
+    std::uint16_t report_size(ReportKind kind, std::uint8_t report_id) const;
 };
 
 struct ParsedDescriptor {

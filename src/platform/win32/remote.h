@@ -43,9 +43,17 @@ struct Win32Bus {
     virtual void MessageFilterChanged(UINT message, bool admitted) = 0;
 };
 
-// Installs the bus (nullptr removes it). The caller keeps it alive while installed.
+// Installs the bus (nullptr removes it). The caller keeps it alive while installed. Names
+// registered before are registered with the bus now, in their order.
 void Win32SetBus(Win32Bus* bus);
 Win32Bus* Win32GetBus();
+
+// Registered-message ids on the bus and in this process may differ (names registered before
+// the bus was installed keep their local ids). Every Win32Bus call receives bus ids, and
+// Win32DeliverFromOutside takes bus ids; these translate (other messages pass unchanged; an
+// unknown registered id gives 0).
+UINT Win32MessageToBus(UINT message);
+UINT Win32MessageFromBus(UINT message);
 
 // Delivers a message that came from another process to a local window (or, for
 // HWND_BROADCAST, to every local top-level window). Only admitted messages and WM_COPYDATA

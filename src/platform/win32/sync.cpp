@@ -202,7 +202,10 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
 namespace {
 std::atomic<DWORD> g_nextThreadId{1};
 thread_local DWORD t_threadId = 0;
+thread_local bool t_layerThread = false;
 }  // namespace
+
+bool win32_detail::InLayerThread() { return t_layerThread; }
 
 DWORD GetCurrentThreadId() {
     if (t_threadId == 0) t_threadId = g_nextThreadId.fetch_add(1);
@@ -242,11 +245,17 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
         // The thread keeps its own reference, so closing the handle early is harmless.
         std::thread([thread, start, parameter, id] {
             t_threadId = id;
+            t_layerThread = true;
             {
                 std::unique_lock lock(Win32Waitable::WaitLock());
                 Win32Waitable::WaitCondition().wait(lock, [&] { return !thread->suspended; });
             }
-            DWORD code = start(parameter);
+            DWORD code = 0;
+            try {
+                code = start(parameter);
+            } catch (const win32_detail::ThreadExit& exit) {
+                code = exit.code;
+            }
             thread->Finish(code);
         }).detach();
     } catch (const std::system_error&) {

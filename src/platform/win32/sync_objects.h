@@ -55,4 +55,10 @@ private:
     DWORD exitCode_ = 0;
 };
 
+// Thrown by ExitThread on a thread of this layer and caught by its start routine.
+struct ThreadExit {
+    DWORD code;
+};
+bool InLayerThread();
+
 }  // namespace win32_detail

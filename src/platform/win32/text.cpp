@@ -1,5 +1,7 @@
 #include "platform/win32/text.h"
 
+#include <locale.h>
+
 #include <climits>
 #include <cwchar>
 #include <cwctype>
@@ -10,13 +12,19 @@ bool IsKnownCodePage(UINT cp) { return cp == CP_ACP || cp == CP_OEMCP || cp == C
 
 bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
-wchar_t FoldCase(wchar_t c) {
-    return static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(c)));
-}
+wchar_t FoldCase(wchar_t c) { return textconv::ToLower(c); }
 
 } // namespace
 
 namespace textconv {
+
+locale_t UnicodeLocale() {
+    static const locale_t loc = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        return l != static_cast<locale_t>(nullptr) ? l : duplocale(LC_GLOBAL_LOCALE);
+    }();
+    return loc;
+}
 
 bool DecodeUtf8(std::string_view utf8, std::wstring& out) {
     out.clear();
@@ -100,12 +108,33 @@ bool EncodeUtf8(std::wstring_view wide, std::string& out) {
     return true;
 }
 
+wchar_t ToLower(wchar_t c) {
+    if (c < 0x80) {
+        return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
+    }
+    return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), textconv::UnicodeLocale()));
+}
+
+wchar_t ToUpper(wchar_t c) {
+    if (c < 0x80) {
+        return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
+    }
+    return static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), textconv::UnicodeLocale()));
+}
+
+bool IsSpace(wchar_t c) {
+    if (c < 0x80) {
+        return c == L' ' || (c >= L'\t' && c <= L'\r');
+    }
+    return iswspace_l(static_cast<wint_t>(c), textconv::UnicodeLocale()) != 0;
+}
+
 bool ScanHex32(const wchar_t* text, DWORD* value) {
     if (text == nullptr || value == nullptr) {
         return false;
     }
     const wchar_t* p = text;
-    while (std::iswspace(static_cast<std::wint_t>(*p))) {
+    while (textconv::IsSpace(*p)) {
         ++p;
     }
     bool negative = false;
@@ -225,7 +254,7 @@ int _wtoi(const wchar_t* str) {
         return 0;
     }
     const wchar_t* p = str;
-    while (std::iswspace(static_cast<std::wint_t>(*p))) {
+    while (textconv::IsSpace(*p)) {
         ++p;
     }
     bool negative = false;

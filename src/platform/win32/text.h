@@ -4,6 +4,8 @@
 // UTF-8, surrogate halves and values above U+10FFFF make a conversion fail (result 0).
 #pragma once
 
+#include <locale.h>
+
 #include <string>
 #include <string_view>
 
@@ -64,5 +66,13 @@ bool EncodeUtf8(std::wstring_view wide, std::string& out);
 // 0x prefix, then hexadecimal digits, accumulated modulo 2^32 so that long numbers keep their
 // low bits instead of overflowing. Returns false (value untouched) when no digit follows.
 bool ScanHex32(const wchar_t* text, DWORD* value);
+
+// Case mapping and white space by Unicode rules whatever the process locale is (the "C"
+// locale would only know ASCII).
+// The C.UTF-8 character-type locale these use (for *_l functions and uselocale).
+locale_t UnicodeLocale();
+wchar_t ToLower(wchar_t c);
+wchar_t ToUpper(wchar_t c);
+bool IsSpace(wchar_t c);
 
 } // namespace textconv

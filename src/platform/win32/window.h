@@ -172,6 +172,11 @@ typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
+// WM_SIZE
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+
 // ShowWindow
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
@@ -292,6 +297,14 @@ ATOM RegisterClassW(const WNDCLASSW* wc);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR className, WNDCLASSEXW* wc);
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount);
+// Class values (style, cursor, background...) are kept per class and handed back; nothing here
+// draws with them.
+#define GCL_HBRBACKGROUND (-10)
+#define GCL_HCURSOR (-12)
+#define GCL_HICON (-14)
+#define GCL_STYLE (-26)
+DWORD SetClassLongW(HWND hwnd, int index, LONG value);
+DWORD GetClassLongW(HWND hwnd, int index);
 
 // Windows. CreateWindowExW sends WM_NCCREATE and WM_CREATE with a CREATESTRUCTW whose
 // lpCreateParams is `param`; a FALSE from WM_NCCREATE or -1 from WM_CREATE fails the call
@@ -335,7 +348,23 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 LONG GetWindowLongW(HWND hwnd, int index);
 LONG SetWindowLongW(HWND hwnd, int index, LONG value);
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
+// Painting. An invalid area makes the loop hand out WM_PAINT (after posted messages, before
+// timers) until BeginPaint/ValidateRect clears it. There is no device context here: hdc is
+// NULL and the toolkit draws on its own surface for the window.
+struct PAINTSTRUCT {
+    void* hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+typedef PAINTSTRUCT* LPPAINTSTRUCT;
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND hwnd, const RECT* rect);
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
+void* BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
@@ -379,6 +408,14 @@ DWORD GetMessageTime();
 // table full), and 0 never names a registered message.
 UINT RegisterWindowMessageW(LPCWSTR name);
 BOOL ChangeWindowMessageFilter(UINT message, DWORD action);
+#define BSF_POSTMESSAGE 0x00000010
+#define BSF_IGNORECURRENTTASK 0x00000002
+#define BSM_ALLCOMPONENTS 0x00000000
+#define BSM_APPLICATIONS 0x00000008
+// Reaches every top-level window (this process's and, with a bus, the other processes');
+// BSF_POSTMESSAGE posts, otherwise each window is sent the message. Returns a positive value.
+long BroadcastSystemMessageW(DWORD flags, LPDWORD recipients, UINT message, WPARAM wParam,
+                             LPARAM lParam);
 
 // Timers. Armable from any thread; WM_TIMER is posted to the window's owner thread and
 // dispatched there (to the TIMERPROC when one was given). Due times fall on the system tick
@@ -386,7 +423,22 @@ BOOL ChangeWindowMessageFilter(UINT message, DWORD action);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
-// Screen
+// Screen. One monitor: the screen the display host reported.
+struct HMONITOR__;
+typedef HMONITOR__* HMONITOR;
+struct MONITORINFO {
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+};
+typedef MONITORINFO* LPMONITORINFO;
+#define MONITOR_DEFAULTTONULL 0
+#define MONITOR_DEFAULTTOPRIMARY 1
+#define MONITOR_DEFAULTTONEAREST 2
+#define MONITORINFOF_PRIMARY 1
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info);
 int GetSystemMetrics(int index);
 // The host of the display sets the screen size; the default is 1920 x 1080.
 void Win32SetScreenSize(int width, int height);
@@ -396,13 +448,29 @@ void Win32SetCursorPos(int x, int y);
 // --- Seams for the other platform layers ---------------------------------------------------
 
 // Adds a descriptor to the calling thread's message-loop wait. onReadable runs on this thread,
-// inside GetMessageW/PeekMessageW/WaitMessage/blocked SendMessageW, whenever the descriptor
+// inside GetMessageW/PeekMessageW/WaitMessage (not while the thread is blocked in a
+// cross-thread SendMessageW, which only serves calls sent to it), whenever the descriptor
 // is readable (POLLIN, POLLHUP or POLLERR). hasPending, when given, is asked before every wait:
 // if it returns true, onReadable runs without waiting (for libraries that buffer input, as
 // Xlib does). Adding an fd again replaces its callbacks. Callbacks may add or remove fds.
 void Win32AddLoopFd(int fd, std::function<void()> onReadable,
                     std::function<bool()> hasPending = {});
 void Win32RemoveLoopFd(int fd);
+
+// Observer for the display host (the toolkit's X11 or off-screen host): told, on the thread
+// that made the change, when a window's visible state, place, title or life changes, so it
+// can mirror them on its own surfaces. One host per process; nullptr removes it.
+struct Win32WindowHost {
+    virtual ~Win32WindowHost() = default;
+    virtual void WindowCreated(HWND) {}
+    virtual void WindowShown(HWND, bool /*visible*/) {}
+    virtual void WindowMoved(HWND, const RECT& /*windowRect, screen coordinates*/) {}
+    virtual void WindowTextChanged(HWND) {}
+    virtual void WindowInvalidated(HWND) {}
+    virtual void WindowZOrderChanged(HWND, HWND /*insertAfter*/) {}
+    virtual void WindowDestroyed(HWND) {}
+};
+void Win32SetWindowHost(Win32WindowHost* host);
 
 // A process-local view of one top-level window, for the cross-process bus.
 struct Win32WindowInfo {

@@ -1,0 +1,78 @@
+// The device models: identity, interfaces and memory as data, on the shared command engine.
+// Each model lives in its own file; see sim/README.md for adding one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/CommandEngine.h"
+#include "sim/Firmware.h"
+
+namespace sim::models {
+
+// Ids of the match table the configurator knows.
+inline constexpr std::uint16_t kMouseVendor = 0x36A7;
+inline constexpr std::uint16_t kMouseCableProduct = 0xA888;
+inline constexpr std::uint16_t kReceiverProduct = 0xA887;
+inline constexpr std::uint16_t kPadVendor = 0x320F;
+inline constexpr std::uint16_t kPadProduct = 0x1004;
+inline constexpr std::uint16_t kHeadsetVendor = 0x0C76;
+inline constexpr std::uint16_t kHeadsetProduct = 0x1630;
+// The configurator's table has no keyboard ids; these are the simulator's own.
+inline constexpr std::uint16_t kKeyboardVendor = 0x36A7;
+inline constexpr std::uint16_t kKeyboardCableProduct = 0xA890;
+inline constexpr std::uint16_t kKeyboardReceiverProduct = 0xA891;
+
+// Notification codes of the consumer-page interface.
+inline constexpr std::uint16_t kNotifyResync = 0x401;
+inline constexpr std::uint16_t kNotifyKeyPressed = 0x403;
+
+// A mouse or keyboard: the command engine plus what the user can do on the device itself.
+class PeripheralFirmware : public CommandEngine {
+public:
+    using CommandEngine::CommandEngine;
+    // The profile slot button: byte 0 of the settings region, notification 0x10 | slot.
+    bool switchProfile(std::uint8_t slot);
+    // The DPI button: byte 12 of the current slot's settings block, notification
+    // 0x11 | stage << 4 | slot.
+    bool switchDpiStage(std::uint8_t stage);
+    bool pressKey() { return notify(kNotifyKeyPressed); }
+    bool requestResync() { return notify(kNotifyResync); }
+};
+
+// The headset also takes 17-byte LED output reports (report id 0xFF).
+class HeadsetFirmware : public CommandEngine {
+public:
+    using CommandEngine::CommandEngine;
+    // The LED output reports received, in order.
+    std::vector<Bytes> ledReports() const;
+
+protected:
+    bool otherOutput(DeviceContext& context, std::uint8_t interfaceNumber, const Bytes& report) override;
+
+private:
+    mutable std::mutex m_ledMutex;
+    std::vector<Bytes> m_ledReports;
+};
+
+// Memory of one mouse or keyboard; share it between the cable and the receiver model to play
+// one device reachable both ways.
+std::shared_ptr<DeviceMemory> mouseMemory();
+std::shared_ptr<DeviceMemory> keyboardMemory();
+
+DeviceSpec mouseOnCable(std::shared_ptr<DeviceMemory> memory = mouseMemory());
+DeviceSpec mouseReceiver(std::shared_ptr<DeviceMemory> memory = mouseMemory());
+DeviceSpec keyboardOnCable(std::shared_ptr<DeviceMemory> memory = keyboardMemory());
+DeviceSpec keyboardReceiver(std::shared_ptr<DeviceMemory> memory = keyboardMemory());
+DeviceSpec mousePad();
+DeviceSpec headset();
+
+// "mouse", "receiver", "keyboard", "keyboard-receiver", "mousepad", "headset"; nothing for
+// another name.
+std::optional<DeviceSpec> byName(const std::string& name);
+std::vector<std::string> names();
+
+}  // namespace sim::models

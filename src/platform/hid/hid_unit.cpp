@@ -1,1 +1,0 @@
-// Keeps the hid library non-empty while it grows.
