@@ -167,7 +167,7 @@ void CMenuWnd::InitWindow() {
     x = std::clamp<int>(x, 0, std::max<int>(0, screenW - size.cx));
     y = std::clamp<int>(y, 0, std::max<int>(0, screenH - size.cy));
     ResizeClient(size.cx, size.cy);
-    MoveWindow(x, y);
+    ::SetWindowPos(GetHWND(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CMenuWnd::Choose(LPCTSTR pstrName) {
