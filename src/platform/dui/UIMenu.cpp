@@ -134,6 +134,8 @@ bool CMenuWnd::Init(CMenuElementUI*, STRINGorID xml, POINT point, CPaintManagerU
         delete this;
         return false;
     }
+    // Sized and placed once the window exists: its creation reports the creation size last.
+    Place();
     ShowWindow(true);
     return true;
 }
@@ -156,6 +158,11 @@ void CMenuWnd::InitWindow() {
             if (it != m_pCheckInfo->end()) item->SetChecked(it->second);
         }
     }
+}
+
+void CMenuWnd::Place() {
+    CControlUI* root = m_pm.GetRoot();
+    if (root == nullptr) return;
     SIZE size = root->EstimateSize(SIZE{9999, 9999});
     size.cx = std::max<LONG>(size.cx, 40);
     size.cy = std::max<LONG>(size.cy, 10);

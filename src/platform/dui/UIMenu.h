@@ -94,6 +94,7 @@ public:
 
 private:
     void Deliver(CMenuElementUI* item);
+    void Place();
 
     CDuiString m_sXml;
     POINT m_ptBase{0, 0};
