@@ -131,7 +131,10 @@ bool CMenuWnd::Init(CMenuElementUI*, STRINGorID xml, POINT point, CPaintManagerU
     HWND owner = pMainPaintManager != nullptr ? pMainPaintManager->GetPaintWindow() : nullptr;
     if (Create(owner, L"menu", duistyle::kPopup, duistyle::kExToolWindow | duistyle::kExTopmost, point.x, point.y, 1,
                1) == nullptr) {
-        delete this;
+        // A window that failed in its creation has already deleted us (OnFinalMessage); one
+        // that never came to be has not.
+        auto& menus = OpenMenus();
+        if (std::find(menus.begin(), menus.end(), this) != menus.end()) delete this;
         return false;
     }
     // Sized and placed once the window exists: its creation reports the creation size last.
