@@ -41,6 +41,19 @@ TEST_F(ListTest, rows_lie_under_the_header_and_columns_follow_it) {
     EXPECT_EQ(row->GetText(1).Str(), L"Ctrl+A");
 }
 
+TEST_F(ListTest, gallery_renders_to_a_png) {
+    // Kept beside the test binary for people to look at.
+    auto* combo = Find<CComboUI>(L"combo_mode", DUI_CTR_COMBO);
+    combo->SelectItem(1, false, false);
+    Click(combo);
+    m_list->SelectItem(4, false, false);
+    m_host->Render();
+    EXPECT_TRUE(m_host->WritePng("dui_gallery.png"));
+    RECT box = combo->GetDropDownRect();
+    // The open list paints over the list below it: its selected row has the selection colour.
+    EXPECT_EQ(m_host->GetPixel(box.left + 2, box.top + 24 + 2), 0xFF3399FFu);
+}
+
 TEST_F(ListTest, click_selects_and_double_click_activates) {
     POINT p = Center(RowRect(2));
     m_host->Click(p.x, p.y);
