@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dui/UIHostX11Input.h"
+#include "platform/dui/UIControl.h"
 #include "platform/dui/UIManager.h"
 #include "platform/dui/WindowImplBase.h"
 #include "platform/win32/text.h"
@@ -393,6 +394,31 @@ void CUIHostX11::Destroyed() {
     m_mapped = false;
 }
 
+bool CUIHostX11::StartCaptionDrag(const XButtonEvent& b) {
+    // A press on the skin's caption strip, away from the controls there, moves the window:
+    // skinned windows have no title bar of the window manager's.
+    RECT caption = m_pm.GetCaptionRect();
+    if (caption.bottom <= 0) return false;
+    if (b.y < caption.top || b.y >= caption.bottom || b.x < caption.left || b.x >= m_size.cx - caption.right) return false;
+    CControlUI* hit = m_pm.FindControl(POINT{b.x, b.y});
+    if (hit != nullptr && (hit->GetControlFlags() != 0 || hit->GetInterface(DUI_CTR_BUTTON) != nullptr)) return false;
+    Display* dpy = m_x->GetDisplay();
+    XUngrabPointer(dpy, CurrentTime);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = m_window;
+    ev.xclient.message_type = m_x->GetAtom("_NET_WM_MOVERESIZE");
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = b.x_root;
+    ev.xclient.data.l[1] = b.y_root;
+    ev.xclient.data.l[2] = 8;  // move
+    ev.xclient.data.l[3] = 1;  // with button 1
+    ev.xclient.data.l[4] = 1;  // asked for by an application
+    XSendEvent(dpy, m_x->GetRoot(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(dpy);
+    return true;
+}
+
 LRESULT CUIHostX11::Deliver(UINT msg, WPARAM wParam, LPARAM lParam) { return m_wnd.SendMessage(msg, wParam, lParam); }
 
 void CUIHostX11::OnXEvent(const XEvent& event) {
@@ -461,6 +487,7 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
             m_lastY = b.y;
         }
         Win32SetCursorPos(b.x_root, b.y_root);
+        if (press && b.button == 1 && !dbl && StartCaptionDrag(b)) break;
         auto m = dui::x11::ButtonMessage(press, b.button, b.state, b.x, b.y, dbl);
         if (m.message != 0) Deliver(m.message, m.wParam, m.lParam);
         break;

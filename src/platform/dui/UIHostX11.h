@@ -68,6 +68,7 @@ private:
     void PaintDirty();
     LRESULT Deliver(UINT msg, WPARAM wParam, LPARAM lParam);
     void ApplyWindowTypeHints();
+    bool StartCaptionDrag(const XButtonEvent& b);
 
     CWindowWnd& m_wnd;
     CPaintManagerUI& m_pm;
