@@ -206,9 +206,9 @@ TEST_F(FileDialogs, refusals_leave_the_buffer_alone) {
     EXPECT_FALSE(GetOpenFileNameW(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_EQ(buffer[0], L'\0');
-    // A file that must exist and does not; the save dialog is opened with the same flags.
+    // A file that must exist and does not.
     Answer(dir / "missing.json");
-    EXPECT_FALSE(GetSaveFileNameW(&ofn));
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_INVALIDFILENAME));
     EXPECT_EQ(buffer[0], L'\0');
     // A path longer than the caller's buffer.
@@ -222,6 +222,14 @@ TEST_F(FileDialogs, refusals_leave_the_buffer_alone) {
     ofn.lStructSize = 12;
     EXPECT_FALSE(GetOpenFileNameW(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
+}
+
+TEST_F(FileDialogs, save_with_the_open_flags_can_create_a_new_file) {
+    // The program opens its save dialogs with OFN_FILEMUSTEXIST too.
+    Answer(dir / "export.json");
+    ASSERT_TRUE(GetSaveFileNameW(&ofn));
+    EXPECT_EQ(std::wstring(buffer), (dir / "export.json").wstring());
+    EXPECT_TRUE(request.save);
 }
 
 TEST_F(FileDialogs, save_adds_a_plain_default_extension_only) {

@@ -307,10 +307,9 @@ DWORD UICheckChosenPath(const std::wstring& path, DWORD flags, bool save) {
         fs::path parent = p.parent_path();
         if (!parent.empty() && !fs::is_directory(parent, ec)) return FNERR_INVALIDFILENAME;
     }
-    // The open dialog insists on an existing file when asked to; so does the save dialog,
-    // which the program opens with the same flags.
-    if ((flags & OFN_FILEMUSTEXIST) != 0 && !fs::is_regular_file(p, ec)) return FNERR_INVALIDFILENAME;
-    (void)save;
+    // Only the open dialog insists on an existing file: the program opens its save dialogs with
+    // the open dialog's flags, and a save that could not create a file could export nothing.
+    if (!save && (flags & OFN_FILEMUSTEXIST) != 0 && !fs::is_regular_file(p, ec)) return FNERR_INVALIDFILENAME;
     return 0;
 }
 
