@@ -68,6 +68,14 @@ public:
     // The open list's box in window pixels (empty when closed).
     RECT GetDropDownRect() const;
 
+    // Colours of the shown text (0: the window's defaults).
+    virtual void SetTextColor(UICOLOR dwColor) { m_dwTextColor = dwColor; Invalidate(); }
+    virtual UICOLOR GetTextColor() const { return m_dwTextColor; }
+    virtual void SetDisabledTextColor(UICOLOR dwColor) { m_dwDisabledTextColor = dwColor; Invalidate(); }
+    virtual UICOLOR GetDisabledTextColor() const { return m_dwDisabledTextColor; }
+    UINT GetTextStyle() const { return m_uTextStyle; }
+    int GetFont() const { return m_iFont; }
+
     LPCTSTR GetNormalImage() const { return m_sNormalImage.GetData(); }
     void SetNormalImage(LPCTSTR pStrImage) { m_sNormalImage = pStrImage; Invalidate(); }
     void SetHotImage(LPCTSTR pStrImage) { m_sHotImage = pStrImage; Invalidate(); }
