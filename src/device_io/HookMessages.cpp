@@ -72,3 +72,14 @@ int HookMessageIds::SlotOf(UINT message) const {
     }
     return 0;
 }
+
+bool HookMessageIds::AdmitHookMessages() const {
+    bool all = true;
+    for (int slot = 1; slot <= kHookOnlyMessageCount; ++slot) {
+        const UINT id = Id(slot);
+        if (id != 0 && !ChangeWindowMessageFilter(id, MSGFLT_ADD)) {
+            all = false;
+        }
+    }
+    return all;
+}

@@ -69,6 +69,11 @@ public:
     // The first slot whose id is message (15, not 19, for the shared name), or 0.
     int SlotOf(UINT message) const;
 
+    // Admits slots 1..20 (never the game events) through the message filter
+    // (ChangeWindowMessageFilter, MSGFLT_ADD), skipping slots without an id. Returns true when
+    // every admission succeeded.
+    bool AdmitHookMessages() const;
+
 private:
     std::atomic<UINT> m_ids[kHookMessageCount] = {};
 };

@@ -13,27 +13,25 @@
 #include <cwctype>
 #include <optional>
 
+#include "platform/win32/files.h"
 #include "platform/win32/localtime.h"
 #include "platform/win32/text.h"
 #include "platform/win32/trace.h"
 
 namespace {
 
-// A Windows-style wide path as a local file name: UTF-8, with '\' turned into '/'.
+// A caller's wide path as a local file name ('\' separators, case-insensitive names in the
+// program folder). Null for an empty path or one that is not valid text.
 std::optional<std::string> NativePath(const wchar_t* path) {
-    if (path == nullptr || *path == L'\0') {
+    std::string utf8;
+    if (path == nullptr || *path == L'\0' || !textconv::EncodeUtf8(path, utf8)) {
         return std::nullopt;
     }
-    std::string out;
-    if (!textconv::EncodeUtf8(path, out)) {
+    std::string native = Win32ResolvePath(path);
+    if (native.empty()) {
         return std::nullopt;
     }
-    for (char& c : out) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return out;
+    return native;
 }
 
 void TraceReadResult(int code) {

@@ -62,7 +62,7 @@ public:
         return true;
     }
     std::optional<LRESULT> send(std::uint64_t hwnd, UINT msg, WPARAM w, LPARAM l,
-                                bus::CopyDataView* data) override
+                                bus::CopyDataView* data, std::chrono::milliseconds) override
     {
         if (m_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_delay_ms));
         std::ostringstream line;

@@ -29,7 +29,8 @@ BusDir::~BusDir()
     std::filesystem::remove_all(m_path, ec);
 }
 
-Peer::Peer(const std::filesystem::path& bus_dir)
+Peer::Peer(const std::filesystem::path& bus_dir, const std::string& program,
+           const std::vector<std::string>& args)
 {
     // A peer that died must fail the test's write, not kill the test.
     ::signal(SIGPIPE, SIG_IGN);
@@ -49,9 +50,12 @@ Peer::Peer(const std::filesystem::path& bus_dir)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
     posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    char path[] = BUS_PEER_PATH;
-    char* argv[] = {path, nullptr};
-    int rc = ::posix_spawn(&m_pid, path, &actions, nullptr, argv, envp.data());
+    std::vector<std::string> arg_strings{program};
+    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : arg_strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int rc = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(to_child[0]);
     ::close(from_child[1]);
@@ -115,6 +119,11 @@ std::string Peer::ask(const std::string& command)
 {
     std::string line = command + "\n";
     if (::write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
+    return next_reply();
+}
+
+std::string Peer::next_reply()
+{
     std::unique_lock lock(m_mutex);
     m_cv.wait_for(lock, std::chrono::seconds(60), [&] { return m_eof || !m_replies.empty(); });
     if (m_replies.empty()) return "";

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -27,13 +28,17 @@ private:
 
 class Peer {
 public:
-    explicit Peer(const std::filesystem::path& bus_dir);
+    // Starts `program` (the bus_peer helper by default) with `args` on the bus in `bus_dir`.
+    explicit Peer(const std::filesystem::path& bus_dir, const std::string& program = BUS_PEER_PATH,
+                  const std::vector<std::string>& args = {});
     ~Peer();
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 
     // Sends one command and returns its reply line ("" when the peer ended).
     std::string ask(const std::string& command);
+    // The next reply line that no command asked for (a greeting).
+    std::string next_reply();
     // The next "got ..." line, or nullopt after a generous time-out.
     std::optional<std::string> next_event(std::chrono::seconds timeout = std::chrono::seconds(30));
     pid_t pid() const { return m_pid; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <cstdlib>
 #include <set>
 
 #include "device_io/HookMessages.h"
@@ -86,19 +87,32 @@ private:
 
 } // namespace
 
+// Names are cached per process once registered, so this runs in a fresh process.
 TEST(HookMessages, FailedRegistrationGivesIdZeroThatMatchesNothing) {
-    RefusingBus bus;
-    Win32SetBus(&bus);
-    HookMessageIds ids;
-    EXPECT_FALSE(ids.Register());
-    Win32SetBus(nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RefusingBus bus;
+            Win32SetBus(&bus);
+            HookMessageIds ids;
+            const bool all = ids.Register();
+            Win32SetBus(nullptr);
+            bool ok = !all && ids.Id(HookKeyHitKey) == 0 && ids.Id(HookGameKill) == 0 &&
+                      ids.Id(HookKeySingleKey) != 0 && ids.SlotOf(0) == 0 &&
+                      !ids.Matches(HookGameKill, ids.Id(HookGameEnd));
+            for (int slot = 1; slot <= kHookMessageCount; ++slot) {
+                ok = ok && !ids.Matches(slot, 0);
+            }
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
-    EXPECT_EQ(ids.Id(HookKeyHitKey), 0u);
-    EXPECT_EQ(ids.Id(HookGameKill), 0u);
-    EXPECT_NE(ids.Id(HookKeySingleKey), 0u);
+TEST(HookMessages, AdmitsOnlyTheTwentyHookMessages) {
+    HookMessageIds ids;
+    ASSERT_TRUE(ids.Register());
+    EXPECT_TRUE(ids.AdmitHookMessages());
     for (int slot = 1; slot <= kHookMessageCount; ++slot) {
-        EXPECT_FALSE(ids.Matches(slot, 0)) << slot;
+        EXPECT_EQ(Win32IsMessageAdmitted(ids.Id(slot)), slot <= kHookOnlyMessageCount) << slot;
     }
-    EXPECT_EQ(ids.SlotOf(0), 0);
-    EXPECT_FALSE(ids.Matches(HookGameKill, ids.Id(HookGameEnd)));
 }

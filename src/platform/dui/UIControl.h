@@ -133,6 +133,9 @@ public:
     virtual void SetFocus();
     virtual bool IsFloat() const;
     virtual void SetFloat(bool bFloat = true);
+    // With the context menu on, a right click sends "menu".
+    bool IsContextMenuUsed() const { return m_bMenuUsed; }
+    void SetContextMenuUsed(bool bMenuUsed) { m_bMenuUsed = bMenuUsed; }
     // UISTATE_* bits.
     UINT GetState() const { return m_uButtonState; }
     void SetState(UINT uState) { m_uButtonState = uState; }
@@ -207,6 +210,7 @@ protected:
     bool m_bAutoWidth = false;
     bool m_bAutoHeight = false;
     bool m_bInited = false;
+    bool m_bMenuUsed = false;
     RECT m_rcItem{0, 0, 0, 0};
     RECT m_rcPadding{0, 0, 0, 0};  // 96 DPI
     SIZE m_cXY{0, 0};              // 96 DPI

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/dui/UIControl.h"
@@ -14,17 +15,22 @@ class CControlFactory {
 public:
     static CControlFactory* GetInstance();
 
-    // Creates a control of a registered class; names match without regard to case, with or
-    // without a trailing "UI" (skins write "Button"; programs register "CDeviceOptionUI").
+    // Creates a control of a registered class. Names match without regard to case and with or
+    // without a trailing "UI"; a class registered as "CName..." also answers to "Name..."
+    // (skins write "Button" and "DeviceOption"; programs register "CDeviceOptionUI").
     // Null for an unknown name.
     CControlUI* CreateControl(LPCTSTR strClassName);
     // Registers (or replaces) a creator. False for an empty name or null creator.
     bool RegistControl(LPCTSTR strClassName, CreateClass pFunc);
     bool IsRegistered(LPCTSTR strClassName) const;
+    // A class of the toolkit itself (the builder creates these before asking its callback).
+    bool IsBuiltin(LPCTSTR strClassName) const;
 
 private:
     CControlFactory();
     std::map<std::wstring, CreateClass> m_mapControl;
+    std::set<std::wstring> m_builtins;
+    bool m_bRegisteringBuiltins = false;
 };
 
 // Registers the toolkit's built-in control classes with the factory. Called once by

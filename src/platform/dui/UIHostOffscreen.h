@@ -1,8 +1,11 @@
 // The off-screen host: paints into an image in memory and takes injected input. No display is
 // needed; tests drive windows with it, and windows get it when no other host is installed.
 //
-// Time: timers use the host's own clock, which starts at 0 and moves only with AdvanceTime, so
-// tests decide exactly when timers fire.
+// Time: by default timers use the host's own clock, which starts at 0 and moves only with
+// AdvanceTime, so tests decide exactly when timers fire. After UseWindowTimers the host arms
+// real timers of a win32 window instead (WM_TIMER, and duimsg::kAppNotify for posted work,
+// reach the window's procedure through its message loop); skinned windows do this, so a
+// program without a display still runs its timers.
 #pragma once
 
 #include <map>
@@ -20,6 +23,8 @@ public:
 
     // Where input goes (a window's HandleMessage); default: the paint manager.
     void SetMessageSink(std::function<LRESULT(UINT, WPARAM, LPARAM)> sink);
+    // Timers and wake-ups through the message queue of hwnd from now on (see above).
+    void UseWindowTimers(HWND hwnd);
 
     // ---- IUIHost ----
     void Invalidate(const RECT& rc) override;
@@ -63,8 +68,8 @@ public:
     void MouseLeave();
 
     // ---- time ----
-    // Moves the clock forward and fires every timer that falls due, in time order, on the
-    // calling (UI) thread. Runs posted work too.
+    // Moves the host's clock forward and fires every timer that falls due, in time order, on
+    // the calling (UI) thread. Runs posted work too. (Not with window timers.)
     void AdvanceTime(UINT ms);
     DWORD GetTime() const;
     // Runs asynchronous notifications posted since the last call.
@@ -91,4 +96,5 @@ private:
     std::map<UINT, Timer> m_timers;
     unsigned long long m_now = 0;
     bool m_woken = false;
+    HWND m_hwndTimers = nullptr;
 };

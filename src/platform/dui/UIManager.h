@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dui/CDuiString.h"
@@ -135,10 +136,20 @@ public:
     static int GetResourceType();
     // Runs the thread's message loop until a quit message (needs the win32 message layer).
     static void MessageLoop();
-    // Frees a record the toolkit allocated for a caller (menu command records).
+    // Records handed to callers through a message's wParam (menu command records) are made by
+    // NewPtr and freed by the receiver with DeletePtr. DeletePtr ignores null and pointers
+    // NewPtr did not make.
+    template <class T, class... Args>
+    static T* NewPtr(Args&&... args) {
+        T* p = new T(std::forward<Args>(args)...);
+        RegisterPtr(p, [](void* q) { delete static_cast<T*>(q); });
+        return p;
+    }
     static void DeletePtr(void* ptr);
     // Sets the DPI of every paint manager of the process.
     static void SetAllDPI(int dpi);
+    // Lays out and repaints every window of the process (after a language switch).
+    static void RelayoutAll();
     // Adds every font file of a folder (".ttf", ".otf", ".ttc") to the process's fonts.
     // Returns the number of files added.
     static int AddFontFolder(LPCTSTR folder);
@@ -274,6 +285,9 @@ public:
     // Routes a window message to filters, controls and notifiers. Returns true when handled.
     bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
     bool PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    // Destroys a control removed from the tree once the current event or notification
+    // dispatch is over (at once when none runs).
+    void AddDelayedCleanup(CControlUI* pControl);
     // Delivers an event to a control (guards against the control dying during delivery).
     void SendEvent(CControlUI* pControl, TEventUI& event);
     // Milliseconds clock used for event timestamps (injectable for tests).
@@ -281,6 +295,7 @@ public:
     static DWORD Now();
 
 private:
+    static void RegisterPtr(void* p, void (*deleter)(void*));
     struct TimerInfo {
         CControlUI* control;
         UINT id;      // the control's id
@@ -292,7 +307,8 @@ private:
         bool alive;
     };
     void ArmHostTimer(const TimerInfo& t);
-    void DispatchTimer(UINT hostId);
+    // True when the id was one of this manager's timers.
+    bool DispatchTimer(UINT hostId);
     void SetHover(CControlUI* pNew, POINT pt);
     void OnMouseEvent(int type, WPARAM wParam, LPARAM lParam);
     void DeliverNotify(TNotifyUI& msg);
@@ -322,6 +338,8 @@ private:
     SIZE m_szMaxWindow{0, 0};
     CDPI m_dpi;
 
+    int m_nDispatchDepth = 0;
+    std::vector<CControlUI*> m_aDelayedCleanup;
     std::vector<INotifyUI*> m_aNotifiers;
     std::vector<IMessageFilterUI*> m_aMessageFilters;
     std::vector<IMessageFilterUI*> m_aPreMessageFilters;

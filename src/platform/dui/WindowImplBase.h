@@ -17,6 +17,7 @@
 #include "platform/dui/UIManager.h"
 #include "platform/dui/UINotifyPump.h"
 #include "platform/dui/UIResourceManager.h"
+#include "platform/win32/window.h"
 
 // Window styles the toolkit understands (the Windows values).
 namespace duistyle {
@@ -28,23 +29,23 @@ constexpr DWORD kExToolWindow = 0x00000080u;
 constexpr DWORD kExAppWindow = 0x00040000u;
 }  // namespace duistyle
 
-// Result codes of ShowModal / Close.
-#ifndef IDOK
-#define IDOK 1
-#define IDCANCEL 2
-#endif
 
 class CWindowWnd;
 
-// Makes the host of a window. Installed once at start-up (the X11 host installs one); without
-// one, or when it returns null, windows get the off-screen host.
+// Makes the host of a window, once its layout is built. Installed once at start-up (the X11
+// host installs one); without one, or when it returns null, windows get the off-screen host.
+// The host attaches itself to pm (CPaintManagerUI::SetHost) and delivers input as messages to
+// the window (SendMessageW to wnd.GetHWND()), so HandleMessage sees them first.
 typedef std::function<std::unique_ptr<IUIHost>(CWindowWnd& wnd, CPaintManagerUI& pm)> UIHostFactory;
 
+// A window of the win32 layer with a C++ object behind it: messages of the window reach
+// HandleMessage on the window's thread. Windows are created and destroyed on their UI thread.
 class CWindowWnd {
 public:
     CWindowWnd();
     virtual ~CWindowWnd();
 
+    // Installs the host factory used by every window created afterwards (null: off-screen).
     static void SetHostFactory(UIHostFactory factory);
 
     HWND GetHWND() const { return m_hWnd; }
@@ -54,55 +55,52 @@ public:
     virtual LPCTSTR GetSuperClassName() const { return nullptr; }
     virtual UINT GetClassStyle() const { return 0; }
 
-    // Creates the window (size in pixels). Returns its handle, or null on failure.
+    // Creates the window (size in pixels; 0 takes the skin's size). Returns its handle, or
+    // null on failure (for a WindowImplBase: the layout could not be built, see
+    // GetLastBuildError).
     HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x = 0,
                 int y = 0, int cx = 0, int cy = 0);
     HWND CreateDuiWindow(HWND hwndParent, LPCTSTR pstrWindowName, DWORD dwStyle = 0,
                          DWORD dwExStyle = 0);
     void ShowWindow(bool bShow = true, bool bTakeFocus = true);
-    bool IsVisible() const { return m_bVisible; }
-    // Shows the window and runs a nested message loop until Close; returns Close's code.
+    bool IsVisible() const;
+    // Shows the window, disables its owner and runs a nested message loop until the window is
+    // closed; returns the code given to Close. A quit message ends the loop too (it is posted
+    // again for the outer loop) and gives IDCANCEL.
     UINT ShowModal();
-    // Ends a modal loop with nRet (or destroys a modeless window).
+    // Closes the window: posts WM_CLOSE with nRet as wParam (the ShowModal result).
     void Close(UINT nRet = IDOK);
-    // Centres on the parent window, or on the screen without one.
+    // Centres on the owner window, or on the screen without one.
     void CenterWindow();
     void SetIcon(UINT nRes);
+    UINT GetIcon() const { return m_nIcon; }
     void ResizeClient(int cx = -1, int cy = -1);
-    RECT GetWindowRect() const { return m_rcWindow; }
-    void MoveWindow(int x, int y);
+    RECT GetWindowRect() const;
     DWORD GetStyle() const { return m_dwStyle; }
     DWORD GetExStyle() const { return m_dwExStyle; }
     bool IsToolWindow() const { return (m_dwExStyle & duistyle::kExToolWindow) != 0; }
     bool IsTopmost() const { return (m_dwExStyle & duistyle::kExTopmost) != 0; }
     void SetTopmost(bool bTopmost);
-    CDuiString GetTitle() const { return m_sTitle; }
 
-    // Delivers a message to this window on the calling (UI) thread.
     LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
+    LRESULT PostMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
     virtual LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
-    // The window is gone; last chance for the object to delete itself.
+    // The window is gone (after WM_NCDESTROY); last chance for the object to delete itself.
     virtual void OnFinalMessage(HWND hWnd);
 
-    // The host showing this window (null before Create).
+    // The host showing this window (null before Create and after destruction).
     IUIHost* GetHost() const { return m_host.get(); }
 
 protected:
-    // Destroys the native window and the host; OnFinalMessage runs last.
-    void DestroyWindowNow();
-    virtual CPaintManagerUI* GetPaintManager() { return nullptr; }
+    static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    bool RegisterWindowClass();
+    // Called when WM_NCDESTROY arrives, before OnFinalMessage.
+    virtual void OnWindowGone() {}
 
     HWND m_hWnd = nullptr;
-    HWND m_hWndParent = nullptr;
     std::unique_ptr<IUIHost> m_host;
     DWORD m_dwStyle = 0;
     DWORD m_dwExStyle = 0;
-    RECT m_rcWindow{0, 0, 0, 0};
-    CDuiString m_sTitle;
-    bool m_bVisible = false;
-    bool m_bModal = false;
-    bool m_bModalDone = false;
-    UINT m_nModalResult = 0;
     UINT m_nIcon = 0;
 };
 
@@ -144,10 +142,12 @@ public:
     virtual LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
+    // Why the layout could not be built (empty when it was).
+    const CDuiString& GetLastBuildError() const { return m_sBuildError; }
+
     CPaintManagerUI m_pm;
 
 protected:
-    CPaintManagerUI* GetPaintManager() override { return &m_pm; }
-    // Why the layout could not be built (empty when it was).
+    void OnWindowGone() override;
     CDuiString m_sBuildError;
 };

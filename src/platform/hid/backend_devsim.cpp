@@ -392,8 +392,11 @@ private:
             records.emplace_back(rec.device_id, std::move(info));
         }
         for (auto& [device, info] : records) {
-            // As with real devices, only interfaces of multi-interface devices carry "&mi_".
-            if (interfaces_per_device[device] == 1) info.interface_number.reset();
+            // As with real devices, only interfaces of composite devices carry "&mi_". The wire
+            // lists HID interfaces only, so a lone interface numbered above 0 (a headset's HID
+            // interface after its audio ones) still marks a composite device.
+            if (interfaces_per_device[device] == 1 && info.interface_number == 0)
+                info.interface_number.reset();
             out.push_back(std::move(info));
         }
         return true;

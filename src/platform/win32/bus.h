@@ -83,6 +83,16 @@ private:
     bool m_existed;
 };
 
+// ---- Win32 seam ----------------------------------------------------------------------------
+
+// Makes this bus the win32 layer's cross-process seam (Win32SetBus) and opens this process's
+// endpoint, so RegisterWindowMessageW, HWND_BROADCAST, foreign windows, FindWindowW, named
+// CreateMutexW and ChangeWindowMessageFilter reach the user's other processes. Programs call
+// it once at start; later calls do nothing. Sends without a time-out (SendMessageW) wait at
+// most kUnboundedSendLimit for another process.
+bool install_win32_bus();
+inline constexpr std::chrono::milliseconds kUnboundedSendLimit{5000};
+
 // ---- Endpoint ----------------------------------------------------------------------------
 
 // A top-level window as other processes see it.
@@ -113,11 +123,13 @@ public:
     // hwnd 0: every top-level window of this process. Returns false when there is no such
     // window.
     virtual bool post(std::uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
-    // Sends and waits for the window procedure's result; nullopt when there is no such window
-    // or its thread has ended. hwnd 0: every top-level window, the last result counts. For
-    // WM_COPYDATA `data` is set and lParam is 0: the implementation passes &*data as lParam.
+    // Sends and waits for the window procedure's result, at most `timeout` (the sender has
+    // given up by then); nullopt when there is no such window, its thread has ended or the
+    // time ran out. hwnd 0: every top-level window, the last result counts. For WM_COPYDATA
+    // `data` is set and lParam is 0: the implementation passes &*data as lParam.
     virtual std::optional<LRESULT> send(std::uint64_t hwnd, UINT msg, WPARAM wParam,
-                                        LPARAM lParam, CopyDataView* data) = 0;
+                                        LPARAM lParam, CopyDataView* data,
+                                        std::chrono::milliseconds timeout) = 0;
     // This process's top-level windows, for another process looking for a window. Must not
     // wait on a UI thread.
     virtual std::vector<WindowEntry> windows() = 0;
@@ -155,6 +167,9 @@ public:
     // Only registered messages, application messages and WM_COPYDATA can be admitted.
     bool admit_message(UINT msg, bool admit);
     bool is_admitted(UINT msg) const;
+    // Lets another table decide what is admitted instead of admit_message() (the win32
+    // layer keeps its own); the message kinds that may never cross stay refused.
+    void set_filter(std::function<bool(UINT msg)> admitted);
 
     // Posts to a window of another process; false when no live process has it or the
     // receiver's queue stays full. Does not wait on the receiver.

@@ -179,8 +179,20 @@ public:
 
     bool admitted(UINT msg) const
     {
+        std::function<bool(UINT)> filter;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_filter) return m_admitted.count(msg) != 0;
+            filter = m_filter;
+        }
+        // Outside our lock: the filter takes the win32 layer's own locks.
+        return filter(msg);
+    }
+
+    void set_filter(std::function<bool(UINT)> filter)
+    {
         std::lock_guard lock(m_mutex);
-        return m_admitted.count(msg) != 0;
+        m_filter = std::move(filter);
     }
 
     bool post(std::uint64_t hwnd, UINT msg, WPARAM w, LPARAM l)
@@ -208,6 +220,7 @@ public:
         std::vector<std::pair<std::uint64_t, std::shared_ptr<Pending>>> waits;
         for (pid_t pid : live_peers()) {
             Wire wire = header(kSend, 0, msg, w, l);
+            wire.status = timeout_field(timeout);
             auto pending = expect(wire.seq, pid);
             if (deliver(pid, &wire, nullptr, 0) == 0) {
                 waits.emplace_back(wire.seq, pending);
@@ -237,6 +250,7 @@ public:
         pid_t pid = owner_of(hwnd);
         if (pid <= 0) return SendStatus::no_window;
         Wire wire = header(kSend, hwnd, msg, w, msg == kCopyDataMessage ? 0 : l);
+        wire.status = timeout_field(timeout);
         if (data) {
             wire.flags = kFlagCopyData;
             wire.data_tag = data->dwData;
@@ -337,6 +351,7 @@ private:
         std::string payload;
     };
     struct Incoming {
+        std::chrono::steady_clock::time_point received;
         sockaddr_un from{};
         socklen_t from_len = 0;
         Wire wire{};
@@ -360,6 +375,14 @@ private:
         wire.wparam = w;
         wire.lparam = l;
         return wire;
+    }
+
+    // A send tells the receiver how long its sender waits (in the status field), so the
+    // receiver never waits on its own window longer than anyone cares for the answer.
+    static std::uint32_t timeout_field(std::chrono::milliseconds timeout)
+    {
+        auto ms = std::clamp<long long>(timeout.count(), 0, 0x7FFFFFFF);
+        return static_cast<std::uint32_t>(ms);
     }
 
     std::shared_ptr<Pending> expect(std::uint64_t seq, pid_t pid)
@@ -668,6 +691,7 @@ private:
                 return;
             }
             in.data.assign(bytes + sizeof(Wire), bytes + n);
+            in.received = std::chrono::steady_clock::now();
             std::lock_guard lock(m_queue_mutex);
             if (m_queue.size() >= kMaxQueuedSends) {
                 return;  // the sender times out, as with a hung window
@@ -694,15 +718,20 @@ private:
             }
             const Wire& w = in.wire;
             std::optional<LRESULT> result;
-            if (Delivery* d = m_delivery.load()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                in.received + std::chrono::milliseconds(w.status) -
+                std::chrono::steady_clock::now());
+            Delivery* d = m_delivery.load();
+            if (d && left.count() > 0) {
                 if (w.flags & kFlagCopyData) {
                     CopyDataView view{static_cast<ULONG_PTR>(w.data_tag),
                                       static_cast<DWORD>(in.data.size()),
                                       in.data.empty() ? nullptr : in.data.data()};
-                    result = d->send(w.target, w.msg, static_cast<WPARAM>(w.wparam), 0, &view);
+                    result = d->send(w.target, w.msg, static_cast<WPARAM>(w.wparam), 0, &view,
+                                     left);
                 } else {
                     result = d->send(w.target, w.msg, static_cast<WPARAM>(w.wparam),
-                                     static_cast<LPARAM>(w.lparam), nullptr);
+                                     static_cast<LPARAM>(w.lparam), nullptr, left);
                 }
             }
             reply(in, kReply, result ? kStatusOk : kStatusNoWindow,
@@ -719,6 +748,7 @@ private:
     std::set<pid_t> m_congested;
     std::map<std::uint64_t, pid_t> m_known_owner;
     std::function<pid_t(std::uint64_t)> m_resolver;
+    std::function<bool(UINT)> m_filter;
     std::thread m_receiver;
     std::thread m_runner;
     std::atomic<Delivery*> m_delivery{nullptr};
@@ -751,6 +781,10 @@ void Endpoint::set_owner_resolver(std::function<pid_t(std::uint64_t)> resolver)
 }
 bool Endpoint::admit_message(UINT msg, bool admit) { return m_impl->admit(msg, admit); }
 bool Endpoint::is_admitted(UINT msg) const { return m_impl->admitted(msg); }
+void Endpoint::set_filter(std::function<bool(UINT)> admitted)
+{
+    m_impl->set_filter(std::move(admitted));
+}
 bool Endpoint::post(std::uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return m_impl->post(hwnd, msg, wParam, lParam);

@@ -1,0 +1,100 @@
+// The bus behind the win32 calls, between windowed programs: single instance, FindWindowW
+// with WM_COPYDATA, the message filter, and broadcasts past a killed program.
+#include "peer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <signal.h>
+
+using bustest::Peer;
+
+namespace {
+
+std::unique_ptr<Peer> app(const bustest::BusDir& dir, const std::string& cls,
+                          const std::string& title, std::string* hwnd = nullptr)
+{
+    auto peer = std::make_unique<Peer>(dir.path(), BUS_APP_PATH, std::vector<std::string>{cls, title});
+    std::string ready = peer->next_reply();
+    EXPECT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+    if (hwnd) *hwnd = ready.substr(6);
+    return peer;
+}
+
+}  // namespace
+
+TEST(BusWin32, SecondInstanceFindsMutexAndWakesTheFirst)
+{
+    bustest::BusDir dir;
+    auto first = app(dir, "Dodaruvuri", "Dodaruvuri");
+    // The same id in every program, whichever registers first.
+    std::string id = first->ask("register Dodaruvuri");
+    EXPECT_EQ(first->ask("mutex Dodaruvuri"), "mutex new");
+    EXPECT_EQ(first->ask("admit Dodaruvuri"), "admitted");
+
+    auto second = app(dir, "Dodaruvuri", "Dodaruvuri");
+    EXPECT_EQ(second->ask("register DODARUVURI"), id);
+    EXPECT_EQ(second->ask("mutex Dodaruvuri"), "mutex existed");
+    EXPECT_EQ(second->ask("broadcast Dodaruvuri 0 1"), "broadcast done");
+    EXPECT_EQ(first->next_event(), "got Dodaruvuri 0 1");
+}
+
+TEST(BusWin32, FindWindowThenCopyDataDeliversExactBytes)
+{
+    bustest::BusDir dir;
+    std::string helper_hwnd;
+    auto helper = app(dir, "DodaruvuriAudioRecord", "DodaruvuriAUDIORECORD", &helper_hwnd);
+    EXPECT_EQ(helper->ask("admit copydata"), "admitted");
+    auto main = app(dir, "Dodaruvuri", "Dodaruvuri");
+    EXPECT_EQ(main->ask("find DodaruvuriAudioRecord DodaruvuriAUDIORECORD"), "found " + helper_hwnd);
+    // The style colour block with SendMessageTimeoutW, then a levels block with SendMessageW.
+    const std::string colour = "090000000100000003000000" + std::string(56, '0');
+    EXPECT_EQ(main->ask("copy 10 " + colour + " 1500"), "sent 1040 0");
+    EXPECT_EQ(helper->next_event(),
+              "got copydata from " + std::to_string(main->pid()) + " 10 40 " + colour);
+    EXPECT_EQ(main->ask("copy 1 ffffffff00000080"), "sent 1008 0");
+    EXPECT_EQ(helper->next_event(),
+              "got copydata from " + std::to_string(main->pid()) + " 1 8 ffffffff00000080");
+    // The helper finds the main window the same way, by title only.
+    EXPECT_EQ(helper->ask("find * Dodaruvuri").rfind("found ", 0), 0u);
+    EXPECT_EQ(helper->ask("find * VazoDovu"), "found none");
+}
+
+TEST(BusWin32, UnadmittedAndPointerMessagesFromOutsideAreDropped)
+{
+    bustest::BusDir dir;
+    std::string hwnd;
+    auto receiver = app(dir, "Receiver", "receiver", &hwnd);
+    EXPECT_EQ(receiver->ask("admit Allowed"), "admitted");
+    // Known by name, so it would show if it came through.
+    EXPECT_EQ(receiver->ask("register Game_Start").rfind("id c", 0), 0u);
+    auto sender = app(dir, "Sender", "sender");
+    ASSERT_EQ(sender->ask("find Receiver receiver"), "found " + hwnd);
+    // Posts that must not arrive: a registered message not admitted, WM_SETTEXT with a
+    // pointer value, a numbered application message.
+    EXPECT_EQ(sender->ask("post Game_Start 1 2"), "posted 1");
+    EXPECT_EQ(sender->ask("postraw c 0 140737488355328"), "posted 1");
+    EXPECT_EQ(sender->ask("postraw c12 3090 0"), "posted 1");
+    // Sends are refused at once (ERROR_ACCESS_DENIED), WM_COPYDATA too while not admitted.
+    EXPECT_EQ(sender->ask("sendraw c 0 140737488355328"), "sent 0 5");
+    EXPECT_EQ(sender->ask("copy 5 0102 30000"), "sent 0 5");
+    // The admitted message comes through, after everything above was dropped.
+    EXPECT_EQ(sender->ask("post Allowed 3 4"), "posted 1");
+    EXPECT_EQ(receiver->next_event(), "got Allowed 3 4");
+}
+
+TEST(BusWin32, BroadcastPassesKilledProgram)
+{
+    bustest::BusDir dir;
+    auto a = app(dir, "A", "a");
+    auto killed = app(dir, "K", "k");
+    auto c = app(dir, "C", "c");
+    for (auto* p : {a.get(), killed.get(), c.get()}) EXPECT_EQ(p->ask("admit Flintrel"), "admitted");
+    killed->signal(SIGKILL);
+    killed->wait_ended();
+    EXPECT_EQ(a->ask("broadcast Flintrel 4 10"), "broadcast done");
+    EXPECT_EQ(c->next_event(), "got Flintrel 4 10");
+    EXPECT_EQ(a->ask("find K *"), "found none");
+    killed->reap();
+}

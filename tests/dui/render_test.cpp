@@ -1,0 +1,242 @@
+// Image strings, shapes, images and text drawn by the render engine, checked at chosen pixels.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "dui_fixture.h"
+
+using duitest::SkinDir;
+
+namespace {
+
+struct ParseCase {
+    const wchar_t* text;
+    bool ok;
+    const wchar_t* file = L"";
+    RECT source{0, 0, 0, 0};
+    RECT dest{0, 0, 0, 0};
+    RECT corner{0, 0, 0, 0};
+    int fade = 255;
+    bool hole = false, xtiled = false, ytiled = false;
+    UICOLOR mask = 0;
+};
+
+TEST(ImageString, ParsesEveryKey) {
+    const ParseCase cases[] = {
+        {L"btn.png", true, L"btn.png", {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 255, false, false, false, 0},
+        {L"  a b.png ", true, L"a b.png", {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 255, false, false, false, 0},
+        {L"file='x.png' source='1,2,3,4' dest='5,6,7,8' corner='2,2,2,2'", true, L"x.png", {1, 2, 3, 4},
+         {5, 6, 7, 8}, {2, 2, 2, 2}, 255, false, false, false, 0},
+        {L"file='x.png' fade='128' hole='true' xtiled='true' ytiled='false'", true, L"x.png", {0, 0, 0, 0},
+         {0, 0, 0, 0}, {0, 0, 0, 0}, 128, true, true, false, 0},
+        {L"file=\"x.png\" mask='#FFFF00FF'", true, L"x.png", {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 255,
+         false, false, false, 0xFFFF00FF},
+        {L"res='y.png' ytiled='1'", true, L"y.png", {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 255, false,
+         false, true, 0},
+        {L"file='x.png' fade='300'", false},
+        {L"file='x.png' source='a,b'", false},
+        {L"file='x.png' colour='red'", false},
+        {L"file='x.png", false},
+        {L"", false},
+        {L"file='x.png' mask='red'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case: " << std::string(c.text, c.text + wcslen(c.text)));
+        TDrawInfo info;
+        CDuiString err;
+        ASSERT_EQ(CRenderEngine::ParseImageString(c.text, &info, &err), c.ok);
+        if (!c.ok) {
+            EXPECT_FALSE(err.IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(info.sImageName.Str(), std::wstring(c.file));
+        EXPECT_EQ(info.rcSource, c.source);
+        EXPECT_EQ(info.rcDest, c.dest);
+        EXPECT_EQ(info.rcCorner, c.corner);
+        EXPECT_EQ(info.uFade, c.fade);
+        EXPECT_EQ(info.bHole, c.hole);
+        EXPECT_EQ(info.bTiledX, c.xtiled);
+        EXPECT_EQ(info.bTiledY, c.ytiled);
+        EXPECT_EQ(info.dwMask, c.mask);
+    }
+}
+
+// An image surface to draw on, read back as 0xAARRGGBB (opaque colours only).
+class Canvas {
+public:
+    Canvas(int w, int h) : s_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr_(cairo_create(s_)) {}
+    ~Canvas() {
+        cairo_destroy(cr_);
+        cairo_surface_destroy(s_);
+    }
+    HDC dc() { return CRenderEngine::FromCairo(cr_); }
+    UICOLOR At(int x, int y) {
+        cairo_surface_flush(s_);
+        auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s_) + y * cairo_image_surface_get_stride(s_));
+        return row[x];
+    }
+
+private:
+    cairo_surface_t* s_;
+    cairo_t* cr_;
+};
+
+TEST(RenderEngine, ShapesLandOnTheirPixels) {
+    Canvas c(40, 40);
+    CRenderEngine::DrawColor(c.dc(), RECT{0, 0, 40, 40}, 0xFFFFFFFF);
+    CRenderEngine::DrawColor(c.dc(), RECT{2, 2, 10, 10}, 0xFFFF0000);
+    CRenderEngine::DrawRect(c.dc(), RECT{12, 2, 22, 12}, 1, 0xFF0000FF);
+    CRenderEngine::DrawPie(c.dc(), RECT{20, 20, 40, 40}, 0, 90, 0xFF00FF00);
+    CRenderEngine::SetPixel(c.dc(), 0, 39, 0xFF123456);
+    CRenderEngine::DrawColor(c.dc(), RECT{30, 0, 40, 10}, 0x00FF0000);  // no alpha: nothing
+    EXPECT_EQ(c.At(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(c.At(9, 9), 0xFFFF0000u);
+    EXPECT_EQ(c.At(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(c.At(12, 2), 0xFF0000FFu);   // outline corner
+    EXPECT_EQ(c.At(21, 11), 0xFF0000FFu);  // outline inside its rectangle
+    EXPECT_EQ(c.At(16, 6), 0xFFFFFFFFu);   // hollow
+    EXPECT_EQ(c.At(35, 35), 0xFF00FF00u);  // 0..90 degrees: lower right quarter
+    EXPECT_EQ(c.At(25, 25), 0xFFFFFFFFu);
+    EXPECT_EQ(c.At(0, 39), 0xFF123456u);
+    EXPECT_EQ(c.At(35, 5), 0xFFFFFFFFu);
+}
+
+TEST(RenderEngine, RoundRectLeavesCornersOpen) {
+    Canvas c(40, 40);
+    CRenderEngine::DrawColor(c.dc(), RECT{0, 0, 40, 40}, 0xFFFFFFFF);
+    CRenderEngine::FillRoundRect(c.dc(), RECT{0, 0, 40, 40}, 20, 20, 0xFF000000);
+    EXPECT_EQ(c.At(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(c.At(20, 20), 0xFF000000u);
+    EXPECT_EQ(c.At(20, 0), 0xFF000000u);
+    CRenderEngine::DrawRoundRect(c.dc(), RECT{0, 0, 40, 40}, 0, 0, 2, 0xFFFF0000);
+    EXPECT_EQ(c.At(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(c.At(1, 20), 0xFFFF0000u);
+    EXPECT_EQ(c.At(2, 20), 0xFF000000u);
+}
+
+class ImageDraw : public ::testing::Test {
+protected:
+    SkinDir skin;
+    CPaintManagerUI pm;
+    Canvas canvas{40, 40};
+    void SetUp() override {
+        // Quadrants: red, green / blue, white.
+        skin.WritePng("q.png", 20, 20, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF);
+        skin.WritePng("m.png", 4, 4, 0xFFFF00FF);
+        CRenderEngine::DrawColor(canvas.dc(), RECT{0, 0, 40, 40}, 0xFF000000);
+    }
+    bool Draw(const wchar_t* img, RECT item = RECT{0, 0, 40, 40}, DWORD color = 0, int level = 0, int flag = 0) {
+        return CRenderEngine::DrawImageString(canvas.dc(), &pm, item, RECT{0, 0, 40, 40}, img, nullptr, color,
+                                              level, flag);
+    }
+};
+
+TEST_F(ImageDraw, StretchesSourceIntoDest) {
+    ASSERT_TRUE(Draw(L"file='q.png' source='10,0,20,10' dest='0,0,20,20'"));
+    EXPECT_EQ(canvas.At(5, 5), 0xFF00FF00u);    // green quadrant stretched
+    EXPECT_EQ(canvas.At(19, 19), 0xFF00FF00u);
+    EXPECT_EQ(canvas.At(25, 25), 0xFF000000u);  // outside dest untouched
+}
+
+TEST_F(ImageDraw, WholeImageFillsTheItem) {
+    ASSERT_TRUE(Draw(L"q.png", RECT{0, 0, 40, 40}));
+    EXPECT_EQ(canvas.At(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(canvas.At(35, 5), 0xFF00FF00u);
+    EXPECT_EQ(canvas.At(5, 35), 0xFF0000FFu);
+    EXPECT_EQ(canvas.At(35, 35), 0xFFFFFFFFu);
+}
+
+TEST_F(ImageDraw, HoleSkipsTheMiddle) {
+    ASSERT_TRUE(Draw(L"file='q.png' corner='4,4,4,4' hole='true'"));
+    EXPECT_EQ(canvas.At(1, 1), 0xFFFF0000u);    // corner drawn
+    EXPECT_EQ(canvas.At(20, 20), 0xFF000000u);  // middle left out
+}
+
+TEST_F(ImageDraw, FadeMixesWithBackground) {
+    ASSERT_TRUE(Draw(L"file='m.png' fade='128'"));
+    UICOLOR p = canvas.At(10, 10);
+    int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF;
+    EXPECT_NEAR(r, 128, 2);
+    EXPECT_EQ(g, 0);
+}
+
+TEST_F(ImageDraw, MaskColourBecomesTransparent) {
+    ASSERT_TRUE(Draw(L"file='m.png' mask='#FFFF00FF'"));
+    EXPECT_EQ(canvas.At(10, 10), 0xFF000000u);
+}
+
+TEST_F(ImageDraw, LightTintUsesColourLevelAndFlag) {
+    skin.WritePng("w.png", 4, 4, 0xFFFFFFFF);
+    // Flag 0: the image as it is.
+    ASSERT_TRUE(Draw(L"w.png", RECT{0, 0, 10, 10}, 0x0000FF, 255, 0));
+    EXPECT_EQ(canvas.At(5, 5), 0xFFFFFFFFu);
+    // Full level: byte 0 is red, byte 1 blue, byte 2 green.
+    ASSERT_TRUE(Draw(L"w.png", RECT{10, 0, 20, 10}, 0x0000FF, 255, 1));
+    EXPECT_EQ(canvas.At(15, 5), 0xFFFF0000u);
+    ASSERT_TRUE(Draw(L"w.png", RECT{20, 0, 30, 10}, 0x00FF00, 255, 1));
+    EXPECT_EQ(canvas.At(25, 5), 0xFF0000FFu);
+    ASSERT_TRUE(Draw(L"w.png", RECT{30, 0, 40, 10}, 0xFF0000, 255, 1));
+    EXPECT_EQ(canvas.At(35, 5), 0xFF00FF00u);
+    // Level 0 leaves the image alone even with the flag.
+    ASSERT_TRUE(Draw(L"w.png", RECT{0, 10, 10, 20}, 0x0000FF, 0, 1));
+    EXPECT_EQ(canvas.At(5, 15), 0xFFFFFFFFu);
+}
+
+TEST_F(ImageDraw, MissingOrBadImagesDrawNothing) {
+    EXPECT_FALSE(Draw(L"nothere.png"));
+    EXPECT_FALSE(Draw(L"file='q.png' bogus='1'"));
+    EXPECT_EQ(canvas.At(5, 5), 0xFF000000u);
+}
+
+TEST_F(ImageDraw, DestScalesWithDpi) {
+    pm.SetDPI(192);
+    ASSERT_TRUE(Draw(L"file='m.png' dest='0,0,10,10'"));
+    EXPECT_EQ(canvas.At(19, 19), 0xFFFF00FFu);
+    EXPECT_EQ(canvas.At(21, 21), 0xFF000000u);
+}
+
+TEST(RenderEngine, TextMeasuresGrowWithSizeAndWrap) {
+    CPaintManagerUI pm;
+    pm.AddFont(1, L"", 12, false, false, false);
+    pm.AddFont(2, L"", 24, false, false, false);
+    SIZE small = CRenderEngine::GetTextSize(&pm, L"Hello world", 1, DT_SINGLELINE);
+    SIZE big = CRenderEngine::GetTextSize(&pm, L"Hello world", 2, DT_SINGLELINE);
+    EXPECT_GT(small.cx, 0);
+    EXPECT_GT(big.cx, small.cx);
+    EXPECT_GT(big.cy, small.cy);
+    SIZE wrapped = CRenderEngine::GetTextSize(&pm, L"Hello world Hello world", 1, DT_WORDBREAK, small.cx);
+    EXPECT_LE(wrapped.cx, small.cx);
+    EXPECT_GT(wrapped.cy, small.cy);
+}
+
+TEST(RenderEngine, TextAlignmentAndEllipsis) {
+    CPaintManagerUI pm;
+    pm.SetDefaultFont(L"", 14, false, false, false);
+    auto inkColumns = [&](UINT style, const wchar_t* text, int width) {
+        Canvas c(width, 20);
+        CRenderEngine::DrawColor(c.dc(), RECT{0, 0, width, 20}, 0xFFFFFFFF);
+        RECT rc{0, 0, width, 20};
+        CRenderEngine::DrawText(c.dc(), &pm, rc, text, 0xFF000000, -1, style | DT_SINGLELINE | DT_VCENTER);
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < 20; ++y)
+                if (c.At(x, y) != 0xFFFFFFFFu) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        return std::make_pair(first, last);
+    };
+    auto left = inkColumns(DT_LEFT, L"ab", 200);
+    auto center = inkColumns(DT_CENTER, L"ab", 200);
+    auto right = inkColumns(DT_RIGHT, L"ab", 200);
+    ASSERT_GE(left.first, 0);
+    EXPECT_LT(left.first, 10);
+    EXPECT_GT(center.first, 80);
+    EXPECT_LT(center.second, 120);
+    EXPECT_GT(right.second, 185);
+    // A long text with ellipsis stays inside the rectangle.
+    auto ell = inkColumns(DT_END_ELLIPSIS, L"a very long text that does not fit in the box", 60);
+    EXPECT_LT(ell.second, 60);
+    EXPECT_GT(ell.second, 30);
+}
+
+}  // namespace

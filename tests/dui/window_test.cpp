@@ -1,0 +1,159 @@
+// Skinned windows on win32 windows with the off-screen host: layout from the skin file,
+// "windowinit", the notify map, custom messages, modal results and styles.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "dui_fixture.h"
+#include "platform/win32/window.h"
+
+using duitest::SkinDir;
+
+namespace {
+
+class TestWnd : public WindowImplBase {
+public:
+    DUI_DECLARE_MESSAGE_MAP()
+    explicit TestWnd(const wchar_t* skin = L"XML_TEST") : skin_(skin) {}
+    LPCTSTR GetWindowClassName() const override { return L"DuiTestWnd"; }
+    CDuiString GetSkinFile() override { return CDuiString(skin_); }
+    void InitWindow() override { initCalls++; }
+    void Notify(TNotifyUI& msg) override {
+        if (msg.sType == CDuiString(L"windowinit")) windowInits++;
+        WindowImplBase::Notify(msg);
+    }
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) override {
+        if (uMsg == WM_USER + 5) {
+            custom.push_back(static_cast<int>(wParam));
+            bHandled = true;
+            return 77;
+        }
+        return 0;
+    }
+    void OnFinalMessage(HWND) override { finalCalls++; }
+    void OnOk(TNotifyUI&) { okClicks++; }
+    void OnAnyClick(TNotifyUI& msg) { clicks.push_back(msg.pSender->GetName().Str()); }
+
+    const wchar_t* skin_;
+    int initCalls = 0, windowInits = 0, finalCalls = 0, okClicks = 0;
+    std::vector<int> custom;
+    std::vector<std::wstring> clicks;
+};
+
+DUI_BEGIN_MESSAGE_MAP(TestWnd)
+DUI_ON_MSGTYPE_CTRNAME(DUI_MSGTYPE_CLICK, L"okbtn", OnOk)
+DUI_ON_MSGTYPE(DUI_MSGTYPE_CLICK, OnAnyClick)
+DUI_END_MESSAGE_MAP()
+
+class Windows : public ::testing::Test {
+protected:
+    SkinDir skin;
+    void SetUp() override {
+        skin.Write("res.xml", "<Res><Xml name='XML_TEST' path='test.xml'/></Res>");
+        skin.Write("test.xml",
+                   "<Window size='200,100'><VerticalLayout name='root' bkcolor='#FF204060'>"
+                   "<Button name='okbtn' height='40'/><Button name='other' height='40'/>"
+                   "<Button name='closebtn' height='20'/></VerticalLayout></Window>");
+        ASSERT_TRUE(CResourceManager::GetInstance()->LoadResource(L"res.xml"));
+    }
+    static CUIHostOffscreen* Host(CWindowWnd& w) { return static_cast<CUIHostOffscreen*>(w.GetHost()); }
+};
+
+TEST_F(Windows, BuildsTheSkinSizesItselfAndInitialises) {
+    TestWnd w;
+    ASSERT_NE(w.Create(nullptr, L"Test", duistyle::kPopup, duistyle::kExToolWindow | duistyle::kExTopmost), nullptr);
+    EXPECT_EQ(w.initCalls, 1);
+    RECT rc = w.GetWindowRect();
+    EXPECT_EQ(rc.right - rc.left, 200);
+    EXPECT_EQ(rc.bottom - rc.top, 100);
+    EXPECT_TRUE(w.IsToolWindow());
+    EXPECT_TRUE(w.IsTopmost());
+    ASSERT_NE(w.GetHost(), nullptr);
+    Host(w)->Render();
+    EXPECT_EQ(w.windowInits, 1);
+    EXPECT_EQ(Host(w)->GetPixel(100, 90), 0xFF204060u);
+    // Clicks go through the window's message handling and the notify map.
+    Host(w)->Click(100, 20);
+    Host(w)->Click(100, 60);
+    EXPECT_EQ(w.okClicks, 1);
+    EXPECT_EQ(w.clicks, (std::vector<std::wstring>{L"other"}));
+    EXPECT_EQ(w.SendMessage(WM_USER + 5, 9), 77);
+    EXPECT_EQ(w.custom, (std::vector<int>{9}));
+    w.CenterWindow();
+    rc = w.GetWindowRect();
+    EXPECT_EQ(rc.left, (GetSystemMetrics(SM_CXSCREEN) - 200) / 2);
+    EXPECT_TRUE(DestroyWindow(w.GetHWND()));
+    EXPECT_EQ(w.finalCalls, 1);
+    EXPECT_EQ(w.GetHost(), nullptr);
+}
+
+TEST_F(Windows, MissingSkinFailsCreation) {
+    TestWnd w(L"nothere.xml");
+    EXPECT_EQ(w.Create(nullptr, L"Test", duistyle::kPopup, 0), nullptr);
+    EXPECT_NE(w.GetLastBuildError().Str().find(L"nothere.xml"), std::wstring::npos);
+}
+
+TEST_F(Windows, ShowModalReturnsTheCloseCode) {
+    TestWnd w;
+    ASSERT_NE(w.Create(nullptr, L"Modal", duistyle::kPopup, 0), nullptr);
+    HWND h = w.GetHWND();
+    // Another thread answers the dialog, as a user would, through the window's messages.
+    std::thread answer([h] { PostMessageW(h, WM_CLOSE, 6, 0); });
+    UINT r = w.ShowModal();
+    answer.join();
+    EXPECT_EQ(r, 6u);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(w.finalCalls, 1);
+}
+
+TEST_F(Windows, CloseButtonEndsTheModalLoopWithCancel) {
+    TestWnd w;
+    ASSERT_NE(w.Create(nullptr, L"Modal", duistyle::kPopup, 0), nullptr);
+    HWND h = w.GetHWND();
+    Host(w)->Render();
+    std::thread answer([h] {
+        // Input posted to the window is handled on its thread.
+        PostMessageW(h, WM_LBUTTONDOWN, 1, MAKELPARAM(100, 90));
+        PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(100, 90));
+    });
+    UINT r = w.ShowModal();
+    answer.join();
+    EXPECT_EQ(r, static_cast<UINT>(IDCANCEL));
+}
+
+TEST_F(Windows, TimersOfControlsFireThroughTheHost) {
+    TestWnd w;
+    ASSERT_NE(w.Create(nullptr, L"Timers", duistyle::kPopup, 0), nullptr);
+    duitest::Recorder rec;
+    w.m_pm.AddNotifier(&rec);
+    std::thread::id uiThread = std::this_thread::get_id();
+    std::thread t([&] { w.m_pm.SetTimer(w.m_pm.FindControl(L"okbtn"), 1005, 10); });
+    t.join();
+    // The window's message loop delivers the expiries; generous limit, ended by the count.
+    struct Stop : INotifyUI {
+        std::thread::id ui, seen;
+        int n = 0;
+        void Notify(TNotifyUI& msg) override {
+            if (msg.sType == CDuiString(L"timer") && ++n == 2) {
+                seen = std::this_thread::get_id();
+                PostQuitMessage(0);
+            }
+        }
+    } stop;
+    stop.ui = uiThread;
+    w.m_pm.AddNotifier(&stop);
+    UINT_PTR guard = SetTimer(w.GetHWND(), 1, 10000, nullptr);  // ends the loop if nothing comes
+    MSG msg{};
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.wParam == guard) break;
+        DispatchMessageW(&msg);
+    }
+    KillTimer(w.GetHWND(), guard);
+    EXPECT_EQ(rec.Count(L"timer", L"okbtn"), 2u);
+    EXPECT_EQ(stop.seen, uiThread);
+    w.m_pm.RemoveNotifier(&stop);
+    w.m_pm.RemoveNotifier(&rec);
+    DestroyWindow(w.GetHWND());
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The HID channel: enumeration, opening, reads with time-out and abort, decoding.
+#include <atomic>
+#include <thread>
+
+#include "TransportFixture.h"
+
+using namespace transport_test;
+
+TEST_F(TransportTest, EnumerationListsEveryCollection)
+{
+    PlugMouse(true, true);
+    CHidDevice scan;
+    EXPECT_EQ(scan.NextPath(), nullptr);
+    ASSERT_TRUE(scan.BeginEnumeration());
+    int mine = 0;
+    while (LPCWSTR path = scan.NextPath()) {
+        const std::wstring text(path);
+        for (sim::DeviceId id : {m_cable, m_receiver})
+            mine += text.find(L"#devsim." + std::to_wstring(id) + L".") != std::wstring::npos;
+    }
+    EXPECT_EQ(mine, 10);  // 1 + 4 collections on the cable, 5 on the receiver: past 8, the list grew
+    EXPECT_EQ(scan.NextPath(), nullptr);
+    scan.FreePaths();
+    EXPECT_EQ(scan.NextPath(), nullptr);
+}
+
+TEST_F(TransportTest, OpenReadsAttributesCapsAndPathNumbers)
+{
+    PlugMouse(true, false);
+    CHidDevice& channel = m_transport.m_channelA;
+    ASSERT_TRUE(channel.Open(FindPath(m_cable, 1, 4).c_str(), TRUE, TRUE, TRUE, FALSE));
+    EXPECT_EQ(channel.m_Attributes.VendorID, 0x36A7);
+    EXPECT_EQ(channel.m_Attributes.ProductID, 0xA888);
+    EXPECT_EQ(channel.m_Caps.UsagePage, 0xFF1C);
+    EXPECT_EQ(channel.m_Caps.Usage, 0x92);
+    EXPECT_EQ(channel.m_Caps.InputReportByteLength, 64);
+    EXPECT_EQ(channel.m_Caps.OutputReportByteLength, 64);
+    EXPECT_EQ(channel.m_nInterfaceNumber, 1u);
+    EXPECT_EQ(channel.m_nCollectionNumber, 4u);
+    EXPECT_NE(channel.m_pInputReportBuffer, nullptr);
+    channel.Close();
+    EXPECT_EQ(channel.m_hDevice, nullptr);
+    EXPECT_EQ(channel.m_pInputReportBuffer, nullptr);
+
+    EXPECT_FALSE(channel.Open(L"\\\\?\\hid#vid_36a7&pid_a888&mi_01&col04#devsim.99999.1#{4d1e55b2-f16f-11cf-88cb-001111000030}",
+                              TRUE, TRUE, TRUE, FALSE));
+    EXPECT_EQ(channel.m_hDevice, nullptr);
+    const std::wstring tooLong(300, L'x');
+    EXPECT_FALSE(channel.Open(tooLong.c_str(), TRUE, TRUE, TRUE, FALSE));
+}
+
+TEST_F(TransportTest, ReadTimesOutWithNothingTransferred)
+{
+    PlugMouse(true, false);
+    CHidDevice& channel = m_transport.m_channelA;
+    ASSERT_TRUE(channel.Open(FindPath(m_cable, 1, 3).c_str(), TRUE, TRUE, TRUE, FALSE));
+    BYTE buffer[64];
+    DWORD count = 77;
+    EXPECT_FALSE(channel.Read(buffer, channel.m_Caps.InputReportByteLength, &count, 200));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(channel.m_bReadBusy, 0);
+}
+
+TEST_F(TransportTest, CloseEndsABlockedReadAtOnceAndTheNextReadIsUnaffected)
+{
+    PlugMouse(true, false);
+    CHidDevice& channel = m_transport.m_channelA;
+    ASSERT_TRUE(channel.Open(FindPath(m_cable, 1, 3).c_str(), TRUE, TRUE, TRUE, FALSE));
+    std::atomic<int> result{-1};
+    std::thread reader([&] {
+        BYTE buffer[64];
+        DWORD count = 0;
+        result = channel.Read(buffer, 64, &count, INFINITE);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!channel.m_bReadBusy && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(channel.m_bReadBusy);
+    channel.Close();  // returns only once the reader has left
+    EXPECT_EQ(channel.m_bReadBusy, 0);
+    reader.join();
+    EXPECT_EQ(result, FALSE);
+
+    ASSERT_TRUE(channel.Reopen());
+    ASSERT_TRUE(m_cableFw->requestResync());
+    BYTE buffer[64] = {};
+    DWORD count = 0;
+    ASSERT_TRUE(channel.Read(buffer, channel.m_Caps.InputReportByteLength, &count, 10000));
+    EXPECT_EQ(count, channel.m_Caps.InputReportByteLength);
+    EXPECT_EQ(buffer[0], 3);
+}
+
+TEST_F(TransportTest, NotificationDecodesToItsCode)
+{
+    PlugMouse(true, false);
+    CHidDevice& channel = m_transport.m_channelA;
+    ASSERT_TRUE(channel.Open(FindPath(m_cable, 1, 3).c_str(), TRUE, TRUE, TRUE, FALSE));
+    ASSERT_GE(channel.m_nInputDataLength, 1u);
+    ASSERT_TRUE(channel.m_pInputData[0].IsButtonData);
+    ASSERT_TRUE(m_cableFw->switchDpiStage(2));
+    DWORD count = 0;
+    ASSERT_TRUE(channel.Read(channel.m_pInputReportBuffer, channel.m_Caps.InputReportByteLength, &count, 10000));
+    ASSERT_TRUE(UnpackReport(channel.m_pInputReportBuffer, static_cast<USHORT>(count), HidP_Input,
+                             channel.m_pInputData, channel.m_nInputDataLength, channel.m_pPreparsedData));
+    EXPECT_EQ(channel.m_pInputData[0].ButtonData.Usages[0], 0x1120);
+    EXPECT_TRUE(channel.m_pInputData[0].IsDataSet);
+
+    // A report id no entry carries changes nothing.
+    channel.m_pInputData[0].IsDataSet = FALSE;
+    CHAR other[3] = {9, 1, 4};
+    EXPECT_TRUE(UnpackReport(other, 3, HidP_Input, channel.m_pInputData, channel.m_nInputDataLength,
+                             channel.m_pPreparsedData));
+    EXPECT_FALSE(channel.m_pInputData[0].IsDataSet);
+}
