@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include "platform/hid/devsim_wire.h"
 #include "sim/Server.h"
@@ -19,13 +20,6 @@
 #include "sim/models/Models.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void onSignal(int)
-{
-    g_stop = 1;
-}
 
 std::string defaultSocket()
 {
@@ -44,6 +38,14 @@ void usage(FILE* out)
 
 int main(int argc, char** argv)
 {
+    // Blocked before any thread starts, so every thread inherits the mask and the main thread
+    // takes the stop signals with sigwait.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     std::string socketPath = defaultSocket();
     std::vector<std::string> devices;
     for (int i = 1; i < argc; ++i) {
@@ -82,11 +84,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "devsim: cannot serve on %s: %s\n", socketPath.c_str(), error.c_str());
         return 1;
     }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     std::fprintf(stderr, "devsim: serving %zu device(s) on %s\n", devices.size(), socketPath.c_str());
-    while (!g_stop)
-        ::pause();
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
     server.stop();
     return 0;
 }

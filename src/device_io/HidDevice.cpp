@@ -398,6 +398,9 @@ BOOL CHidDevice::Transfer(bool read, PVOID buffer, DWORD bytes, LPDWORD transfer
         std::lock_guard lock(m_ioMutex);
         if (!m_hDevice || m_bClosing || !buffer)
             return FALSE;
+        // An abort set while nothing ran was meant for a transfer that has already ended.
+        if (m_nActiveIo == 0)
+            ResetEvent(m_hAbortEvent);
         handle = m_hDevice;
         ++m_nActiveIo;
         busy = 1;
@@ -434,6 +437,10 @@ BOOL CHidDevice::Transfer(bool read, PVOID buffer, DWORD bytes, LPDWORD transfer
         std::lock_guard lock(m_ioMutex);
         busy = 0;
         --m_nActiveIo;
+        // The last transfer out clears an abort signalled straight on the event, so it cannot
+        // end the next transfer; while closing, the closer clears it.
+        if (m_nActiveIo == 0 && !m_bClosing)
+            ResetEvent(m_hAbortEvent);
     }
     m_ioIdle.notify_all();
     return result;

@@ -109,7 +109,8 @@ public:
     HANDLE m_hReadEvent;
     HANDLE m_hWriteEvent;
     // Manual-reset: it stays set until every read and write it ended has left, then it is
-    // cleared, so one operation's abort never ends the next.
+    // cleared, so one operation's abort never ends the next. Setting it directly ends the
+    // transfers running at that moment.
     HANDLE m_hAbortEvent;
     std::atomic<LONG> m_bReadBusy;
     std::atomic<LONG> m_bWriteBusy;

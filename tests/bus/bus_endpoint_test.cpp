@@ -10,6 +10,10 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using bustest::Peer;
@@ -213,4 +217,65 @@ TEST(BusBroadcast, SentBroadcastWaitsOnlyForLivePeersWithinItsTimeout)
     EXPECT_EQ(b->next_event(), "got send 0 c000 1 2");
     // Windows are still found while a stopped peer cannot answer the search.
     EXPECT_EQ(a->ask("find B b"), "found " + std::to_string(b->pid()) + " b0001");
+}
+
+namespace {
+
+// A post datagram as it travels: the 72-byte header, little-endian, no data.
+std::vector<unsigned char> post_datagram(std::uint32_t msg, std::uint64_t wparam)
+{
+    std::vector<unsigned char> d = {
+        0x43, 0x56, 0x42, 0x53,  // magic "CVBS"
+        0x01, 0x00,              // version 1
+        0x01, 0x00,              // kind: post
+        0x01, 0, 0, 0, 0, 0, 0, 0,  // sequence
+        0, 0, 0, 0, 0, 0, 0, 0,     // target: every top-level window
+    };
+    for (int i = 0; i < 8; ++i) d.push_back(static_cast<unsigned char>(wparam >> (8 * i)));
+    d.insert(d.end(), 16, 0);  // lParam, data tag
+    for (int i = 0; i < 4; ++i) d.push_back(static_cast<unsigned char>(msg >> (8 * i)));
+    d.insert(d.end(), 20, 0);  // data size, result, status, flags
+    return d;
+}
+
+}  // namespace
+
+TEST(BusPeers, MalformedDatagramsAndOtherUsersAreDropped)
+{
+    bustest::BusDir dir;
+    auto receiver = window_peer(dir, "b0001", "R", "r", {"c000"});
+    int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    auto path = (dir.path() / ("ep-" + std::to_string(receiver->pid()) + ".sock")).string();
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    auto good = post_datagram(0xC000, 1);
+    ASSERT_EQ(good.size(), 72u);
+    std::vector<unsigned char> short_one(good.begin(), good.begin() + 71);
+    auto bad_magic = good;
+    bad_magic[0] = 0x44;
+    auto claims_data = good;
+    claims_data[52] = 4;  // says 4 bytes follow, none do
+    auto unadmitted = post_datagram(0xC001, 1);
+    for (const auto* d : {&short_one, &bad_magic, &claims_data, &unadmitted}) {
+        ASSERT_EQ(::send(sock, d->data(), d->size(), 0), static_cast<ssize_t>(d->size()));
+    }
+    if (::geteuid() == 0) {
+        // The same bytes from a process of another user, through a socket connected before.
+        pid_t child = ::fork();
+        if (child == 0) {
+            if (::setuid(65534) != 0) ::_exit(1);
+            ::_exit(::send(sock, good.data(), good.size(), 0) == 72 ? 0 : 2);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto marker = post_datagram(0xC000, 2);
+    ASSERT_EQ(::send(sock, marker.data(), marker.size(), 0), 72);
+    EXPECT_EQ(receiver->next_event(), "got post 0 c000 2 0");
+    ::close(sock);
 }

@@ -32,6 +32,7 @@ TEST(ImageString, ParsesEveryKey) {
          false, false, false, 0xFFFF00FF},
         {L"res='y.png' ytiled='1'", true, L"y.png", {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 255, false,
          false, true, 0},
+        {L"file='x.png' restype='png' hsl='true'", true, L"x.png"},
         {L"file='x.png' fade='300'", false},
         {L"file='x.png' source='a,b'", false},
         {L"file='x.png' colour='red'", false},

@@ -157,3 +157,44 @@ TEST_F(Windows, TimersOfControlsFireThroughTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain window that binds a paint manager itself, as small popup windows do.
+class RawWnd : public CWindowWnd {
+public:
+    CPaintManagerUI pm;
+    duitest::Recorder rec;
+    LPCTSTR GetWindowClassName() const override { return L"DuiRawWnd"; }
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+        if (uMsg == WM_CREATE) {
+            pm.Init(m_hWnd);
+            CDialogBuilder b;
+            pm.AttachDialog(b.Create(L"<HorizontalLayout><Button name='x'/><Button name='y'/></HorizontalLayout>", nullptr, nullptr, &pm));
+            pm.AddNotifier(&rec);
+            return 0;
+        }
+        LRESULT r = 0;
+        if (pm.MessageHandler(uMsg, wParam, lParam, r)) return r;
+        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+    }
+};
+
+TEST(RawWindow, PaintManagerBoundToAWindowGetsAHostAndFollowsItsSize) {
+    RawWnd w;
+    ASSERT_NE(w.Create(nullptr, L"raw", duistyle::kPopup, duistyle::kExToolWindow, 0, 0, 100, 40), nullptr);
+    auto* host = static_cast<CUIHostOffscreen*>(w.pm.GetHost());
+    ASSERT_NE(host, nullptr);
+    host->Render();
+    host->Click(75, 20);
+    EXPECT_EQ(w.rec.Count(L"click", L"y"), 1u);
+    // Resizing the window resizes the surface and the layout.
+    SetWindowPos(w.GetHWND(), nullptr, 0, 0, 200, 40, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(host->GetClientSize().cx, 200);
+    host->Render();
+    EXPECT_EQ(w.pm.FindControl(L"y")->GetPos().left, 100);
+    DestroyWindow(w.GetHWND());
+    EXPECT_EQ(w.pm.GetHost(), nullptr);
+}
+
+}  // namespace

@@ -139,7 +139,7 @@ TEST_F(TransportTest, LateReplyIsNotTakenAsTheNextCommandsAnswer)
 {
     PlugMouse(false, true);
     OpenReceiver();
-    m_receiverFw->injectFault({.kind = FaultKind::LateReply, .command = 0x05, .delay = 2000ms});
+    m_receiverFw->injectFault({.kind = FaultKind::LateReply, .command = 0x05, .delay = 4000ms});
     BYTE slot = 0xEE;
     EXPECT_EQ(m_transport.ReadRegion05(&slot, 1, 0), kCmdNoReply);
     // Wait (generously) until the late reply has reached the host's queue.

@@ -112,3 +112,32 @@ TEST_F(TransportTest, NotificationDecodesToItsCode)
                              channel.m_pPreparsedData));
     EXPECT_FALSE(channel.m_pInputData[0].IsDataSet);
 }
+
+TEST_F(TransportTest, AbortEventEndsTheRunningReadOnly)
+{
+    PlugMouse(true, false);
+    CHidDevice& channel = m_transport.m_channelA;
+    ASSERT_TRUE(channel.Open(FindPath(m_cable, 1, 3).c_str(), TRUE, TRUE, TRUE, FALSE));
+    std::atomic<int> result{-1};
+    std::thread reader([&] {
+        BYTE buffer[64];
+        DWORD count = 0;
+        result = channel.Read(buffer, 64, &count, INFINITE);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!channel.m_bReadBusy && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    SetEvent(channel.m_hAbortEvent);
+    reader.join();
+    EXPECT_EQ(result, FALSE);
+    EXPECT_EQ(channel.m_bReadBusy, 0);
+
+    // An abort that finds nothing running does not end the next read either.
+    SetEvent(channel.m_hAbortEvent);
+    ASSERT_TRUE(m_cableFw->pressKey());
+    BYTE buffer[64] = {};
+    DWORD count = 0;
+    EXPECT_TRUE(channel.Read(buffer, 64, &count, 10000));
+    EXPECT_EQ(buffer[1], 0x03);
+    EXPECT_EQ(buffer[2], 0x04);
+}

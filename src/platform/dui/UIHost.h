@@ -14,9 +14,21 @@
 //     UI thread.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "platform/dui/UIDefine.h"
 
 class CPaintManagerUI;
+class IUIHost;
+
+// Makes the host of a window's paint manager when the manager is bound to its window
+// (CPaintManagerUI::Init). Installed once at start-up with CPaintManagerUI::SetHostFactory
+// (the X11 host installs one when a display is there); without one, or when it returns null,
+// the window gets the off-screen host. The new host must not call pm.SetHost itself: the
+// manager attaches (and owns) what the factory returns. It delivers input as messages to the
+// window (SendMessageW(hwnd, ...)), so the window's procedure sees them first.
+typedef std::function<std::unique_ptr<IUIHost>(HWND hwnd, CPaintManagerUI& pm)> UIHostFactory;
 
 class IUIHost {
 public:
@@ -37,6 +49,8 @@ public:
     virtual void SetCapture(bool /*capture*/) {}
     // UI thread. Cursor shape over the client area.
     virtual void SetCursor(UICursor /*cursor*/) {}
-    // UI thread. Native window behind the host, if any (null for the off-screen host).
+    // UI thread. Native window behind the host, if any.
     virtual HWND GetHWND() const { return nullptr; }
+    // UI thread. The window's client area changed size (from its WM_SIZE).
+    virtual void OnResize(int /*cx*/, int /*cy*/) {}
 };

@@ -84,13 +84,25 @@ DWORD CUIHostOffscreen::GetTime() const {
     return static_cast<DWORD>(m_now);
 }
 
-void CUIHostOffscreen::Resize(int cx, int cy) {
-    m_cx = std::max(1, cx);
-    m_cy = std::max(1, cy);
+void CUIHostOffscreen::OnResize(int cx, int cy) {
+    cx = std::max(1, cx);
+    cy = std::max(1, cy);
+    if (cx == m_cx && cy == m_cy) return;
+    m_cx = cx;
+    m_cy = cy;
     if (m_surface) cairo_surface_destroy(m_surface);
     m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_cx, m_cy);
-    Send(duimsg::kSize, 0, Pack(m_cx, m_cy));
     Invalidate(RECT{0, 0, m_cx, m_cy});
+}
+
+void CUIHostOffscreen::Resize(int cx, int cy) {
+    if (m_hwndTimers) {
+        // The window's WM_SIZE comes back to OnResize through the manager.
+        ::SetWindowPos(m_hwndTimers, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    OnResize(cx, cy);
+    Send(duimsg::kSize, 0, Pack(m_cx, m_cy));
 }
 
 void CUIHostOffscreen::Render() {

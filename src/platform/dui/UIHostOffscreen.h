@@ -34,8 +34,11 @@ public:
     SIZE GetClientSize() const override { return SIZE{m_cx, m_cy}; }
     void SetCapture(bool capture) override { m_bCapture = capture; }
     void SetCursor(UICursor cursor) override { m_cursor = cursor; }
+    HWND GetHWND() const override { return m_hwndTimers; }
+    void OnResize(int cx, int cy) override;
 
     // ---- size and pixels ----
+    // Resizes the surface and tells the window (kSize), as a user resizing it would.
     void Resize(int cx, int cy);
     // Lays out if needed and paints the whole window into the image.
     void Render();

@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "platform/dui/UIControl.h"
+#include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UIRender.h"
 #include "platform/dui/UIResourceManager.h"
 #include "platform/dui/UIUtil.h"
@@ -29,6 +30,7 @@ struct Globals {
     std::map<std::wstring, std::wstring> sharedDefaultAttrs;
     std::map<void*, void (*)(void*)> ptrs;
     std::function<DWORD()> clock;
+    UIHostFactory hostFactory;
 };
 
 Globals& G() {
@@ -145,6 +147,7 @@ CPaintManagerUI::~CPaintManagerUI() {
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
     }
     RemoveAllTimers();
+    ReleaseHost();
     CControlUI* root = m_pRoot;
     m_pRoot = nullptr;
     delete root;
@@ -156,6 +159,28 @@ CPaintManagerUI::~CPaintManagerUI() {
 void CPaintManagerUI::Init(HWND hWnd, LPCTSTR pstrName) {
     m_hWndPaint = hWnd;
     m_sName = pstrName;
+    if (!hWnd || m_pHost) return;
+    std::unique_ptr<IUIHost> host;
+    if (G().hostFactory) host = G().hostFactory(hWnd, *this);
+    if (!host) {
+        RECT rc{};
+        ::GetClientRect(hWnd, &rc);
+        auto off = std::make_unique<CUIHostOffscreen>(*this, std::max<LONG>(1, rc.right - rc.left),
+                                                      std::max<LONG>(1, rc.bottom - rc.top));
+        off->SetMessageSink([hWnd](UINT m, WPARAM w, LPARAM l) { return ::SendMessageW(hWnd, m, w, l); });
+        off->UseWindowTimers(hWnd);
+        host = std::move(off);
+    }
+    m_ownedHost = std::move(host);
+    SetHost(m_ownedHost.get());
+}
+
+void CPaintManagerUI::SetHostFactory(UIHostFactory factory) { G().hostFactory = std::move(factory); }
+
+void CPaintManagerUI::ReleaseHost() {
+    if (!m_ownedHost) return;
+    if (m_pHost == m_ownedHost.get()) SetHost(nullptr);
+    m_ownedHost.reset();
 }
 
 HWND CPaintManagerUI::GetPaintWindow() const {
@@ -977,7 +1002,13 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case duimsg::kAppNotify:
         ProcessPosted();
         return true;
+    case duimsg::kDestroy:
+        // The window goes; its host (and the host's timers) with it.
+        RemoveAllTimers();
+        ReleaseHost();
+        return false;
     case duimsg::kSize:
+        if (m_pHost && LOWORD(lParam) > 0 && HIWORD(lParam) > 0) m_pHost->OnResize(LOWORD(lParam), HIWORD(lParam));
         m_bUpdateNeeded = true;
         if (m_pRoot) {
             m_pRoot->NeedUpdate();

@@ -113,8 +113,12 @@ public:
     CPaintManagerUI(const CPaintManagerUI&) = delete;
     CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
 
-    // Binds the manager to its window (may be null for an off-screen window) and names it.
+    // Binds the manager to its window and names it. With a window and no host yet, the host
+    // factory makes the window's host (see UIHostFactory), which the manager then owns.
     void Init(HWND hWnd, LPCTSTR pstrName = nullptr);
+    static void SetHostFactory(UIHostFactory factory);
+    // Destroys the host the manager owns (the window is going away).
+    void ReleaseHost();
     HWND GetPaintWindow() const;
     LPCTSTR GetName() const { return m_sName.GetData(); }
 
@@ -319,6 +323,7 @@ private:
     HWND m_hWndPaint = nullptr;
     CDuiString m_sName;
     IUIHost* m_pHost = nullptr;
+    std::unique_ptr<IUIHost> m_ownedHost;
     CControlUI* m_pRoot = nullptr;
     CControlUI* m_pFocus = nullptr;
     CControlUI* m_pEventHover = nullptr;

@@ -163,6 +163,9 @@ bool CRenderEngine::ParseImageString(LPCTSTR pStrImage, TDrawInfo* out, CDuiStri
             out->bTiledX = duiattr::ParseBool(value.c_str());
         } else if (k == L"ytiled") {
             out->bTiledY = duiattr::ParseBool(value.c_str());
+        } else if (k == L"hsl") {
+            // Accepted for skins that name it; images are drawn without a hue shift.
+            out->bHsl = duiattr::ParseBool(value.c_str());
         } else {
             return fail(L"unknown image key: " + key);
         }

@@ -16,6 +16,8 @@
 //     hole='true'      nine-grid without its middle
 //     xtiled='true'    tile the middle horizontally instead of stretching
 //     ytiled='true'    tile the middle vertically instead of stretching
+//     restype='type'   accepted, unused (file resources only)
+//     hsl='true'       accepted; images are drawn without a hue/saturation shift
 //   Unknown keys make the string invalid: nothing is drawn and false is returned.
 #pragma once
 
@@ -34,6 +36,7 @@ struct TDrawInfo {
     bool bHole = false;
     bool bTiledX = false;
     bool bTiledY = false;
+    bool bHsl = false;
     bool bHasDest = false;
     bool bHasSource = false;
 };

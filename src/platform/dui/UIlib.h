@@ -61,3 +61,34 @@
 #if __has_include("platform/dui/UIFileDialog.h")
 #include "platform/dui/UIFileDialog.h"
 #endif
+
+// Code written against the toolkit's namespace name finds the same classes there.
+namespace DuiLib {
+using ::CButtonUI;
+using ::CContainerUI;
+using ::CControlFactory;
+using ::CControlUI;
+using ::CDialogBuilder;
+using ::CDPI;
+using ::CDuiRect;
+using ::CDuiString;
+using ::CHorizontalLayoutUI;
+using ::CLabelUI;
+using ::CNotifyPump;
+using ::CPaintManagerUI;
+using ::CRenderEngine;
+using ::CResourceManager;
+using ::CTabLayoutUI;
+using ::CTextUI;
+using ::CTileLayoutUI;
+using ::CVerticalLayoutUI;
+using ::CWindowWnd;
+using ::IContainerUI;
+using ::IDialogBuilderCallback;
+using ::IMessageFilterUI;
+using ::INotifyUI;
+using ::IQueryControlText;
+using ::TEventUI;
+using ::TNotifyUI;
+using ::WindowImplBase;
+}  // namespace DuiLib

@@ -3,17 +3,7 @@
 #include <mutex>
 
 #include "platform/dui/UIControl.h"
-#include "platform/dui/UIHostOffscreen.h"
 #include "platform/win32/trace.h"
-
-namespace {
-UIHostFactory& Factory() {
-    static UIHostFactory f;
-    return f;
-}
-}  // namespace
-
-void CWindowWnd::SetHostFactory(UIHostFactory factory) { Factory() = std::move(factory); }
 
 CWindowWnd::CWindowWnd() = default;
 
@@ -23,7 +13,6 @@ CWindowWnd::~CWindowWnd() {
         ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
         ::DestroyWindow(m_hWnd);
     }
-    m_host.reset();
 }
 
 bool CWindowWnd::RegisterWindowClass() {
@@ -53,7 +42,6 @@ LRESULT CALLBACK CWindowWnd::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
         ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
         self->m_hWnd = nullptr;
         self->OnWindowGone();
-        self->m_host.reset();
         self->OnFinalMessage(hWnd);
         return r;
     }
@@ -179,13 +167,14 @@ WindowImplBase::~WindowImplBase() {
         ::DestroyWindow(m_hWnd);
         m_hWnd = nullptr;
     }
-    m_host.reset();
+    m_pm.ReleaseHost();
 }
 
 void WindowImplBase::OnWindowGone() {
     m_pm.RemovePreMessageFilter(this);
     m_pm.RemoveNotifier(this);
     m_pm.RemoveAllTimers();
+    m_pm.ReleaseHost();
 }
 
 void WindowImplBase::OnFinalMessage(HWND) {}
@@ -225,7 +214,6 @@ LRESULT WindowImplBase::ResponseDefaultKeyEvent(WPARAM wParam) {
 
 LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM lParam, bool& bHandled) {
     bHandled = true;
-    m_pm.Init(m_hWnd, GetWindowClassName());
     m_pm.AddPreMessageFilter(this);
     CDialogBuilder builder;
     CControlUI* root = builder.Create(GetSkinFile().GetData(), nullptr, this, &m_pm);
@@ -246,17 +234,8 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM lParam, bool& bHandled) {
         cy = m_pm.GetDPIObj()->Scale(init.cy);
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (Factory()) m_host = Factory()(*this, m_pm);
-    if (!m_host) {
-        RECT rc{};
-        ::GetClientRect(m_hWnd, &rc);
-        auto host = std::make_unique<CUIHostOffscreen>(m_pm, std::max<LONG>(1, rc.right - rc.left),
-                                                       std::max<LONG>(1, rc.bottom - rc.top));
-        HWND hwnd = m_hWnd;
-        host->SetMessageSink([hwnd](UINT m, WPARAM w, LPARAM l) { return ::SendMessageW(hwnd, m, w, l); });
-        host->UseWindowTimers(hwnd);
-        m_host = std::move(host);
-    }
+    // Bound once sized, so the host starts with the window's size.
+    m_pm.Init(m_hWnd, GetWindowClassName());
     InitWindow();
     return 0;
 }
@@ -271,13 +250,8 @@ LRESULT WindowImplBase::OnDestroy(UINT, WPARAM, LPARAM, bool& bHandled) {
     return 0;
 }
 
-LRESULT WindowImplBase::OnSize(UINT, WPARAM, LPARAM lParam, bool& bHandled) {
-    bHandled = false;
-    if (auto* off = dynamic_cast<CUIHostOffscreen*>(m_host.get())) {
-        int cx = LOWORD(lParam), cy = HIWORD(lParam);
-        SIZE cur = off->GetClientSize();
-        if (cx > 0 && cy > 0 && (cx != cur.cx || cy != cur.cy)) off->Resize(cx, cy);
-    }
+LRESULT WindowImplBase::OnSize(UINT, WPARAM, LPARAM, bool& bHandled) {
+    bHandled = false;  // the paint manager resizes the host and relays out
     return 0;
 }
 

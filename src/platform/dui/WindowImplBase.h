@@ -32,21 +32,12 @@ constexpr DWORD kExAppWindow = 0x00040000u;
 
 class CWindowWnd;
 
-// Makes the host of a window, once its layout is built. Installed once at start-up (the X11
-// host installs one); without one, or when it returns null, windows get the off-screen host.
-// The host attaches itself to pm (CPaintManagerUI::SetHost) and delivers input as messages to
-// the window (SendMessageW to wnd.GetHWND()), so HandleMessage sees them first.
-typedef std::function<std::unique_ptr<IUIHost>(CWindowWnd& wnd, CPaintManagerUI& pm)> UIHostFactory;
-
 // A window of the win32 layer with a C++ object behind it: messages of the window reach
 // HandleMessage on the window's thread. Windows are created and destroyed on their UI thread.
 class CWindowWnd {
 public:
     CWindowWnd();
     virtual ~CWindowWnd();
-
-    // Installs the host factory used by every window created afterwards (null: off-screen).
-    static void SetHostFactory(UIHostFactory factory);
 
     HWND GetHWND() const { return m_hWnd; }
     operator HWND() const { return m_hWnd; }
@@ -89,16 +80,17 @@ public:
     virtual void OnFinalMessage(HWND hWnd);
 
     // The host showing this window (null before Create and after destruction).
-    IUIHost* GetHost() const { return m_host.get(); }
+    IUIHost* GetHost() { CPaintManagerUI* pm = GetPaintManager(); return pm ? pm->GetHost() : nullptr; }
 
 protected:
     static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     bool RegisterWindowClass();
     // Called when WM_NCDESTROY arrives, before OnFinalMessage.
     virtual void OnWindowGone() {}
+    // The paint manager of the window, if it has one.
+    virtual CPaintManagerUI* GetPaintManager() { return nullptr; }
 
     HWND m_hWnd = nullptr;
-    std::unique_ptr<IUIHost> m_host;
     DWORD m_dwStyle = 0;
     DWORD m_dwExStyle = 0;
     UINT m_nIcon = 0;
@@ -149,5 +141,6 @@ public:
 
 protected:
     void OnWindowGone() override;
+    CPaintManagerUI* GetPaintManager() override { return &m_pm; }
     CDuiString m_sBuildError;
 };
