@@ -61,3 +61,8 @@ private:
     int m_nCacheH = 0;
     int m_nCacheBrightness = -1;
 };
+
+// Also under the toolkit's namespace name.
+namespace DuiLib {
+using ::CColorPaletteUI;
+}  // namespace DuiLib

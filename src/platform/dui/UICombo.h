@@ -133,3 +133,9 @@ private:
     void EditChanged();
     UIEditText m_edit;
 };
+
+// Also under the toolkit's namespace name.
+namespace DuiLib {
+using ::CComboUI;
+using ::CComboExUI;
+}  // namespace DuiLib

@@ -95,3 +95,9 @@ public:
     LPCTSTR GetClass() const override;
     LPVOID GetInterface(LPCTSTR pstrName) override;
 };
+
+// Also under the toolkit's namespace name.
+namespace DuiLib {
+using ::CEditUI;
+using ::CRichEditUI;
+}  // namespace DuiLib

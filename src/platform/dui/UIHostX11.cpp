@@ -116,16 +116,16 @@ bool UIInstallX11Host() {
         });
     Win32AddLoopFd(g_wakeFd, [] { ServiceAll(); });
     Win32SetWindowHost(&g_observer);
-    CWindowWnd::SetHostFactory([](CWindowWnd& wnd, CPaintManagerUI& pm) -> std::unique_ptr<IUIHost> {
+    CPaintManagerUI::SetHostFactory([](HWND hwnd, CPaintManagerUI& pm) -> std::unique_ptr<IUIHost> {
         duix11::XConnection* conn = duix11::XConnection::Get();
-        if (conn == nullptr) return nullptr;
-        return std::make_unique<CUIHostX11>(wnd, pm, conn);
+        if (conn == nullptr || hwnd == nullptr) return nullptr;
+        return std::make_unique<CUIHostX11>(hwnd, pm, conn);
     });
     return true;
 }
 
 void UIUninstallX11Host() {
-    CWindowWnd::SetHostFactory(nullptr);
+    CPaintManagerUI::SetHostFactory(nullptr);
     Win32SetWindowHost(nullptr);
     if (g_xFd >= 0) Win32RemoveLoopFd(g_xFd);
     if (g_wakeFd >= 0) {
@@ -157,11 +157,10 @@ int UIGetScreenDpi() {
 
 // ---- the host ----
 
-CUIHostX11::CUIHostX11(CWindowWnd& wnd, CPaintManagerUI& pm, duix11::XConnection* x)
-    : m_wnd(wnd), m_pm(pm), m_x(x) {
+CUIHostX11::CUIHostX11(HWND hwnd, CPaintManagerUI& pm, duix11::XConnection* x)
+    : m_hwnd(hwnd), m_pm(pm), m_x(x) {
     Display* dpy = m_x->GetDisplay();
     RECT rc{0, 0, 0, 0};
-    HWND hwnd = m_wnd.GetHWND();
     if (hwnd != nullptr) ::GetWindowRect(hwnd, &rc);
     m_size = SIZE{std::max<LONG>(1, rc.right - rc.left), std::max<LONG>(1, rc.bottom - rc.top)};
     XSetWindowAttributes attrs{};
@@ -192,7 +191,7 @@ CUIHostX11::CUIHostX11(CWindowWnd& wnd, CPaintManagerUI& pm, duix11::XConnection
 }
 
 CUIHostX11::~CUIHostX11() {
-    HWND hwnd = m_wnd.GetHWND();
+    HWND hwnd = m_hwnd;
     {
         std::lock_guard<std::mutex> guard(m_timerLock);
         for (UINT id : m_timers) {
@@ -211,26 +210,28 @@ CUIHostX11::~CUIHostX11() {
 void CUIHostX11::ApplyWindowTypeHints() {
     Display* dpy = m_x->GetDisplay();
     // Skinned windows draw their own caption: no decorations unless the style asks for one.
-    if ((m_wnd.GetStyle() & kWsCaption) != kWsCaption) {
+    const DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(m_hwnd, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(::GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE));
+    if ((style & kWsCaption) != kWsCaption) {
         long mwm[5] = {2 /* decorations field valid */, 0, 0, 0, 0};
         Atom motif = m_x->GetAtom("_MOTIF_WM_HINTS");
         XChangeProperty(dpy, m_window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(mwm), 5);
     }
     std::vector<Atom> states;
-    if (m_wnd.IsToolWindow()) {
+    if ((exStyle & WS_EX_TOOLWINDOW) != 0) {
         Atom type = m_x->GetAtom("_NET_WM_WINDOW_TYPE_UTILITY");
         XChangeProperty(dpy, m_window, m_x->GetAtom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&type), 1);
         states.push_back(m_x->GetAtom("_NET_WM_STATE_SKIP_TASKBAR"));
     }
-    if (m_wnd.IsTopmost()) states.push_back(m_x->GetAtom("_NET_WM_STATE_ABOVE"));
+    if ((exStyle & WS_EX_TOPMOST) != 0) states.push_back(m_x->GetAtom("_NET_WM_STATE_ABOVE"));
     if (!states.empty()) {
         XChangeProperty(dpy, m_window, m_x->GetAtom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
     }
 }
 
-HWND CUIHostX11::GetHWND() const { return m_wnd.GetHWND(); }
+HWND CUIHostX11::GetHWND() const { return m_hwnd; }
 
 void CUIHostX11::Invalidate(const RECT& rc) {
     RECT r{std::max<LONG>(0, rc.left), std::max<LONG>(0, rc.top), std::min<LONG>(m_size.cx, rc.right),
@@ -246,7 +247,7 @@ void CUIHostX11::Invalidate(const RECT& rc) {
 }
 
 void CUIHostX11::ArmTimer(UINT id, UINT elapseMs) {
-    HWND hwnd = m_wnd.GetHWND();
+    HWND hwnd = m_hwnd;
     if (hwnd == nullptr) return;
     {
         std::lock_guard<std::mutex> guard(m_timerLock);
@@ -256,7 +257,7 @@ void CUIHostX11::ArmTimer(UINT id, UINT elapseMs) {
 }
 
 void CUIHostX11::DisarmTimer(UINT id) {
-    HWND hwnd = m_wnd.GetHWND();
+    HWND hwnd = m_hwnd;
     {
         std::lock_guard<std::mutex> guard(m_timerLock);
         m_timers.erase(id);
@@ -368,7 +369,7 @@ void CUIHostX11::Place(const RECT& rc) {
 }
 
 void CUIHostX11::SetTitle() {
-    HWND hwnd = m_wnd.GetHWND();
+    HWND hwnd = m_hwnd;
     if (m_window == 0 || hwnd == nullptr) return;
     wchar_t buffer[512] = {};
     ::GetWindowTextW(hwnd, buffer, 512);
@@ -419,7 +420,7 @@ bool CUIHostX11::StartCaptionDrag(const XButtonEvent& b) {
     return true;
 }
 
-LRESULT CUIHostX11::Deliver(UINT msg, WPARAM wParam, LPARAM lParam) { return m_wnd.SendMessage(msg, wParam, lParam); }
+LRESULT CUIHostX11::Deliver(UINT msg, WPARAM wParam, LPARAM lParam) { return ::SendMessageW(m_hwnd, msg, wParam, lParam); }
 
 void CUIHostX11::OnXEvent(const XEvent& event) {
     Display* dpy = m_x->GetDisplay();
@@ -435,7 +436,7 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
         int rootY = 0;
         Window child = 0;
         XTranslateCoordinates(dpy, m_window, m_x->GetRoot(), 0, 0, &rootX, &rootY, &child);
-        HWND hwnd = m_wnd.GetHWND();
+        HWND hwnd = m_hwnd;
         if (hwnd != nullptr) {
             // Tell the window system layer where the window manager put us, without echo.
             m_inConfigure = true;

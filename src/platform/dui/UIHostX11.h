@@ -1,6 +1,6 @@
 // The X11 host: shows a window of the toolkit in an X window and feeds it the X input.
 //
-// UIInstallX11Host opens the display and installs the host factory (CWindowWnd::SetHostFactory)
+// UIInstallX11Host opens the display and installs the host factory (CPaintManagerUI::SetHostFactory)
 // and the window observer (Win32SetWindowHost), so every window created afterwards gets an X
 // window that follows its show state, place, size and title. Without a display it installs
 // nothing and returns false: windows then get the off-screen host.
@@ -19,7 +19,6 @@
 #include "platform/dui/UIHost.h"
 #include "platform/dui/UIX11Display.h"
 
-class CWindowWnd;
 class CPaintManagerUI;
 
 // Installs the X11 host for the calling (UI) thread. True when a display is there.
@@ -34,7 +33,7 @@ unsigned long UIX11LoopWakeups();
 
 class CUIHostX11 : public IUIHost, public duix11::XEventSink {
 public:
-    CUIHostX11(CWindowWnd& wnd, CPaintManagerUI& pm, duix11::XConnection* x);
+    CUIHostX11(HWND hwnd, CPaintManagerUI& pm, duix11::XConnection* x);
     ~CUIHostX11() override;
     CUIHostX11(const CUIHostX11&) = delete;
     CUIHostX11& operator=(const CUIHostX11&) = delete;
@@ -70,7 +69,7 @@ private:
     void ApplyWindowTypeHints();
     bool StartCaptionDrag(const XButtonEvent& b);
 
-    CWindowWnd& m_wnd;
+    HWND m_hwnd;
     CPaintManagerUI& m_pm;
     duix11::XConnection* m_x;
     unsigned long m_window = 0;

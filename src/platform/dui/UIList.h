@@ -258,3 +258,18 @@ void DrawRowBk(CControlUI* row, HDC hDC, const RECT& rcItem, const RECT& rcPaint
 // Text colour of a row in its state (0: the manager's default).
 UICOLOR RowTextColor(CControlUI* row, TListInfoUI* info, bool selected, UINT state);
 }  // namespace duilist
+
+// Also under the toolkit's namespace name.
+namespace DuiLib {
+using ::CListUI;
+using ::CListExUI;
+using ::CListHeaderUI;
+using ::CListHeaderItemUI;
+using ::CListElementUI;
+using ::CListLabelElementUI;
+using ::CListTextElementUI;
+using ::CListContainerElementUI;
+using ::IListOwnerUI;
+using ::IListItemUI;
+using ::TListInfoUI;
+}  // namespace DuiLib

@@ -103,3 +103,11 @@ private:
     std::map<CDuiString, bool>* m_pCheckInfo = nullptr;
     bool m_bClosing = false;
 };
+
+// Also under the toolkit's namespace name.
+namespace DuiLib {
+using ::CMenuWnd;
+using ::CMenuUI;
+using ::CMenuElementUI;
+using ::MenuCmd;
+}  // namespace DuiLib

@@ -63,3 +63,9 @@ public:
     void SetCheck(bool bCheck, bool bTriggerEvent = true) { Selected(bCheck, bTriggerEvent); }
     bool GetCheck() const { return IsSelected(); }
 };
+
+// Also under the toolkit's namespace name.
+namespace DuiLib {
+using ::COptionUI;
+using ::CCheckBoxUI;
+}  // namespace DuiLib

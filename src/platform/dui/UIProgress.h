@@ -40,3 +40,8 @@ protected:
     int m_nValue = 0;
     UICOLOR m_dwForeColor = 0;
 };
+
+// Also under the toolkit's namespace name.
+namespace DuiLib {
+using ::CProgressUI;
+}  // namespace DuiLib

@@ -70,3 +70,8 @@ private:
     UICOLOR m_dwThumbColor = 0xFFB0B0B0;
     UICOLOR m_dwThumbHotColor = 0xFF909090;
 };
+
+// Also under the toolkit's namespace name.
+namespace DuiLib {
+using ::CScrollBarUI;
+}  // namespace DuiLib

@@ -44,3 +44,8 @@ protected:
     CDuiString m_sThumbPushedImage;
     UICOLOR m_dwThumbColor = 0;
 };
+
+// Also under the toolkit's namespace name.
+namespace DuiLib {
+using ::CSliderUI;
+}  // namespace DuiLib
