@@ -2,9 +2,11 @@
 //
 //   devsim [--socket PATH] [--device NAME]... [--list]
 //          [--fault NAME] [--fault-chunk N] [--boot-mode] [--flash-file PATH]
+//          [--erase-ms N] [--program-ms N]
 //
 // The socket defaults to $CORVANE_DEVSIM, else $XDG_RUNTIME_DIR/corvane-devsim.sock. Without
 // --device the mouse on its cable is plugged. Runs until SIGINT or SIGTERM.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +59,7 @@ void usage(FILE* out)
     std::fprintf(out,
                  "usage: devsim [--socket PATH] [--device NAME]... [--list]\n"
                  "              [--fault NAME] [--fault-chunk N] [--boot-mode] [--flash-file PATH]\n"
+                 "              [--erase-ms N] [--program-ms N]\n"
                  "faults of %s: none no-device no-iap reject-chunk verify-mismatch disconnect\n",
                  kUpgradeReceiver);
 }
@@ -98,6 +101,15 @@ int main(int argc, char** argv)
                 return 2;
             }
             upgradeOptions.faultChunk = static_cast<unsigned>(chunk);
+        } else if ((arg == "--erase-ms" || arg == "--program-ms") && i + 1 < argc) {
+            char* end = nullptr;
+            const unsigned long ms = std::strtoul(argv[++i], &end, 10);
+            if (!end || *end || ms > 60000) {
+                std::fprintf(stderr, "devsim: bad time '%s'\n", argv[i]);
+                return 2;
+            }
+            (arg == "--erase-ms" ? upgradeOptions.eraseTime : upgradeOptions.programTime) =
+                std::chrono::milliseconds(ms);
         } else if (arg == "--boot-mode") {
             upgradeOptions.startInBootMode = true;
         } else if (arg == "--flash-file" && i + 1 < argc) {
