@@ -56,6 +56,7 @@ class PrintingDelivery : public bus::Delivery {
 public:
     bool post(std::uint64_t hwnd, UINT msg, WPARAM w, LPARAM l) override
     {
+        if (m_quiet) return true;
         std::ostringstream line;
         line << "got post " << std::hex << hwnd << ' ' << msg << std::dec << ' ' << w << ' ' << l;
         say(line.str());
@@ -65,6 +66,7 @@ public:
                                 bus::CopyDataView* data, std::chrono::milliseconds) override
     {
         if (m_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_delay_ms));
+        if (m_quiet) return static_cast<LRESULT>(data ? data->cbData + 1000 : msg + w);
         std::ostringstream line;
         line << "got send " << std::hex << hwnd << ' ' << msg << std::dec << ' ' << w << ' ' << l;
         if (data) {
@@ -86,6 +88,7 @@ public:
         m_windows.push_back(std::move(w));
     }
     std::atomic<int> m_delay_ms{0};
+    std::atomic<bool> m_quiet{false};  // benchmarks: deliver without printing
 
 private:
     std::mutex m_mutex;
@@ -140,6 +143,9 @@ int main()
             in >> msg;
             say(ep.admit_message(static_cast<UINT>(std::stoul(msg, nullptr, 16)), true)
                     ? "admitted 1" : "admitted 0");
+        } else if (cmd == "quiet") {
+            delivery.m_quiet = true;
+            say("quiet");
         } else if (cmd == "delay") {
             int ms = 0;
             in >> ms;

@@ -190,6 +190,23 @@ TEST(Timers, ArmedFromAWorkerFireOnTheUiThreadAtTheirPeriod) {
     EXPECT_FALSE(ui.pm.HasTimers());
 }
 
+TEST(Timers, AControlAlreadyDestroyedIsNeverArmed) {
+    SkinDir skin;
+    Ui ui;
+    ASSERT_TRUE(ui.Build(kPanel, 300, 200));
+    CControlUI* lbl = ui.Find(L"lbl");
+    static_cast<CContainerUI*>(lbl->GetParent())->Remove(lbl);
+    // A worker that still holds the pointer arms a timer and posts a notification.
+    std::thread t([&] {
+        EXPECT_FALSE(ui.pm.SetTimer(lbl, 1, 10));
+        ui.pm.SendNotify(lbl, L"valuechanged", 0, 0, true);
+    });
+    t.join();
+    EXPECT_EQ(ui.host->ArmedTimerCount(), 0u);
+    ui.host->AdvanceTime(100);
+    EXPECT_EQ(ui.rec.Count(L"valuechanged", L"lbl"), 0u);
+}
+
 TEST(Timers, ArmedBeforeTheHostAreArmedWhenItAttaches) {
     CPaintManagerUI pm;
     CControlUI* c = new CControlUI();

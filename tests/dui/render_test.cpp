@@ -241,3 +241,64 @@ TEST(RenderEngine, TextAlignmentAndEllipsis) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Window, SkinWithImagesAndTextRendersAtChosenPixels) {
+    SkinDir skin;
+    skin.WritePng("img/btn_normal.png", 10, 10, 0xFF3060C0);
+    skin.WritePng("img/btn_hot.png", 10, 10, 0xFFC06030);
+    skin.WritePng("img/frame.png", 12, 12, 0xFF00FF00);
+    duitest::Ui ui;
+    ASSERT_TRUE(ui.Build(
+        L"<VerticalLayout bkcolor='#FFFFFFFF' inset='10,10,10,10' childpadding='10'>"
+        L"  <Button name='b' height='40' normalimage='img/btn_normal.png' hotimage='img/btn_hot.png'/>"
+        L"  <Label name='t' height='30' text='MMMMMMMM' textcolor='#FF000000' font='-1'/>"
+        L"  <Control name='f' height='40' bkimage=\"file='img/frame.png' corner='2,2,2,2' hole='true'\"/>"
+        L"</VerticalLayout>", 200, 160));
+    EXPECT_EQ(ui.host->GetPixel(100, 30), 0xFF3060C0u);
+    EXPECT_EQ(ui.host->GetPixel(5, 5), 0xFFFFFFFFu);  // inset
+    // The text leaves ink in its row only.
+    RECT t = ui.Find(L"t")->GetPos();
+    int ink = 0;
+    for (int x = t.left; x < t.right; ++x)
+        for (int y = t.top; y < t.bottom; ++y) ink += ui.host->GetPixel(x, y) != 0xFFFFFFFFu;
+    EXPECT_GT(ink, 20);
+    // Frame border drawn, middle left as the background.
+    RECT f = ui.Find(L"f")->GetPos();
+    EXPECT_EQ(ui.host->GetPixel(f.left, f.top), 0xFF00FF00u);
+    EXPECT_EQ(ui.host->GetPixel((f.left + f.right) / 2, (f.top + f.bottom) / 2), 0xFFFFFFFFu);
+    // Hover swaps the image.
+    ui.host->MouseMove(100, 30);
+    ui.host->Render();
+    EXPECT_EQ(ui.host->GetPixel(100, 30), 0xFFC06030u);
+    // The PNG written holds what was rendered.
+    std::string png = (skin.Path() / "shot.png").string();
+    ASSERT_TRUE(ui.host->WritePng(png.c_str()));
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(s), 200);
+    cairo_surface_flush(s);
+    auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + 30 * cairo_image_surface_get_stride(s));
+    EXPECT_EQ(row[100], 0xFFC06030u);
+    cairo_surface_destroy(s);
+}
+
+TEST(Fonts, FolderOfFontFilesIsAdded) {
+    SkinDir skin;
+    const char* candidates[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"};
+    std::filesystem::path font;
+    for (auto* c : candidates)
+        if (std::filesystem::exists(c)) font = c;
+    if (font.empty()) GTEST_SKIP() << "no font file on this machine to copy";
+    std::filesystem::create_directories(skin.Path() / "Font");
+    std::filesystem::copy_file(font, skin.Path() / "Font" / "A.TTF");
+    skin.Write("Font/readme.txt", "not a font");
+    std::wstring dir = SkinDir::Wide((skin.Path() / "Font").string());
+    EXPECT_EQ(CPaintManagerUI::AddFontFolder(dir.c_str()), 1);
+    EXPECT_EQ(CPaintManagerUI::AddFontFolder((dir + L"/missing").c_str()), 0);
+    EXPECT_FALSE(CRenderEngine::AddFontFile((dir + L"/readme.txt").c_str()));
+}
+
+}  // namespace

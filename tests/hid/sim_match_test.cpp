@@ -107,4 +107,24 @@ TEST_F(HidOverSimulator, EveryMatchTableInterfaceIsFoundOnce) {
             << std::hex << row.vid << ":" << row.pid << " mi " << row.mi << " col " << row.col;
 }
 
+TEST_F(HidOverSimulator, HeadsetLedReportReachesTheDeviceWhole) {
+    const sim::DeviceId headset = simulator_.plug(sim::models::headset());
+    // The headset has one collection on interface 3: no "&col" in its path.
+    const std::wstring found = L"\\\\?\\hid#vid_0c76&pid_1630&mi_03#devsim." +
+                               std::to_wstring(headset) +
+                               L".3#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+    HANDLE h = CreateFileW(found.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << hid::LastErrorText(nullptr);
+    std::uint8_t led[17] = {0xFF, 0x22, 0xAA, 0x00, 1, 2, 3, 4, 5, 6, 7};
+    EXPECT_TRUE(HidD_SetOutputReport(h, led, sizeof led)) << hid::LastErrorText(h);
+    CloseHandle(h);
+    bool seen = false;
+    for (const sim::TrafficRecord& r : simulator_.traffic(headset))
+        if (r.kind == sim::ReportKind::Output && r.interfaceNumber == 3)
+            seen = r.bytes == sim::Bytes(led, led + sizeof led);
+    EXPECT_TRUE(seen);
+}
+
 }  // namespace

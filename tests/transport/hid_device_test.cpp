@@ -141,3 +141,32 @@ TEST_F(TransportTest, AbortEventEndsTheRunningReadOnly)
     EXPECT_EQ(buffer[1], 0x03);
     EXPECT_EQ(buffer[2], 0x04);
 }
+
+TEST_F(TransportTest, HeadsetTakesCommandsAndLedReportsOnItsOneInterface)
+{
+    m_cable = Simulator().plug(sim::models::headset());
+    auto headset = Simulator().firmwareAs<sim::models::HeadsetFirmware>(m_cable);
+    const std::wstring path = FindPath(m_cable, 3, 0);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.find(L"&col"), std::wstring::npos);
+    CHidDevice& channel = m_transport.m_channelA;
+    ASSERT_TRUE(channel.Open(path.c_str(), TRUE, TRUE, TRUE, FALSE));
+    EXPECT_EQ(channel.m_Caps.UsagePage, 0x0C);
+    EXPECT_EQ(channel.m_Caps.Usage, 0x01);
+    EXPECT_EQ(channel.m_nInterfaceNumber, 3u);
+    EXPECT_EQ(channel.m_nCollectionNumber, 0u);
+    m_transport.m_bOpen = TRUE;  // the headset keeps the initial mode: sum, 24-byte chunks
+
+    const Bytes block(21, 0x2C);
+    EXPECT_EQ(m_transport.WriteBlock06(block.data(), 21, 64), kCmdSuccess);
+    EXPECT_EQ(*headset->memory()->read("settings", 64, 21), block);
+    BYTE status[6] = {};
+    EXPECT_EQ(m_transport.ReadStatus1A(status, 6, 0), kCmdSuccess);
+    EXPECT_EQ(status[0], 70);
+
+    BYTE led[17] = {0xFF, 0x22, 0xAA, 0x00, 1, 2, 3, 4, 5, 6, 7};
+    EXPECT_TRUE(HidD_SetOutputReport(channel.m_hDevice, led, sizeof led));
+    ASSERT_EQ(headset->ledReports().size(), 1u);
+    EXPECT_EQ(headset->ledReports()[0], Bytes(led, led + 17));
+    EXPECT_TRUE(headset->protocolErrors().empty());
+}

@@ -179,6 +179,35 @@ TEST(SendMessage, OwnerWaitingForSenderWhileDestroyingDoesNotDeadlock) {
     CloseHandle(worker);
 }
 
+TEST(SendMessage, OwnerWaitingForTheSendingThreadReleasesItsSend) {
+    // The owner stops a worker (stop event, then a wait for the thread) from inside a message
+    // handler, its window alive, while the worker is blocked sending to that window.
+    static HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    static HANDLE sending = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    static std::atomic<LRESULT> sendResult{-1};
+    std::atomic<DWORD> waitResult{0};
+    UiThread ui([&](HWND hwnd, UINT m, WPARAM, LPARAM) -> LRESULT {
+        if (m == WM_TEST_WHO) return 5;
+        if (m != WM_TEST_ADD) return kDefault;
+        HANDLE worker = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+            SetEvent(sending);
+            sendResult = SendMessageW(static_cast<HWND>(p), WM_TEST_WHO, 0, 0);
+            WaitForSingleObject(stop, INFINITE);
+            return 0;
+        }, hwnd, 0, nullptr);
+        WaitForSingleObject(sending, kLongMs);
+        SetEvent(stop);
+        waitResult = WaitForSingleObject(worker, kLongMs);
+        CloseHandle(worker);
+        PostQuitMessage(0);
+        return 0;
+    });
+    PostMessageW(ui.hwnd(), WM_TEST_ADD, 0, 0);
+    ui.thread().join();
+    EXPECT_EQ(waitResult.load(), WAIT_OBJECT_0);
+    EXPECT_EQ(sendResult.load(), 0);
+}
+
 TEST(SendMessage, TwoThreadsSendingToEachOtherBothComplete) {
     static std::atomic<HWND> otherWindow{nullptr};
     UiThread b([](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <unordered_set>
 
 #include "platform/dui/UIRender.h"
 #include "platform/dui/UIResourceManager.h"
@@ -129,9 +130,31 @@ UINT ParseTextStyle(LPCTSTR v, UINT current) {
 
 // ---------------------------------------------------------------------------------------------
 
-CControlUI::CControlUI() = default;
+namespace {
+std::unordered_set<const CControlUI*>& LiveSet() {
+    static std::unordered_set<const CControlUI*> set;
+    return set;
+}
+}  // namespace
+
+std::mutex& CControlUI::LiveLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool CControlUI::IsLive(const CControlUI* p) { return LiveSet().count(p) != 0; }
+
+CControlUI::CControlUI() {
+    std::lock_guard<std::mutex> g(LiveLock());
+    LiveSet().insert(this);
+}
 
 CControlUI::~CControlUI() {
+    {
+        // Gone for other threads first; then its timers and references are dropped.
+        std::lock_guard<std::mutex> g(LiveLock());
+        LiveSet().erase(this);
+    }
     if (m_pManager) m_pManager->ReapObjects(this);
 }
 

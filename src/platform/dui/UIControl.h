@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "platform/dui/CDuiString.h"
@@ -21,6 +22,11 @@ class CControlUI {
 public:
     CControlUI();
     virtual ~CControlUI();
+
+    // Every control alive in the process, so that work arriving from other threads (timers
+    // armed by workers) never reaches a destroyed one. IsLive requires LiveLock() held.
+    static std::mutex& LiveLock();
+    static bool IsLive(const CControlUI* p);
     CControlUI(const CControlUI&) = delete;
     CControlUI& operator=(const CControlUI&) = delete;
 

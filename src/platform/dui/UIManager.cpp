@@ -443,6 +443,8 @@ void CPaintManagerUI::SendNotify(TNotifyUI& Msg, bool bAsync) {
     if (bAsync) {
         IUIHost* host;
         {
+            std::lock_guard<std::mutex> live(CControlUI::LiveLock());
+            if (Msg.pSender && !CControlUI::IsLive(Msg.pSender)) return;
             std::lock_guard<std::mutex> g(m_timerLock);
             m_posted.push_back(Msg);
             host = m_pHost;
@@ -488,11 +490,9 @@ void CPaintManagerUI::ProcessPosted() {
     for (size_t i = 0; i < posted.size(); ++i) {
         // A sender destroyed by an earlier notification of this batch is skipped.
         CControlUI* s = posted[i].pSender;
-        if (s && s != m_pRoot) {
-            bool alive = m_pRoot && m_pRoot->FindControl(
-                [](CControlUI* c, LPVOID d) { return c == static_cast<CControlUI*>(d) ? c : nullptr; },
-                s, UIFIND_ALL) != nullptr;
-            if (!alive) continue;
+        if (s) {
+            std::lock_guard<std::mutex> live(CControlUI::LiveLock());
+            if (!CControlUI::IsLive(s)) continue;
         }
         DeliverNotify(posted[i]);
     }
@@ -531,6 +531,9 @@ bool CPaintManagerUI::SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse
     TimerInfo armed{};
     IUIHost* host;
     {
+        // A worker may race the control's destruction: arm only a live control.
+        std::lock_guard<std::mutex> live(CControlUI::LiveLock());
+        if (!CControlUI::IsLive(pControl)) return false;
         std::lock_guard<std::mutex> g(m_timerLock);
         auto it = std::find_if(m_aTimers.begin(), m_aTimers.end(), [&](const TimerInfo& t) {
             return t.control == pControl && t.id == nTimerID;

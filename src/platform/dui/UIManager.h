@@ -206,6 +206,10 @@ public:
 
     // ---- focus, capture, hover ----
     CControlUI* GetFocus() const { return m_pFocus; }
+    // Moves the keyboard focus: the control losing it gets UIEVENT_KILLFOCUS and then sends
+    // "killfocus"; the control gaining it gets UIEVENT_SETFOCUS and then sends "setfocus".
+    // The manager sends these two notifications; controls do not send them themselves.
+    // Invisible or disabled controls do not take the focus.
     void SetFocus(CControlUI* pControl);
     void SetFocusNeeded(CControlUI* pControl);
     bool IsCaptured() const { return m_bMouseCapture; }

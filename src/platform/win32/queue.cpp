@@ -101,6 +101,37 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
     return t_holder.queue;
 }
 
+bool CurrentThreadHasQueue() { return t_holder.queue != nullptr; }
+
+namespace {
+std::atomic<unsigned> g_sendGeneration{0};
+}
+
+unsigned SendGeneration() { return g_sendGeneration.load(); }
+
+void CancelSendsFromThreads(const std::vector<DWORD>& threadIds) {
+    ThreadQueue* queue = t_holder.queue.get();
+    if (!queue) return;
+    std::vector<std::shared_ptr<SentCall>> cancelled;
+    {
+        std::lock_guard lock(queue->mutex);
+        for (auto it = queue->sent.begin(); it != queue->sent.end();) {
+            DWORD from = (*it)->sender ? (*it)->sender->threadId : 0;
+            if (std::find(threadIds.begin(), threadIds.end(), from) != threadIds.end()) {
+                cancelled.push_back(*it);
+                it = queue->sent.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& call : cancelled) {
+        int expected = SentCall::kQueued;
+        if (call->state.compare_exchange_strong(expected, SentCall::kCancelled))
+            CompleteCall(*call, SentCall::kCancelled, 0);
+    }
+}
+
 std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId) {
     QueueRegistry& registry = Queues();
     std::lock_guard lock(registry.mutex);
@@ -511,6 +542,12 @@ bool SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time
         return true;
     }
     target->Wake();
+    g_sendGeneration.fetch_add(1);
+    {
+        // Taken so a waiter between its check and its sleep cannot miss the notification.
+        std::lock_guard lock(Win32Waitable::WaitLock());
+    }
+    Win32Waitable::NotifyWaiters();
     return WaitForCall(call, timeoutMs, result);
 }
 
@@ -733,7 +770,7 @@ bool Win32IsMessageAdmitted(UINT message) {
 }
 
 LRESULT Win32DeliverFromOutside(HWND hwnd, UINT busMessage, WPARAM wParam, LPARAM lParam,
-                                bool send, bool* delivered) {
+                                bool send, bool* delivered, UINT timeoutMs) {
     bool ok = false;
     LRESULT result = 0;
     UINT message = Win32MessageFromBus(busMessage);
@@ -749,7 +786,7 @@ LRESULT Win32DeliverFromOutside(HWND hwnd, UINT busMessage, WPARAM wParam, LPARA
         for (HWND target : targets) {
             if (send) {
                 LRESULT one = 0;
-                if (SendLocal(target, message, wParam, lParam, INFINITE, &one)) {
+                if (SendLocal(target, message, wParam, lParam, timeoutMs, &one)) {
                     ok = true;
                     result = one;
                 }

@@ -58,7 +58,8 @@ UINT Win32MessageFromBus(UINT message);
 // Delivers a message that came from another process to a local window (or, for
 // HWND_BROADCAST, to every local top-level window). Only admitted messages and WM_COPYDATA
 // with a local COPYDATASTRUCT pass; returns the window procedure's result when `send`.
-// `send` blocks until the owner handled it (never call it on the owner thread with a pending
-// lock the owner needs). Returns false in *delivered when refused or the window is gone.
+// `send` waits at most timeoutMs for the owner to handle it (a call the owner has started is
+// always waited for: lParam may point into the caller's copy). *delivered is false when the
+// message was refused, the window is gone, or the time ran out.
 LRESULT Win32DeliverFromOutside(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool send,
-                                bool* delivered);
+                                bool* delivered, UINT timeoutMs = INFINITE);

@@ -2,6 +2,7 @@
 
 #include "platform/win32/remote.h"
 #include "platform/win32/sync_objects.h"
+#include "platform/win32/window_state.h"
 
 #include <unistd.h>
 
@@ -158,37 +159,44 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         }
         objects.push_back(std::move(object));
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::unique_lock lock(Win32Waitable::WaitLock());
-    for (;;) {
+    // Under WaitLock(): the result if the wait is satisfied now, else WAIT_TIMEOUT.
+    auto satisfied = [&]() -> DWORD {
         if (waitAll) {
-            bool all = true;
-            for (const auto& object : objects) all = all && object->IsSignalledLocked();
-            if (all) {
-                for (const auto& object : objects) object->ConsumeLocked();
-                return WAIT_OBJECT_0;
-            }
-        } else {
-            for (DWORD i = 0; i < count; ++i) {
-                if (objects[i]->IsSignalledLocked()) {
-                    objects[i]->ConsumeLocked();
-                    return WAIT_OBJECT_0 + i;
-                }
+            for (const auto& object : objects)
+                if (!object->IsSignalledLocked()) return WAIT_TIMEOUT;
+            for (const auto& object : objects) object->ConsumeLocked();
+            return WAIT_OBJECT_0;
+        }
+        for (DWORD i = 0; i < count; ++i) {
+            if (objects[i]->IsSignalledLocked()) {
+                objects[i]->ConsumeLocked();
+                return WAIT_OBJECT_0 + i;
             }
         }
-        if (timeoutMs == 0) return WAIT_TIMEOUT;
+        return WAIT_TIMEOUT;
+    };
+    // A thread with windows that waits for another thread to end cannot serve that thread's
+    // SendMessageW meanwhile; such calls get 0 at once, so the worker can see its stop event
+    // and end instead of the two waiting for each other.
+    std::vector<DWORD> awaitedThreads;
+    for (const auto& object : objects)
+        if (auto thread = std::dynamic_pointer_cast<Thread>(object)) awaitedThreads.push_back(thread->id);
+    const bool breakSends = !awaitedThreads.empty() && win32_detail::CurrentThreadHasQueue();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        unsigned generation = win32_detail::SendGeneration();
+        if (breakSends) win32_detail::CancelSendsFromThreads(awaitedThreads);
+        std::unique_lock lock(Win32Waitable::WaitLock());
+        DWORD result = satisfied();
+        if (result != WAIT_TIMEOUT || timeoutMs == 0) return result;
+        if (breakSends && win32_detail::SendGeneration() != generation) continue;
         if (timeoutMs == INFINITE) {
             Win32Waitable::WaitCondition().wait(lock);
         } else if (Win32Waitable::WaitCondition().wait_until(lock, deadline) ==
                    std::cv_status::timeout) {
             // One last look: the state may have changed just as the time ran out.
-            for (DWORD i = 0; i < count && !waitAll; ++i) {
-                if (objects[i]->IsSignalledLocked()) {
-                    objects[i]->ConsumeLocked();
-                    return WAIT_OBJECT_0 + i;
-                }
-            }
-            return WAIT_TIMEOUT;
+            return satisfied();
         }
     }
 }

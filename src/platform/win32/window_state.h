@@ -90,5 +90,12 @@ struct Window {
 std::mutex& StateLock();
 std::shared_ptr<Window> FindWindowLocked(HWND hwnd);
 std::shared_ptr<ThreadQueue> CurrentQueue();
+bool CurrentThreadHasQueue();
+
+// Cross-thread sends bump this counter after queuing (and wake waiters), so a thread in
+// WaitForMultipleObjects notices calls from the threads it waits for.
+unsigned SendGeneration();
+// Completes with 0 the calls queued to this thread by any of these threads.
+void CancelSendsFromThreads(const std::vector<DWORD>& threadIds);
 
 }  // namespace win32_detail
