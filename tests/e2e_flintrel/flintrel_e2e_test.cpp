@@ -306,8 +306,9 @@ TEST_P(FlintrelFault, FailsThenASecondRunUpgrades)
 
     if (std::string(c.fault) == "no-device")
         m_devsim->Signal(SIGUSR1);
-    if (*c.readyText)
+    if (*c.readyText) {
         ASSERT_TRUE(WaitForText(DevsimLog(), c.readyText, c.readyCount)) << ReadFile(DevsimLog());
+    }
     const auto second = RunFlintrel();
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(second.back(), "IAP upgrade Success!");
