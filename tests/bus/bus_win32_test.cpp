@@ -1,10 +1,13 @@
 // The bus behind the win32 calls, between windowed programs: single instance, FindWindowW
 // with WM_COPYDATA, the message filter, and broadcasts past a killed program.
 #include "peer.h"
+#include "platform/win32/win32.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include <signal.h>
 
@@ -97,4 +100,37 @@ TEST(BusWin32, BroadcastPassesKilledProgram)
     EXPECT_EQ(c->next_event(), "got Flintrel 4 10");
     EXPECT_EQ(a->ask("find K *"), "found none");
     killed->reap();
+}
+
+TEST(BusWin32, NamedMutexHandlesOfOneProcessShareOneObject)
+{
+    bustest::BusDir dir;
+    ::setenv("CORVANE_BUS_DIR", dir.path().c_str(), 1);
+    ASSERT_TRUE(bus::install_win32_bus());
+    HANDLE first = CreateMutexW(nullptr, TRUE, L"Dodaruvuri");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    HANDLE second = CreateMutexW(nullptr, TRUE, L"Dodaruvuri");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    {
+        Peer other(dir.path());
+        EXPECT_EQ(other.ask("mutex Dodaruvuri"), "mutex existed");
+    }
+    // This thread owns it (the creator asked to); another thread gets it once released.
+    DWORD early = 0;
+    std::thread([&] { early = WaitForSingleObject(second, 50); }).join();
+    EXPECT_EQ(early, WAIT_TIMEOUT);
+    EXPECT_TRUE(ReleaseMutex(first));
+    DWORD later = 0;
+    std::thread([&] {
+        later = WaitForSingleObject(second, 60000);
+        ReleaseMutex(second);
+    }).join();
+    EXPECT_EQ(later, WAIT_OBJECT_0);
+    CloseHandle(first);
+    CloseHandle(second);
+    // With every handle closed, the name is free again for everyone.
+    Peer other(dir.path());
+    EXPECT_EQ(other.ask("mutex Dodaruvuri"), "mutex new");
 }

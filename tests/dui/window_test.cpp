@@ -45,6 +45,16 @@ DUI_ON_MSGTYPE_CTRNAME(DUI_MSGTYPE_CLICK, L"okbtn", OnOk)
 DUI_ON_MSGTYPE(DUI_MSGTYPE_CLICK, OnAnyClick)
 DUI_END_MESSAGE_MAP()
 
+struct PagePump : CNotifyPump {
+    DUI_DECLARE_MESSAGE_MAP()
+    void OnClick(TNotifyUI& msg) { clicks.push_back(msg.pSender->GetName().Str()); }
+    std::vector<std::wstring> clicks;
+};
+
+DUI_BEGIN_MESSAGE_MAP(PagePump)
+DUI_ON_MSGTYPE(DUI_MSGTYPE_CLICK, OnClick)
+DUI_END_MESSAGE_MAP()
+
 class Windows : public ::testing::Test {
 protected:
     SkinDir skin;
@@ -85,6 +95,27 @@ TEST_F(Windows, BuildsTheSkinSizesItselfAndInitialises) {
     EXPECT_TRUE(DestroyWindow(w.GetHWND()));
     EXPECT_EQ(w.finalCalls, 1);
     EXPECT_EQ(w.GetHost(), nullptr);
+}
+
+TEST_F(Windows, VirtualWindowPumpGetsItsControlsNotifications) {
+    skin.Write("test.xml",
+               "<Window size='200,100'><VerticalLayout>"
+               "<HorizontalLayout virtualwnd='page' height='40'><Button name='inpage'/></HorizontalLayout>"
+               "<Button name='other' height='40'/></VerticalLayout></Window>");
+    PagePump page;
+    TestWnd w;
+    w.AddVirtualWnd(L"page", &page);
+    ASSERT_NE(w.Create(nullptr, L"Test", duistyle::kPopup, 0), nullptr);
+    Host(w)->Render();
+    Host(w)->Click(100, 20);
+    Host(w)->Click(100, 60);
+    EXPECT_EQ(page.clicks, (std::vector<std::wstring>{L"inpage"}));
+    EXPECT_EQ(w.clicks, (std::vector<std::wstring>{L"other"}));
+    // Escape is swallowed by the window's default key handling and closes nothing.
+    Host(w)->KeyDown(duikey::kVkEscape);
+    EXPECT_TRUE(IsWindow(w.GetHWND()));
+    EXPECT_TRUE(w.RemoveVirtualWnd(L"page"));
+    DestroyWindow(w.GetHWND());
 }
 
 TEST_F(Windows, MissingSkinFailsCreation) {

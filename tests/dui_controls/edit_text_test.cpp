@@ -2,10 +2,10 @@
 
 #include "platform/dui/UIEditText.h"
 
-using DuiLib::EditText;
 
-TEST(EditText, typing_respects_max_chars_and_digits_only) {
-    EditText e;
+
+TEST(UIEditText, typing_respects_max_chars_and_digits_only) {
+    UIEditText e;
     e.SetMaxChar(6);
     e.SetNumberOnly(true);
     EXPECT_TRUE(e.Insert(L"12a3"));
@@ -20,15 +20,15 @@ TEST(EditText, typing_respects_max_chars_and_digits_only) {
     EXPECT_FALSE(e.Insert(L"\t\r"));
 }
 
-TEST(EditText, caret_selection_and_deletion) {
-    EditText e;
+TEST(UIEditText, caret_selection_and_deletion) {
+    UIEditText e;
     e.SetText(L"hello world");
     EXPECT_EQ(e.Caret(), 11u);
-    e.MoveCaret(EditText::Move::WordLeft, true);
+    e.MoveCaret(UIEditText::Move::WordLeft, true);
     EXPECT_EQ(e.SelectedText(), L"world");
     EXPECT_TRUE(e.Backspace());
     EXPECT_EQ(e.Text(), L"hello ");
-    e.MoveCaret(EditText::Move::Home, false);
+    e.MoveCaret(UIEditText::Move::Home, false);
     EXPECT_TRUE(e.Delete());
     EXPECT_EQ(e.Text(), L"ello ");
     EXPECT_FALSE(e.Backspace());  // at the start
@@ -44,7 +44,7 @@ TEST(EditText, caret_selection_and_deletion) {
     EXPECT_FALSE(e.Delete());
 }
 
-TEST(EditText, range_clamps_numbers_only) {
+TEST(UIEditText, range_clamps_numbers_only) {
     struct Case {
         const wchar_t* text;
         const wchar_t* after;
@@ -55,7 +55,7 @@ TEST(EditText, range_clamps_numbers_only) {
         {L"007", L"7"},
     };
     for (const auto& c : cases) {
-        EditText e;
+        UIEditText e;
         e.SetMaxChar(0);
         e.SetMinValue(0);
         e.SetMaxValue(65535);
@@ -63,13 +63,13 @@ TEST(EditText, range_clamps_numbers_only) {
         e.ClampToRange();
         EXPECT_EQ(e.Text(), c.after) << c.text;
     }
-    EditText noRange;
+    UIEditText noRange;
     noRange.SetText(L"70000");
     EXPECT_FALSE(noRange.ClampToRange());
 }
 
-TEST(EditText, max_char_shortens_existing_text) {
-    EditText e;
+TEST(UIEditText, max_char_shortens_existing_text) {
+    UIEditText e;
     e.SetText(L"abcdef");
     e.SetMaxChar(3);
     EXPECT_EQ(e.Text(), L"abc");

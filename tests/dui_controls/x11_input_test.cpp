@@ -17,7 +17,7 @@ TEST(X11Input, keysyms_map_to_virtual_keys) {
         {XK_a, 'A'},        {XK_Z, 'Z'},         {XK_5, '5'},         {XK_F1, 0x70},
         {XK_F12, 0x7B},     {XK_Return, 0x0D},   {XK_KP_Enter, 0x0D}, {XK_BackSpace, 0x08},
         {XK_Tab, 0x09},     {XK_Escape, 0x1B},   {XK_Left, 0x25},     {XK_Down, 0x28},
-        {XK_Delete, 0x2E},  {XK_KP_7, 0x67},     {XK_Control_L, 0xA2}, {XK_Shift_R, 0xA1},
+        {XK_Delete, 0x2E},  {XK_KP_7, 0x67},     {XK_Control_L, 0x11}, {XK_Shift_R, 0x10},
         {XK_minus, 0xBD},   {XK_exclam, '1'},    {XK_Caps_Lock, 0x14}, {XK_Num_Lock, 0x90},
         {XK_Scroll_Lock, 0x91}, {0x12345678, 0},
     };

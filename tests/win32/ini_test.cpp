@@ -68,6 +68,14 @@ TEST_F(Ini, ValueWithLineBreakCannotForgeKeys) {
     EXPECT_EQ(Get(L"S", L"FLAGS", L"none"), L"none");
 }
 
+TEST_F(Ini, NamesTheFormatCannotHoldAreRefused) {
+    EXPECT_FALSE(WritePrivateProfileStringW(L"S]x", L"K", L"V", File().c_str()));
+    EXPECT_FALSE(WritePrivateProfileStringW(L"S", L"K=1", L"V", File().c_str()));
+    EXPECT_FALSE(WritePrivateProfileStringW(L"S", L"K\nL", L"V", File().c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
 TEST_F(Ini, UnreadableFileIsNotReplaced) {
     std::filesystem::create_directories(Path());  // a folder where the file should be
     EXPECT_FALSE(WritePrivateProfileStringW(L"S", L"K", L"V", File().c_str()));

@@ -2,15 +2,21 @@
 
 #include <cwctype>
 
-namespace DuiLib {
 
-void EditText::SetText(const std::wstring& text) {
+bool UIModifierKeys::Track(bool down, unsigned int vk) {
+    if (vk == 0x10 || vk == 0xA0 || vk == 0xA1) m_shift = down;
+    else if (vk == 0x11 || vk == 0xA2 || vk == 0xA3) m_ctrl = down;
+    else return false;
+    return true;
+}
+
+void UIEditText::SetText(const std::wstring& text) {
     m_text = text;
     if (m_maxChar > 0 && m_text.size() > m_maxChar) m_text.resize(m_maxChar);
     m_caret = m_anchor = m_text.size();
 }
 
-void EditText::SetMaxChar(unsigned int maxChar) {
+void UIEditText::SetMaxChar(unsigned int maxChar) {
     m_maxChar = maxChar;
     if (m_maxChar > 0 && m_text.size() > m_maxChar) {
         m_text.resize(m_maxChar);
@@ -19,17 +25,17 @@ void EditText::SetMaxChar(unsigned int maxChar) {
     }
 }
 
-void EditText::SetMinValue(long long value) {
+void UIEditText::SetMinValue(long long value) {
     m_minValue = value;
     m_hasMin = true;
 }
 
-void EditText::SetMaxValue(long long value) {
+void UIEditText::SetMaxValue(long long value) {
     m_maxValue = value;
     m_hasMax = true;
 }
 
-bool EditText::ClampToRange() {
+bool UIEditText::ClampToRange() {
     if (!HasRange() || m_text.empty()) return false;
     size_t i = 0;
     bool negative = false;
@@ -54,7 +60,7 @@ bool EditText::ClampToRange() {
     return true;
 }
 
-bool EditText::DeleteSelection() {
+bool UIEditText::DeleteSelection() {
     if (!HasSelection()) return false;
     size_t start = static_cast<size_t>(SelectionStart());
     m_text.erase(start, static_cast<size_t>(SelectionEnd()) - start);
@@ -62,7 +68,7 @@ bool EditText::DeleteSelection() {
     return true;
 }
 
-bool EditText::Insert(const std::wstring& input) {
+bool UIEditText::Insert(const std::wstring& input) {
     if (m_readOnly) return false;
     std::wstring accepted;
     for (wchar_t ch : input) {
@@ -83,7 +89,7 @@ bool EditText::Insert(const std::wstring& input) {
     return true;
 }
 
-bool EditText::Backspace() {
+bool UIEditText::Backspace() {
     if (m_readOnly) return false;
     if (DeleteSelection()) return true;
     if (m_caret == 0) return false;
@@ -92,7 +98,7 @@ bool EditText::Backspace() {
     return true;
 }
 
-bool EditText::Delete() {
+bool UIEditText::Delete() {
     if (m_readOnly) return false;
     if (DeleteSelection()) return true;
     if (m_caret >= m_text.size()) return false;
@@ -100,7 +106,7 @@ bool EditText::Delete() {
     return true;
 }
 
-size_t EditText::WordBoundary(size_t from, bool forward) const {
+size_t UIEditText::WordBoundary(size_t from, bool forward) const {
     auto isWord = [](wchar_t ch) { return std::iswalnum(static_cast<wint_t>(ch)) || ch == L'_'; };
     size_t pos = from;
     if (forward) {
@@ -113,7 +119,7 @@ size_t EditText::WordBoundary(size_t from, bool forward) const {
     return pos;
 }
 
-void EditText::MoveCaret(Move move, bool extendSelection) {
+void UIEditText::MoveCaret(Move move, bool extendSelection) {
     size_t target = m_caret;
     switch (move) {
     case Move::Left:
@@ -133,12 +139,12 @@ void EditText::MoveCaret(Move move, bool extendSelection) {
     if (!extendSelection) m_anchor = m_caret;
 }
 
-void EditText::SelectAll() {
+void UIEditText::SelectAll() {
     m_anchor = 0;
     m_caret = m_text.size();
 }
 
-void EditText::SetSel(long start, long end) {
+void UIEditText::SetSel(long start, long end) {
     if (start < 0) {
         m_anchor = m_caret;
         return;
@@ -150,9 +156,8 @@ void EditText::SetSel(long start, long end) {
     m_caret = static_cast<size_t>(end);
 }
 
-std::wstring EditText::SelectedText() const {
+std::wstring UIEditText::SelectedText() const {
     return m_text.substr(static_cast<size_t>(SelectionStart()),
                          static_cast<size_t>(SelectionEnd() - SelectionStart()));
 }
 
-}  // namespace DuiLib

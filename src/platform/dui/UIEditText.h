@@ -4,9 +4,23 @@
 
 #include <string>
 
-namespace DuiLib {
 
-class EditText {
+// Shift and Ctrl as seen through the key events a control receives (key events carry no
+// modifier state of their own).
+class UIModifierKeys {
+public:
+    // Feeds a key-down or key-up; returns true when it was a modifier key.
+    bool Track(bool down, unsigned int vk);
+    bool Shift() const { return m_shift; }
+    bool Ctrl() const { return m_ctrl; }
+    void Reset() { m_shift = m_ctrl = false; }
+
+private:
+    bool m_shift = false;
+    bool m_ctrl = false;
+};
+
+class UIEditText {
 public:
     enum class Move { Left, Right, Home, End, WordLeft, WordRight };
 
@@ -67,4 +81,3 @@ private:
     long long m_maxValue = 0;
 };
 
-}  // namespace DuiLib

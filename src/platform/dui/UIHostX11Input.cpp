@@ -47,9 +47,11 @@ struct KeysymVk {
 // Keys whose virtual key is not derived from a letter or digit.
 constexpr KeysymVk kKeyTable[] = {
     {XK_BackSpace, 0x08}, {XK_Tab, 0x09}, {XK_ISO_Left_Tab, 0x09}, {XK_Clear, 0x0C},
-    {XK_Return, 0x0D}, {XK_KP_Enter, 0x0D}, {XK_Shift_L, 0xA0}, {XK_Shift_R, 0xA1},
-    {XK_Control_L, 0xA2}, {XK_Control_R, 0xA3}, {XK_Alt_L, 0xA4}, {XK_Alt_R, 0xA5},
-    {XK_ISO_Level3_Shift, 0xA5}, {XK_Meta_L, 0xA4}, {XK_Meta_R, 0xA5}, {XK_Pause, 0x13},
+    {XK_Return, 0x0D}, {XK_KP_Enter, 0x0D},
+    // Window key messages name the modifier, not its side.
+    {XK_Shift_L, 0x10}, {XK_Shift_R, 0x10}, {XK_Control_L, 0x11}, {XK_Control_R, 0x11},
+    {XK_Alt_L, 0x12}, {XK_Alt_R, 0x12}, {XK_ISO_Level3_Shift, 0x12}, {XK_Meta_L, 0x12},
+    {XK_Meta_R, 0x12}, {XK_Pause, 0x13},
     {XK_Caps_Lock, 0x14}, {XK_Escape, 0x1B}, {XK_space, 0x20}, {XK_Prior, 0x21},
     {XK_Next, 0x22}, {XK_End, 0x23}, {XK_Home, 0x24}, {XK_Left, 0x25}, {XK_Up, 0x26},
     {XK_Right, 0x27}, {XK_Down, 0x28}, {XK_Select, 0x29}, {XK_Print, 0x2C},

@@ -17,7 +17,7 @@ bool CNotifyPump::LoopDispatch(TNotifyUI& msg) {
     for (; e->sMsgType; ++e) {
         if (msg.sType != CDuiString(e->sMsgType)) continue;
         if (e->sCtrlName && senderName != CDuiString(e->sCtrlName)) continue;
-        (this->*(e->pfn))(msg);
+        e->pfn(this, msg);
         return true;
     }
     return false;

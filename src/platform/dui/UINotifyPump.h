@@ -19,7 +19,8 @@
 #include "platform/dui/UIManager.h"
 
 class CNotifyPump;
-typedef void (CNotifyPump::*DUI_PMSG)(TNotifyUI& msg);
+// One handler of a map: calls the member function on the pump (made by the macros below).
+typedef void (*DUI_PMSG)(CNotifyPump* self, TNotifyUI& msg);
 
 struct DUI_MSGMAP_ENTRY {
     LPCTSTR sMsgType;   // null ends the map
@@ -52,12 +53,11 @@ public:                           \
     const DUI_MSGMAP_ENTRY* theClass::GetMessageMap() const {          \
         typedef theClass ThisClass;                                     \
         static const DUI_MSGMAP_ENTRY entries[] = {
-#define DUI_ON_MSGTYPE(msgtype, memberFxn) \
-    {msgtype, nullptr, static_cast<DUI_PMSG>(&ThisClass::memberFxn)},
-#define DUI_ON_MSGTYPE_CTRNAME(msgtype, ctrname, memberFxn) \
-    {msgtype, ctrname, static_cast<DUI_PMSG>(&ThisClass::memberFxn)},
-#define DUI_ON_CLICK_CTRNAME(ctrname, memberFxn) \
-    {DUI_MSGTYPE_CLICK, ctrname, static_cast<DUI_PMSG>(&ThisClass::memberFxn)},
+#define DUI_MAP_HANDLER(memberFxn) \
+    [](CNotifyPump* self, TNotifyUI& msg) { static_cast<ThisClass*>(self)->memberFxn(msg); }
+#define DUI_ON_MSGTYPE(msgtype, memberFxn) {msgtype, nullptr, DUI_MAP_HANDLER(memberFxn)},
+#define DUI_ON_MSGTYPE_CTRNAME(msgtype, ctrname, memberFxn) {msgtype, ctrname, DUI_MAP_HANDLER(memberFxn)},
+#define DUI_ON_CLICK_CTRNAME(ctrname, memberFxn) {DUI_MSGTYPE_CLICK, ctrname, DUI_MAP_HANDLER(memberFxn)},
 #define DUI_END_MESSAGE_MAP()         \
     {nullptr, nullptr, nullptr}};     \
         return entries;               \

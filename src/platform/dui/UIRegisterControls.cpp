@@ -5,6 +5,8 @@
 #include "platform/dui/UILabel.h"
 #include "platform/dui/UILayouts.h"
 
+void RegisterInputControls(CControlFactory& f);
+
 namespace {
 template <class T>
 CControlUI* Make() {
@@ -23,4 +25,5 @@ void RegisterBuiltinControls(CControlFactory& f) {
     f.RegistControl(DUI_CTR_TEXT, &Make<CTextUI>);
     f.RegistControl(DUI_CTR_BUTTON, &Make<CButtonUI>);
     // The controls of UIOption.h, UIEdit.h, UICombo.h, ... register below this line.
+    RegisterInputControls(f);
 }

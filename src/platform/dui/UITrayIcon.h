@@ -56,3 +56,8 @@ private:
     Sink m_sink;
     duix11::TrayDock* m_dock = nullptr;
 };
+
+// Also under the toolkit's namespace name.
+namespace DuiLib {
+using ::CTrayIcon;
+}  // namespace DuiLib

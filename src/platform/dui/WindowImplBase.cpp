@@ -205,11 +205,9 @@ LRESULT WindowImplBase::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM, bool& b
 }
 
 LRESULT WindowImplBase::ResponseDefaultKeyEvent(WPARAM wParam) {
-    if (wParam == duikey::kVkEscape) {
-        Close(IDCANCEL);
-        return TRUE;
-    }
-    return FALSE;
+    // Escape is taken (so no control acts on it) but closes nothing: a window that wants
+    // Escape to close it overrides this.
+    return wParam == duikey::kVkEscape ? TRUE : FALSE;
 }
 
 LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM lParam, bool& bHandled) {

@@ -121,7 +121,8 @@ public:
 
     CControlUI* CreateControl(LPCTSTR pstrClass) override { (void)pstrClass; return nullptr; }
     LPCTSTR QueryControlText(LPCTSTR lpstrId, LPCTSTR lpstrType) override;
-    // IMessageFilterUI: Escape closes the window when ResponseDefaultKeyEvent says so.
+    // IMessageFilterUI (a pre-filter of the window's manager): key-down messages go to
+    // ResponseDefaultKeyEvent first; a nonzero result stops them.
     LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
     virtual LRESULT ResponseDefaultKeyEvent(WPARAM wParam);
 

@@ -113,7 +113,11 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
 }
 
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
-    if (!section || !fileName) {
+    // Names that the line format cannot hold would change other entries when read back.
+    auto badName = [](LPCWSTR name, const wchar_t* forbidden) {
+        return name && std::wcspbrk(name, forbidden) != nullptr;
+    };
+    if (!section || !fileName || badName(section, L"]\r\n") || badName(key, L"=\r\n")) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

@@ -56,6 +56,8 @@ std::wstring FullPath(HKEY root, LPCWSTR subKey) {
         return std::wstring();
     }
     std::wstring sub = subKey ? subKey : L"";
+    // A key name the store's section lines cannot hold is refused rather than mangled.
+    if (sub.find_first_of(L"[]\r\n", 0) != std::wstring::npos) return std::wstring();
     for (wchar_t& c : sub)
         if (c == L'/') c = L'\\';
     std::wstring path = base;

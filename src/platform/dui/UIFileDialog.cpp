@@ -1,0 +1,323 @@
+#include "platform/dui/UIFileDialog.h"
+
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/dui/UICombo.h"
+#include "platform/dui/UIEdit.h"
+#include "platform/dui/UIList.h"
+#include "platform/dui/WindowImplBase.h"
+#include "platform/win32/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex g_lock;
+UIFileDialogResponder g_responder;
+thread_local DWORD g_lastError = 0;
+
+std::string Narrow(const std::wstring& w) {
+    std::string out;
+    textconv::EncodeUtf8(w, out);
+    return out;
+}
+
+std::wstring Wide(const std::string& s) {
+    std::wstring out;
+    textconv::DecodeUtf8(s, out);
+    return out;
+}
+
+bool IsPlainExtension(const std::wstring& ext) {
+    if (ext.empty()) return false;
+    return std::none_of(ext.begin(), ext.end(), [](wchar_t c) {
+        return c == L'*' || c == L'?' || c == L'/' || c == L'\\' || c == L'.' || c == L';';
+    });
+}
+
+constexpr const wchar_t* kSkin =
+    L"<Window size=\"560,400\">"
+    L"<VerticalLayout bkcolor=\"#FFF4F4F4\" bordersize=\"1\" bordercolor=\"#FF808080\" inset=\"10,8,10,10\" childpadding=\"6\">"
+    L"<HorizontalLayout height=\"24\" childpadding=\"6\">"
+    L"<Button name=\"fd_up\" text=\"Up\" width=\"50\" bkcolor=\"#FFE0E0E0\" bordersize=\"1\" bordercolor=\"#FF909090\"/>"
+    L"<Label name=\"fd_folder\" textcolor=\"#FF202020\" endellipsis=\"true\"/>"
+    L"</HorizontalLayout>"
+    L"<List name=\"fd_list\" bkcolor=\"#FFFFFFFF\" bordersize=\"1\" bordercolor=\"#FFB0B0B0\" itemtextcolor=\"#FF000000\" itemselectedbkcolor=\"#FFBAE4FF\" itemhotbkcolor=\"#FFE8F2FF\" vscrollbar=\"true\"/>"
+    L"<HorizontalLayout height=\"26\" childpadding=\"6\">"
+    L"<Label text=\"File name\" width=\"70\" textcolor=\"#FF202020\"/>"
+    L"<Edit name=\"fd_name\" bkcolor=\"#FFFFFFFF\" bordersize=\"1\" bordercolor=\"#FFB0B0B0\" textcolor=\"#FF000000\" maxchar=\"1024\"/>"
+    L"<Combo name=\"fd_filter\" width=\"170\" bkcolor=\"#FFFFFFFF\" bordersize=\"1\" bordercolor=\"#FFB0B0B0\" itemtextcolor=\"#FF000000\" itemselectedbkcolor=\"#FFBAE4FF\"/>"
+    L"</HorizontalLayout>"
+    L"<HorizontalLayout height=\"28\" childpadding=\"8\">"
+    L"<Control/>"
+    L"<Button name=\"fd_ok\" text=\"OK\" width=\"80\" bkcolor=\"#FFE0E0E0\" bordersize=\"1\" bordercolor=\"#FF909090\"/>"
+    L"<Button name=\"fd_cancel\" text=\"Cancel\" width=\"80\" bkcolor=\"#FFE0E0E0\" bordersize=\"1\" bordercolor=\"#FF909090\"/>"
+    L"</HorizontalLayout></VerticalLayout></Window>";
+
+// The dialog window: browses folders, shows the files that match the chosen filter.
+class CFileDialogWnd : public WindowImplBase {
+public:
+    explicit CFileDialogWnd(const UIFileDialogRequest& request) : m_request(request) {
+        std::error_code ec;
+        fs::path start = request.initialDir.empty() ? fs::current_path(ec) : fs::path(Narrow(request.initialDir));
+        m_folder = fs::is_directory(start, ec) ? start : fs::current_path(ec);
+        m_filter = std::clamp<int>(request.filterIndex, 1, std::max<int>(1, static_cast<int>(request.filters.size()))) - 1;
+    }
+
+    LPCTSTR GetWindowClassName() const override { return L"FileDialogWnd"; }
+    CDuiString GetSkinFile() override { return kSkin; }
+    void OnFinalMessage(HWND) override {}
+    const std::wstring& Chosen() const { return m_chosen; }
+
+    void InitWindow() override {
+        if (auto* name = FindAs<CEditUI>(L"fd_name", DUI_CTR_EDIT)) name->SetText(m_request.fileName.c_str());
+        if (auto* combo = FindAs<CComboUI>(L"fd_filter", DUI_CTR_COMBO)) {
+            for (auto& [description, patterns] : m_request.filters) {
+                auto* row = new CListLabelElementUI;
+                row->SetText(description.c_str());
+                row->SetUserData(patterns.c_str());
+                row->SetFixedHeight(24);
+                combo->Add(row);
+            }
+            combo->SelectItem(m_filter, false, false);
+        }
+        Fill();
+    }
+
+    void Notify(TNotifyUI& msg) override {
+        const CDuiString name = msg.pSender != nullptr ? msg.pSender->GetName() : CDuiString();
+        if (msg.sType == DUI_MSGTYPE_CLICK) {
+            if (name == L"fd_ok") Accept();
+            else if (name == L"fd_cancel") Close(IDCANCEL);
+            else if (name == L"fd_up") Enter(m_folder.parent_path());
+            else WindowImplBase::Notify(msg);
+            return;
+        }
+        if (msg.sType == DUI_MSGTYPE_ITEMSELECT && name == L"fd_filter") {
+            m_filter = static_cast<int>(msg.wParam);
+            Fill();
+            return;
+        }
+        if (msg.sType == DUI_MSGTYPE_ITEMSELECT && name == L"fd_list") {
+            CControlUI* row = FindAs<CListUI>(L"fd_list", DUI_CTR_LIST)->GetItemAt(static_cast<int>(msg.wParam));
+            if (row != nullptr && row->GetTag() == 0) {
+                if (auto* edit = FindAs<CEditUI>(L"fd_name", DUI_CTR_EDIT)) edit->SetText(row->GetText().GetData());
+            }
+            return;
+        }
+        if (msg.sType == DUI_MSGTYPE_ITEMACTIVATE && msg.pSender != nullptr) {
+            if (msg.pSender->GetTag() != 0) Enter(m_folder / Narrow(msg.pSender->GetUserData().Str()));
+            else Accept();
+            return;
+        }
+        if (msg.sType == DUI_MSGTYPE_RETURN && name == L"fd_name") {
+            Accept();
+            return;
+        }
+        WindowImplBase::Notify(msg);
+    }
+
+private:
+    template <class T>
+    T* FindAs(const wchar_t* name, const wchar_t* iface) {
+        CControlUI* c = m_pm.FindControl(name);
+        return c != nullptr ? static_cast<T*>(c->GetInterface(iface)) : nullptr;
+    }
+
+    void Enter(const fs::path& folder) {
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec)) return;
+        m_folder = fs::weakly_canonical(folder, ec);
+        Fill();
+    }
+
+    void Fill() {
+        if (auto* label = FindAs<CLabelUI>(L"fd_folder", DUI_CTR_LABEL)) label->SetText(Wide(m_folder.string()).c_str());
+        auto* list = FindAs<CListUI>(L"fd_list", DUI_CTR_LIST);
+        if (list == nullptr) return;
+        list->RemoveAll();
+        std::vector<std::pair<bool, std::wstring>> entries;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(m_folder, fs::directory_options::skip_permission_denied, ec)) {
+            std::wstring name = Wide(entry.path().filename().string());
+            if (name.empty() || name[0] == L'.') continue;
+            bool folder = entry.is_directory(ec);
+            if (!folder && m_filter < static_cast<int>(m_request.filters.size()) &&
+                !UIMatchesFilter(name, m_request.filters[static_cast<size_t>(m_filter)].second))
+                continue;
+            entries.emplace_back(folder, name);
+        }
+        // Folders first, then files, each by name.
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first;
+            return a.second < b.second;
+        });
+        for (auto& [folder, name] : entries) {
+            auto* row = new CListLabelElementUI;
+            row->SetFixedHeight(22);
+            list->Add(row);
+            row->SetText(folder ? (L"[" + name + L"]").c_str() : name.c_str());
+            row->SetUserData(name.c_str());
+            row->SetTag(folder ? 1 : 0);
+        }
+    }
+
+    void Accept() {
+        auto* edit = FindAs<CEditUI>(L"fd_name", DUI_CTR_EDIT);
+        std::wstring typed = edit != nullptr ? edit->GetText().Str() : L"";
+        if (typed.empty()) return;
+        fs::path path = fs::path(Narrow(typed));
+        if (path.is_relative()) path = m_folder / path;
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            Enter(path);
+            if (edit != nullptr) edit->SetText(L"");
+            return;
+        }
+        std::wstring full = Wide(path.lexically_normal().string());
+        if (UICheckChosenPath(full, m_request.flags, m_request.save) != 0) return;  // stays open
+        m_chosen = full;
+        Close(IDOK);
+    }
+
+    UIFileDialogRequest m_request;
+    fs::path m_folder;
+    int m_filter = 0;
+    std::wstring m_chosen;
+};
+
+BOOL RunDialog(LPOPENFILENAMEW ofn, bool save) {
+    g_lastError = 0;
+    if (ofn == nullptr || (ofn->lStructSize != kOpenFileNameLegacySize && ofn->lStructSize != sizeof(OPENFILENAMEW))) {
+        g_lastError = CDERR_STRUCTSIZE;
+        return FALSE;
+    }
+    if (ofn->lpstrFile == nullptr || ofn->nMaxFile == 0 || ofn->lpfnHook != nullptr) {
+        g_lastError = CDERR_INITIALIZATION;
+        return FALSE;
+    }
+    UIFileDialogRequest request;
+    request.save = save;
+    request.owner = ofn->hwndOwner;
+    request.title = ofn->lpstrTitle != nullptr ? ofn->lpstrTitle : L"";
+    request.filters = UIParseFileFilter(ofn->lpstrFilter);
+    request.filterIndex = ofn->nFilterIndex == 0 ? 1 : static_cast<int>(ofn->nFilterIndex);
+    request.initialDir = ofn->lpstrInitialDir != nullptr ? ofn->lpstrInitialDir : L"";
+    // The buffer's own start is the suggested name; never read past nMaxFile.
+    request.fileName.assign(ofn->lpstrFile, wcsnlen(ofn->lpstrFile, ofn->nMaxFile));
+    request.flags = ofn->Flags;
+    request.defExt = ofn->lpstrDefExt != nullptr ? ofn->lpstrDefExt : L"";
+
+    std::wstring chosen;
+    UIFileDialogResponder responder;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        responder = g_responder;
+    }
+    if (responder) {
+        if (!responder(request, chosen)) return FALSE;
+    } else {
+        CFileDialogWnd dialog(request);
+        const wchar_t* title = !request.title.empty() ? request.title.c_str() : (save ? L"Save As" : L"Open");
+        if (dialog.Create(ofn->hwndOwner, title, duistyle::kPopup, duistyle::kExToolWindow, 0, 0, 560, 400) == nullptr) {
+            g_lastError = CDERR_INITIALIZATION;
+            return FALSE;
+        }
+        dialog.CenterWindow();
+        if (dialog.ShowModal() != IDOK) return FALSE;
+        chosen = dialog.Chosen();
+    }
+    if (chosen.empty()) return FALSE;
+    // A plain default extension is added to a name that has none.
+    fs::path p(Narrow(chosen));
+    if (!p.has_extension() && IsPlainExtension(request.defExt)) chosen += L"." + request.defExt;
+    if (DWORD err = UICheckChosenPath(chosen, request.flags, save)) {
+        g_lastError = err;
+        return FALSE;
+    }
+    if (chosen.size() + 1 > ofn->nMaxFile) {
+        g_lastError = FNERR_BUFFERTOOSMALL;
+        return FALSE;
+    }
+    std::wmemcpy(ofn->lpstrFile, chosen.c_str(), chosen.size() + 1);
+    size_t slash = chosen.find_last_of(L"/\\");
+    size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
+    size_t dot = chosen.find_last_of(L'.');
+    ofn->nFileOffset = static_cast<WORD>(std::min<size_t>(nameStart, 0xFFFF));
+    ofn->nFileExtension =
+        static_cast<WORD>(std::min<size_t>(dot != std::wstring::npos && dot > nameStart ? dot + 1 : chosen.size(), 0xFFFF));
+    if (ofn->lpstrFileTitle != nullptr && ofn->nMaxFileTitle > 0) {
+        std::wstring title = chosen.substr(nameStart);
+        size_t n = std::min<size_t>(title.size(), ofn->nMaxFileTitle - 1);
+        std::wmemcpy(ofn->lpstrFileTitle, title.c_str(), n);
+        ofn->lpstrFileTitle[n] = L'\0';
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::wstring, std::wstring>> UIParseFileFilter(LPCWSTR filter) {
+    std::vector<std::pair<std::wstring, std::wstring>> out;
+    if (filter == nullptr) return out;
+    const wchar_t* p = filter;
+    // Pairs of zero-ended texts, the list ended by an empty text; a bounded walk.
+    for (int guard = 0; *p != L'\0' && guard < 256; ++guard) {
+        std::wstring description = p;
+        p += description.size() + 1;
+        if (*p == L'\0') {
+            out.emplace_back(description, L"*");
+            break;
+        }
+        std::wstring patterns = p;
+        p += patterns.size() + 1;
+        out.emplace_back(description, patterns);
+    }
+    return out;
+}
+
+bool UIMatchesFilter(const std::wstring& fileName, const std::wstring& patterns) {
+    const std::string name = Narrow(fileName);
+    size_t start = 0;
+    bool any = false;
+    while (start <= patterns.size()) {
+        size_t end = patterns.find(L';', start);
+        if (end == std::wstring::npos) end = patterns.size();
+        std::wstring pattern = patterns.substr(start, end - start);
+        if (!pattern.empty()) {
+            any = true;
+            if (pattern == L"*.*" || fnmatch(Narrow(pattern).c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+        }
+        start = end + 1;
+    }
+    return !any;
+}
+
+DWORD UICheckChosenPath(const std::wstring& path, DWORD flags, bool save) {
+    if (path.empty()) return FNERR_INVALIDFILENAME;
+    std::error_code ec;
+    fs::path p(Narrow(path));
+    if (fs::is_directory(p, ec)) return FNERR_INVALIDFILENAME;
+    if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) != 0) {
+        fs::path parent = p.parent_path();
+        if (!parent.empty() && !fs::is_directory(parent, ec)) return FNERR_INVALIDFILENAME;
+    }
+    // Only the open dialog insists on an existing file: the program opens its save dialogs with
+    // the open dialog's flags, and a save that could not create a file could export nothing.
+    if (!save && (flags & OFN_FILEMUSTEXIST) != 0 && !fs::is_regular_file(p, ec)) return FNERR_INVALIDFILENAME;
+    return 0;
+}
+
+void UISetFileDialogResponder(UIFileDialogResponder responder) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_responder = std::move(responder);
+}
+
+BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) { return RunDialog(ofn, false); }
+BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn) { return RunDialog(ofn, true); }
+DWORD CommDlgExtendedError() { return g_lastError; }

@@ -1,0 +1,535 @@
+#include "platform/dui/UIHostX11.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dui/UIHostX11Input.h"
+#include "platform/dui/UIControl.h"
+#include "platform/dui/UIManager.h"
+#include "platform/dui/WindowImplBase.h"
+#include "platform/win32/text.h"
+#include "platform/win32/window.h"
+
+namespace {
+
+// Our timers live on the window beside the program's own SetTimer ids; this bit keeps them
+// apart.
+constexpr UINT_PTR kHostTimerBit = 0x40000000u;
+constexpr DWORD kWsCaption = 0x00C00000u;
+
+std::map<HWND, CUIHostX11*>& Hosts() {
+    static std::map<HWND, CUIHostX11*> hosts;
+    return hosts;
+}
+
+int g_wakeFd = -1;
+int g_xFd = -1;
+std::atomic<unsigned long> g_wakeups{0};
+
+CUIHostX11* FindHost(HWND hwnd) {
+    auto it = Hosts().find(hwnd);
+    return it == Hosts().end() ? nullptr : it->second;
+}
+
+void WakeLoop() {
+    if (g_wakeFd < 0) return;
+    uint64_t one = 1;
+    ssize_t n = write(g_wakeFd, &one, sizeof(one));
+    (void)n;  // a full counter already means "wake up"
+}
+
+void CALLBACK HostTimerProc(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    if (CUIHostX11* host = FindHost(hwnd)) host->FireTimer(static_cast<UINT>(id & ~kHostTimerBit));
+}
+
+class WindowObserver : public Win32WindowHost {
+public:
+    void WindowShown(HWND hwnd, bool visible) override {
+        if (CUIHostX11* host = FindHost(hwnd)) host->Show(visible);
+    }
+    void WindowMoved(HWND hwnd, const RECT& rc) override {
+        if (CUIHostX11* host = FindHost(hwnd)) host->Place(rc);
+    }
+    void WindowTextChanged(HWND hwnd) override {
+        if (CUIHostX11* host = FindHost(hwnd)) host->SetTitle();
+    }
+    void WindowInvalidated(HWND hwnd) override {
+        if (CUIHostX11* host = FindHost(hwnd)) {
+            SIZE size = host->GetClientSize();
+            host->Invalidate(RECT{0, 0, size.cx, size.cy});
+        }
+    }
+    void WindowDestroyed(HWND hwnd) override {
+        if (CUIHostX11* host = FindHost(hwnd)) host->Destroyed();
+    }
+};
+
+WindowObserver g_observer;
+
+void ServiceAll() {
+    ++g_wakeups;
+    uint64_t count = 0;
+    ssize_t n = read(g_wakeFd, &count, sizeof(count));
+    (void)n;
+    // Copy: servicing may create or destroy windows.
+    std::vector<HWND> handles;
+    for (auto& entry : Hosts()) handles.push_back(entry.first);
+    for (HWND hwnd : handles) {
+        if (CUIHostX11* host = FindHost(hwnd)) host->Service();
+    }
+}
+
+LPARAM PackSize(int cx, int cy) {
+    return static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(cx)) | (static_cast<DWORD>(static_cast<WORD>(cy)) << 16));
+}
+
+}  // namespace
+
+bool UIInstallX11Host() {
+    duix11::XConnection* x = duix11::XConnection::Get();
+    if (x == nullptr) return false;
+    if (g_wakeFd < 0) g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    Display* dpy = x->GetDisplay();
+    Win32SetScreenSize(DisplayWidth(dpy, x->GetScreen()), DisplayHeight(dpy, x->GetScreen()));
+    g_xFd = x->GetFd();
+    Win32AddLoopFd(
+        g_xFd,
+        [] {
+            ++g_wakeups;
+            if (duix11::XConnection* conn = duix11::XConnection::Get()) conn->DispatchPending();
+        },
+        [] {
+            // Xlib may hold events it already read: those must not wait for the descriptor.
+            duix11::XConnection* conn = duix11::XConnection::Get();
+            return conn != nullptr && XEventsQueued(conn->GetDisplay(), QueuedAlready) > 0;
+        });
+    Win32AddLoopFd(g_wakeFd, [] { ServiceAll(); });
+    Win32SetWindowHost(&g_observer);
+    CPaintManagerUI::SetHostFactory([](HWND hwnd, CPaintManagerUI& pm) -> std::unique_ptr<IUIHost> {
+        duix11::XConnection* conn = duix11::XConnection::Get();
+        if (conn == nullptr || hwnd == nullptr) return nullptr;
+        return std::make_unique<CUIHostX11>(hwnd, pm, conn);
+    });
+    return true;
+}
+
+void UIUninstallX11Host() {
+    CPaintManagerUI::SetHostFactory(nullptr);
+    Win32SetWindowHost(nullptr);
+    if (g_xFd >= 0) Win32RemoveLoopFd(g_xFd);
+    if (g_wakeFd >= 0) {
+        Win32RemoveLoopFd(g_wakeFd);
+        close(g_wakeFd);
+    }
+    g_xFd = g_wakeFd = -1;
+}
+
+unsigned long UIX11LoopWakeups() { return g_wakeups.load(); }
+
+int UIGetScreenDpi() {
+    duix11::XConnection* x = duix11::XConnection::Get();
+    if (x == nullptr) return 96;
+    Display* dpy = x->GetDisplay();
+    std::string xftDpi;
+    if (char* resources = XResourceManagerString(dpy)) {
+        XrmInitialize();
+        XrmDatabase db = XrmGetStringDatabase(resources);
+        char* type = nullptr;
+        XrmValue value{};
+        if (db != nullptr && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr)
+            xftDpi.assign(value.addr, value.size > 0 ? value.size - 1 : 0);
+        if (db != nullptr) XrmDestroyDatabase(db);
+    }
+    return dui::x11::DpiFromXSettings(xftDpi.empty() ? nullptr : xftDpi.c_str(),
+                                      DisplayWidth(dpy, x->GetScreen()), DisplayWidthMM(dpy, x->GetScreen()));
+}
+
+// ---- the host ----
+
+CUIHostX11::CUIHostX11(HWND hwnd, CPaintManagerUI& pm, duix11::XConnection* x)
+    : m_hwnd(hwnd), m_pm(pm), m_x(x) {
+    Display* dpy = m_x->GetDisplay();
+    RECT rc{0, 0, 0, 0};
+    if (hwnd != nullptr) ::GetWindowRect(hwnd, &rc);
+    m_size = SIZE{std::max<LONG>(1, rc.right - rc.left), std::max<LONG>(1, rc.bottom - rc.top)};
+    XSetWindowAttributes attrs{};
+    attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                       PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+    attrs.bit_gravity = NorthWestGravity;
+    attrs.background_pixmap = None;
+    m_window = XCreateWindow(dpy, m_x->GetRoot(), rc.left, rc.top, static_cast<unsigned>(m_size.cx),
+                             static_cast<unsigned>(m_size.cy), 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWEventMask | CWBitGravity | CWBackPixmap, &attrs);
+    Atom protocols[] = {m_x->GetAtom("WM_DELETE_WINDOW")};
+    XSetWMProtocols(dpy, m_window, protocols, 1);
+    XSizeHints hints{};
+    hints.flags = PPosition | PSize;
+    hints.x = rc.left;
+    hints.y = rc.top;
+    hints.width = m_size.cx;
+    hints.height = m_size.cy;
+    XSetWMNormalHints(dpy, m_window, &hints);
+    XClassHint klass{const_cast<char*>("corvane"), const_cast<char*>("Corvane")};
+    XSetClassHint(dpy, m_window, &klass);
+    ApplyWindowTypeHints();
+    m_x->Register(m_window, this);
+    if (hwnd != nullptr) Hosts()[hwnd] = this;
+    SetTitle();
+    if (hwnd != nullptr && ::IsWindowVisible(hwnd)) Show(true);
+    XFlush(dpy);
+}
+
+CUIHostX11::~CUIHostX11() {
+    HWND hwnd = m_hwnd;
+    {
+        std::lock_guard<std::mutex> guard(m_timerLock);
+        for (UINT id : m_timers) {
+            if (hwnd != nullptr) ::KillTimer(hwnd, id | kHostTimerBit);
+        }
+        m_timers.clear();
+    }
+    for (auto it = Hosts().begin(); it != Hosts().end();) {
+        if (it->second == this) it = Hosts().erase(it);
+        else ++it;
+    }
+    if (m_pm.GetHost() == this) m_pm.SetHost(nullptr);
+    Destroyed();
+}
+
+void CUIHostX11::ApplyWindowTypeHints() {
+    Display* dpy = m_x->GetDisplay();
+    // Skinned windows draw their own caption: no decorations unless the style asks for one.
+    const DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(m_hwnd, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(::GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE));
+    if ((style & kWsCaption) != kWsCaption) {
+        long mwm[5] = {2 /* decorations field valid */, 0, 0, 0, 0};
+        Atom motif = m_x->GetAtom("_MOTIF_WM_HINTS");
+        XChangeProperty(dpy, m_window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(mwm), 5);
+    }
+    std::vector<Atom> states;
+    if ((exStyle & WS_EX_TOOLWINDOW) != 0) {
+        Atom type = m_x->GetAtom("_NET_WM_WINDOW_TYPE_UTILITY");
+        XChangeProperty(dpy, m_window, m_x->GetAtom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&type), 1);
+        states.push_back(m_x->GetAtom("_NET_WM_STATE_SKIP_TASKBAR"));
+    }
+    if ((exStyle & WS_EX_TOPMOST) != 0) states.push_back(m_x->GetAtom("_NET_WM_STATE_ABOVE"));
+    if (!states.empty()) {
+        XChangeProperty(dpy, m_window, m_x->GetAtom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+    }
+}
+
+HWND CUIHostX11::GetHWND() const { return m_hwnd; }
+
+void CUIHostX11::Invalidate(const RECT& rc) {
+    RECT r{std::max<LONG>(0, rc.left), std::max<LONG>(0, rc.top), std::min<LONG>(m_size.cx, rc.right),
+           std::min<LONG>(m_size.cy, rc.bottom)};
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    const bool wasClean = m_dirty.right <= m_dirty.left || m_dirty.bottom <= m_dirty.top;
+    CDuiRect d(m_dirty);
+    if (wasClean) d = r;
+    else d.Join(r);
+    m_dirty = d;
+    // One wake-up per batch of invalidations; the paint happens when the loop comes round.
+    if (wasClean) WakeLoop();
+}
+
+void CUIHostX11::ArmTimer(UINT id, UINT elapseMs) {
+    HWND hwnd = m_hwnd;
+    if (hwnd == nullptr) return;
+    {
+        std::lock_guard<std::mutex> guard(m_timerLock);
+        m_timers.insert(id);
+    }
+    ::SetTimer(hwnd, id | kHostTimerBit, std::max<UINT>(1, elapseMs), &HostTimerProc);
+}
+
+void CUIHostX11::DisarmTimer(UINT id) {
+    HWND hwnd = m_hwnd;
+    {
+        std::lock_guard<std::mutex> guard(m_timerLock);
+        m_timers.erase(id);
+    }
+    if (hwnd != nullptr) ::KillTimer(hwnd, id | kHostTimerBit);
+}
+
+void CUIHostX11::FireTimer(UINT id) {
+    {
+        std::lock_guard<std::mutex> guard(m_timerLock);
+        if (m_timers.count(id) == 0) return;  // disarmed after it was queued
+    }
+    Deliver(duimsg::kTimer, id, 0);
+}
+
+void CUIHostX11::PostWake() {
+    m_woken = true;
+    WakeLoop();
+}
+
+void CUIHostX11::Service() {
+    if (m_woken.exchange(false)) Deliver(duimsg::kAppNotify, 0, 0);
+    if (m_pm.IsUpdateNeeded()) Invalidate(RECT{0, 0, m_size.cx, m_size.cy});
+    PaintDirty();
+}
+
+void CUIHostX11::PaintDirty() {
+    if (!m_mapped || m_window == 0) return;
+    RECT dirty = m_dirty;
+    if (dirty.right <= dirty.left || dirty.bottom <= dirty.top) return;
+    m_dirty = RECT{0, 0, 0, 0};
+    m_pm.UpdateLayout();
+    Display* dpy = m_x->GetDisplay();
+    Visual* visual = DefaultVisual(dpy, m_x->GetScreen());
+    cairo_surface_t* surface = cairo_xlib_surface_create(dpy, m_window, visual, m_size.cx, m_size.cy);
+    cairo_t* cr = cairo_create(surface);
+    cairo_rectangle(cr, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top);
+    cairo_clip(cr);
+    // Paint off-screen first so the window never shows a half-drawn frame.
+    cairo_push_group(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    m_pm.Paint(cr, dirty);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    XFlush(dpy);
+}
+
+void CUIHostX11::SetCapture(bool capture) {
+    if (capture == m_captured || m_window == 0) return;
+    m_captured = capture;
+    Display* dpy = m_x->GetDisplay();
+    if (capture) {
+        XGrabPointer(dpy, m_window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
+    } else {
+        XUngrabPointer(dpy, CurrentTime);
+    }
+    XFlush(dpy);
+}
+
+void CUIHostX11::SetCursor(UICursor cursor) {
+    if (m_window == 0 || (cursor == m_cursorShape && m_cursor != 0)) return;
+    m_cursorShape = cursor;
+    LONG_PTR idc = 32512;
+    switch (cursor) {
+    case UICursor::Hand: idc = 32649; break;
+    case UICursor::IBeam: idc = 32513; break;
+    case UICursor::SizeWE: idc = 32644; break;
+    case UICursor::SizeNS: idc = 32645; break;
+    case UICursor::Wait: idc = 32514; break;
+    default: break;
+    }
+    Display* dpy = m_x->GetDisplay();
+    if (m_cursor != 0) XFreeCursor(dpy, m_cursor);
+    m_cursor = XCreateFontCursor(dpy, dui::x11::CursorShapeFromId(idc));
+    XDefineCursor(dpy, m_window, m_cursor);
+    XFlush(dpy);
+}
+
+void CUIHostX11::Show(bool visible) {
+    if (m_window == 0 || visible == m_mapped) return;
+    Display* dpy = m_x->GetDisplay();
+    if (visible) {
+        XMapRaised(dpy, m_window);
+        m_mapped = true;
+        Invalidate(RECT{0, 0, m_size.cx, m_size.cy});
+    } else {
+        XUnmapWindow(dpy, m_window);
+        m_mapped = false;
+    }
+    XFlush(dpy);
+}
+
+void CUIHostX11::Place(const RECT& rc) {
+    if (m_window == 0 || m_inConfigure) return;
+    const int cx = std::max<LONG>(1, rc.right - rc.left);
+    const int cy = std::max<LONG>(1, rc.bottom - rc.top);
+    Display* dpy = m_x->GetDisplay();
+    XMoveResizeWindow(dpy, m_window, rc.left, rc.top, static_cast<unsigned>(cx), static_cast<unsigned>(cy));
+    XFlush(dpy);
+    if (cx != m_size.cx || cy != m_size.cy) {
+        m_size = SIZE{cx, cy};
+        Deliver(duimsg::kSize, 0, PackSize(cx, cy));
+        Invalidate(RECT{0, 0, cx, cy});
+    }
+}
+
+void CUIHostX11::SetTitle() {
+    HWND hwnd = m_hwnd;
+    if (m_window == 0 || hwnd == nullptr) return;
+    wchar_t buffer[512] = {};
+    ::GetWindowTextW(hwnd, buffer, 512);
+    std::string utf8;
+    textconv::EncodeUtf8(buffer, utf8);
+    Display* dpy = m_x->GetDisplay();
+    XChangeProperty(dpy, m_window, m_x->GetAtom("_NET_WM_NAME"), m_x->GetAtom("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    XStoreName(dpy, m_window, utf8.c_str());
+    XFlush(dpy);
+}
+
+void CUIHostX11::Destroyed() {
+    if (m_window == 0) return;
+    Display* dpy = m_x->GetDisplay();
+    m_x->Unregister(m_window);
+    if (m_cursor != 0) XFreeCursor(dpy, m_cursor);
+    m_cursor = 0;
+    if (m_captured) XUngrabPointer(dpy, CurrentTime);
+    XDestroyWindow(dpy, m_window);
+    XFlush(dpy);
+    m_window = 0;
+    m_mapped = false;
+}
+
+bool CUIHostX11::StartCaptionDrag(const XButtonEvent& b) {
+    // A press on the skin's caption strip, away from the controls there, moves the window:
+    // skinned windows have no title bar of the window manager's.
+    RECT caption = m_pm.GetCaptionRect();
+    if (caption.bottom <= 0) return false;
+    if (b.y < caption.top || b.y >= caption.bottom || b.x < caption.left || b.x >= m_size.cx - caption.right) return false;
+    CControlUI* hit = m_pm.FindControl(POINT{b.x, b.y});
+    if (hit != nullptr && (hit->GetControlFlags() != 0 || hit->GetInterface(DUI_CTR_BUTTON) != nullptr)) return false;
+    Display* dpy = m_x->GetDisplay();
+    XUngrabPointer(dpy, CurrentTime);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = m_window;
+    ev.xclient.message_type = m_x->GetAtom("_NET_WM_MOVERESIZE");
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = b.x_root;
+    ev.xclient.data.l[1] = b.y_root;
+    ev.xclient.data.l[2] = 8;  // move
+    ev.xclient.data.l[3] = 1;  // with button 1
+    ev.xclient.data.l[4] = 1;  // asked for by an application
+    XSendEvent(dpy, m_x->GetRoot(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(dpy);
+    return true;
+}
+
+LRESULT CUIHostX11::Deliver(UINT msg, WPARAM wParam, LPARAM lParam) { return ::SendMessageW(m_hwnd, msg, wParam, lParam); }
+
+void CUIHostX11::OnXEvent(const XEvent& event) {
+    Display* dpy = m_x->GetDisplay();
+    switch (event.type) {
+    case Expose:
+        Invalidate(RECT{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                        event.xexpose.y + event.xexpose.height});
+        break;
+    case ConfigureNotify: {
+        const int cx = event.xconfigure.width;
+        const int cy = event.xconfigure.height;
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(dpy, m_window, m_x->GetRoot(), 0, 0, &rootX, &rootY, &child);
+        HWND hwnd = m_hwnd;
+        if (hwnd != nullptr) {
+            // Tell the window system layer where the window manager put us, without echo.
+            m_inConfigure = true;
+            ::SetWindowPos(hwnd, nullptr, rootX, rootY, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+            m_inConfigure = false;
+        }
+        if (cx != m_size.cx || cy != m_size.cy) {
+            m_size = SIZE{cx, cy};
+            Deliver(duimsg::kSize, 0, PackSize(cx, cy));
+            Invalidate(RECT{0, 0, cx, cy});
+        }
+        break;
+    }
+    case MapNotify: m_mapped = true; break;
+    case UnmapNotify: m_mapped = false; break;
+    case FocusIn:
+        if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+            Deliver(duimsg::kSetFocus, 0, 0);
+        break;
+    case FocusOut:
+        if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+            Deliver(duimsg::kKillFocus, 0, 0);
+        break;
+    case LeaveNotify:
+        if (event.xcrossing.mode == NotifyNormal) Deliver(duimsg::kMouseLeave, 0, 0);
+        break;
+    case MotionNotify: {
+        // Only the latest position of a burst of motion matters.
+        XEvent latest = event;
+        while (XCheckTypedWindowEvent(dpy, m_window, MotionNotify, &latest)) {
+        }
+        auto m = dui::x11::MotionMessage(latest.xmotion.state, latest.xmotion.x, latest.xmotion.y);
+        Win32SetCursorPos(latest.xmotion.x_root, latest.xmotion.y_root);
+        Deliver(m.message, m.wParam, m.lParam);
+        break;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+        const XButtonEvent& b = event.xbutton;
+        const bool press = event.type == ButtonPress;
+        bool dbl = false;
+        if (press && b.button <= 3) {
+            dbl = m_clickArmed && b.button == m_lastButton && b.time - m_lastPress <= 500 &&
+                  std::abs(b.x - m_lastX) <= 4 && std::abs(b.y - m_lastY) <= 4;
+            m_clickArmed = !dbl;
+            m_lastButton = b.button;
+            m_lastPress = b.time;
+            m_lastX = b.x;
+            m_lastY = b.y;
+        }
+        Win32SetCursorPos(b.x_root, b.y_root);
+        if (press && b.button == 1 && !dbl && StartCaptionDrag(b)) break;
+        auto m = dui::x11::ButtonMessage(press, b.button, b.state, b.x, b.y, dbl);
+        if (m.message != 0) Deliver(m.message, m.wParam, m.lParam);
+        break;
+    }
+    case KeyPress:
+    case KeyRelease: {
+        XKeyEvent key = event.xkey;
+        const bool press = event.type == KeyPress;
+        // X reports auto-repeat as a release followed at once by a press: drop the release.
+        if (!press && XEventsQueued(dpy, QueuedAfterReading) > 0) {
+            XEvent next;
+            XPeekEvent(dpy, &next);
+            if (next.type == KeyPress && next.xkey.time == key.time && next.xkey.keycode == key.keycode) {
+                m_autoRepeat = true;
+                break;
+            }
+        }
+        char text[32] = {};
+        KeySym keysym = 0;
+        int n = XLookupString(&key, text, sizeof(text) - 1, &keysym, nullptr);
+        auto m = dui::x11::KeyMessage(press, press && m_autoRepeat, keysym, key.keycode);
+        m_autoRepeat = false;
+        Deliver(m.message, m.wParam, m.lParam);
+        if (press) {
+            // Latin-1 text from the lookup; other keysyms that carry a Unicode value.
+            if (n > 0) {
+                for (int i = 0; i < n; ++i) {
+                    auto ch = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+                    if (ch >= 0x20 || ch == L'\r' || ch == L'\b' || ch == L'\t') Deliver(duimsg::kChar, ch, 1);
+                }
+            } else if ((keysym & 0xFF000000u) == 0x01000000u) {
+                Deliver(duimsg::kChar, static_cast<WPARAM>(keysym & 0x00FFFFFFu), 1);
+            }
+        }
+        break;
+    }
+    case ClientMessage:
+        if (static_cast<Atom>(event.xclient.data.l[0]) == m_x->GetAtom("WM_DELETE_WINDOW")) {
+            Deliver(duimsg::kClose, 0, 0);
+        }
+        break;
+    default: break;
+    }
+}

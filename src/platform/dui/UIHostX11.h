@@ -1,0 +1,93 @@
+// The X11 host: shows a window of the toolkit in an X window and feeds it the X input.
+//
+// UIInstallX11Host opens the display and installs the host factory (CPaintManagerUI::SetHostFactory)
+// and the window observer (Win32SetWindowHost), so every window created afterwards gets an X
+// window that follows its show state, place, size and title. Without a display it installs
+// nothing and returns false: windows then get the off-screen host.
+//
+// Threads: the host belongs to the UI thread that created the window; ArmTimer, DisarmTimer
+// and PostWake may be called from any thread. The X connection is served by the thread's
+// message loop (Win32AddLoopFd), which sleeps while nothing happens: an idle window costs no
+// CPU.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "platform/dui/UIHost.h"
+#include "platform/dui/UIX11Display.h"
+
+class CPaintManagerUI;
+
+// Installs the X11 host for the calling (UI) thread. True when a display is there.
+bool UIInstallX11Host();
+// Removes the factory, the observer and the loop descriptors (tests).
+void UIUninstallX11Host();
+// Screen DPI (48..192 in steps of 24) from Xft.dpi or the screen size; 96 without a display.
+int UIGetScreenDpi();
+// Number of times the message loop woke for the X connection or the hosts' wake-up descriptor
+// (tests use it to see that an idle window sleeps).
+unsigned long UIX11LoopWakeups();
+
+class CUIHostX11 : public IUIHost, public duix11::XEventSink {
+public:
+    CUIHostX11(HWND hwnd, CPaintManagerUI& pm, duix11::XConnection* x);
+    ~CUIHostX11() override;
+    CUIHostX11(const CUIHostX11&) = delete;
+    CUIHostX11& operator=(const CUIHostX11&) = delete;
+
+    // IUIHost
+    void Invalidate(const RECT& rc) override;
+    void ArmTimer(UINT id, UINT elapseMs) override;
+    void DisarmTimer(UINT id) override;
+    void PostWake() override;
+    SIZE GetClientSize() const override { return m_size; }
+    void SetCapture(bool capture) override;
+    void SetCursor(UICursor cursor) override;
+    HWND GetHWND() const override;
+
+    // XEventSink
+    void OnXEvent(const XEvent& event) override;
+
+    // Window observer calls (UI thread).
+    void Show(bool visible);
+    void Place(const RECT& windowRect);
+    void SetTitle();
+    void Destroyed();
+
+    unsigned long GetXWindow() const { return m_window; }
+    // Paints what was invalidated and runs posted work (the loop calls this when woken).
+    void Service();
+    // A timer armed with ArmTimer fell due (UI thread).
+    void FireTimer(UINT id);
+
+private:
+    void PaintDirty();
+    LRESULT Deliver(UINT msg, WPARAM wParam, LPARAM lParam);
+    void ApplyWindowTypeHints();
+    bool StartCaptionDrag(const XButtonEvent& b);
+
+    HWND m_hwnd;
+    CPaintManagerUI& m_pm;
+    duix11::XConnection* m_x;
+    unsigned long m_window = 0;
+    SIZE m_size{0, 0};
+    RECT m_dirty{0, 0, 0, 0};
+    bool m_mapped = false;
+    bool m_captured = false;
+    unsigned long m_cursor = 0;
+    UICursor m_cursorShape = UICursor::Arrow;
+    std::atomic<bool> m_woken{false};
+    std::mutex m_timerLock;
+    std::set<UINT> m_timers;
+    // Set while a move or size from our own X events is passed on, so it is not sent back.
+    bool m_inConfigure = false;
+    unsigned long m_lastPress = 0;
+    unsigned int m_lastButton = 0;
+    int m_lastX = 0;
+    int m_lastY = 0;
+    bool m_clickArmed = false;
+    bool m_autoRepeat = false;
+};

@@ -1,0 +1,260 @@
+// Menus, the plain message box and the file dialogs, on win32 windows with the off-screen host.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/dui/UIFileDialog.h"
+#include "platform/dui/UIHostOffscreen.h"
+#include "platform/dui/UIMenu.h"
+#include "platform/dui/UIMessageBox.h"
+#include "platform/win32/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OwnerWnd : public WindowImplBase {
+public:
+    LPCTSTR GetWindowClassName() const override { return L"DuiMenuOwner"; }
+    CDuiString GetSkinFile() override {
+        return L"<Window size='300,200'><VerticalLayout bkcolor='#FF000000'/></Window>";
+    }
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) override {
+        if (uMsg == UIMSG_MENUCLICK) {
+            auto* cmd = reinterpret_cast<MenuCmd*>(wParam);
+            if (cmd != nullptr) {
+                chosen.push_back(cmd->szName);
+                checked.push_back(cmd->bChecked != FALSE);
+                userData.push_back(cmd->szUserData);
+            }
+            CPaintManagerUI::DeletePtr(cmd);
+            bHandled = true;
+        }
+        return 0;
+    }
+    void OnFinalMessage(HWND) override {}
+    std::vector<std::wstring> chosen;
+    std::vector<bool> checked;
+    std::vector<std::wstring> userData;
+};
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+constexpr const wchar_t* kMenu =
+    L"<Menu width='150' itemselectedbkcolor='#FF3399FF'>"
+    L"<MenuElement name='setwnd_menu' text='Settings' height='24' userdata='s'/>"
+    L"<MenuElement name='light_sync' text='Sync' height='24' checkable='true'/>"
+    L"<MenuElement name='exit' text='Exit' height='24'/>"
+    L"</Menu>";
+
+class Menus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(owner.Create(nullptr, L"owner", duistyle::kPopup, 0, 0, 0, 300, 200), nullptr);
+    }
+    void TearDown() override {
+        CMenuWnd::DestroyMenu();
+        Pump();
+        owner.Close(0);
+        Pump();
+    }
+    CMenuWnd* Open(POINT at, DWORD align, std::map<CDuiString, bool>* checks = nullptr) {
+        auto* menu = new CMenuWnd;
+        if (!menu->Init(nullptr, kMenu, at, &owner.m_pm, checks, align)) return nullptr;
+        return menu;
+    }
+    void ClickItem(CMenuWnd* menu, const wchar_t* name) {
+        auto* host = dynamic_cast<CUIHostOffscreen*>(menu->GetHost());
+        ASSERT_NE(host, nullptr);
+        host->Render();
+        RECT rc = menu->GetManager()->FindControl(name)->GetPos();
+        host->Click((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        Pump();
+    }
+    OwnerWnd owner;
+};
+
+}  // namespace
+
+TEST_F(Menus, choosing_an_item_posts_its_record_and_closes_the_menu) {
+    CMenuWnd* menu = Open(POINT{100, 100}, eMenuAlignment_Left | eMenuAlignment_Top);
+    ASSERT_NE(menu, nullptr);
+    RECT rc = menu->GetWindowRect();
+    EXPECT_EQ(rc.left, 100);
+    EXPECT_EQ(rc.top, 100);
+    EXPECT_EQ(rc.bottom - rc.top, 72);  // three items of 24
+    EXPECT_EQ(CMenuWnd::GetOpenMenus().size(), 1u);
+    ClickItem(menu, L"setwnd_menu");
+    ASSERT_EQ(owner.chosen.size(), 1u);
+    EXPECT_EQ(owner.chosen[0], L"setwnd_menu");
+    EXPECT_EQ(owner.userData[0], L"s");
+    EXPECT_TRUE(CMenuWnd::GetOpenMenus().empty());
+}
+
+TEST_F(Menus, alignment_puts_the_menu_on_the_other_side_of_the_point) {
+    CMenuWnd* menu = Open(POINT{500, 400}, eMenuAlignment_Right | eMenuAlignment_Bottom);
+    ASSERT_NE(menu, nullptr);
+    RECT rc = menu->GetWindowRect();
+    EXPECT_EQ(rc.right, 500);
+    EXPECT_EQ(rc.bottom, 400);
+    // A point near the screen's corner keeps the menu on the screen.
+    CMenuWnd::DestroyMenu();
+    Pump();
+    menu = Open(POINT{GetSystemMetrics(0) - 5, GetSystemMetrics(1) - 5}, eMenuAlignment_Left | eMenuAlignment_Top);
+    ASSERT_NE(menu, nullptr);
+    rc = menu->GetWindowRect();
+    EXPECT_LE(rc.right, GetSystemMetrics(0));
+    EXPECT_LE(rc.bottom, GetSystemMetrics(1));
+}
+
+TEST_F(Menus, checkable_items_follow_and_update_the_check_map) {
+    std::map<CDuiString, bool> checks{{L"light_sync", true}};
+    CMenuWnd* menu = Open(POINT{10, 10}, eMenuAlignment_Left | eMenuAlignment_Top, &checks);
+    ASSERT_NE(menu, nullptr);
+    ClickItem(menu, L"light_sync");
+    ASSERT_EQ(owner.chosen.size(), 1u);
+    EXPECT_FALSE(owner.checked[0]);
+    EXPECT_FALSE(checks[L"light_sync"]);
+}
+
+TEST_F(Menus, a_menu_that_cannot_be_built_reports_false) {
+    auto* menu = new CMenuWnd;
+    EXPECT_FALSE(menu->Init(nullptr, L"<Menu><Nonsense/></Menu>", POINT{0, 0}, &owner.m_pm));
+    EXPECT_TRUE(CMenuWnd::GetOpenMenus().empty());
+}
+
+TEST(MessageBox, answered_by_injection) {
+    std::vector<std::wstring> seen;
+    UISetMessageBoxResponder([&](HWND, const std::wstring& text, const std::wstring& caption, UINT type) {
+        seen.push_back(caption + L"|" + text);
+        return (type & 0x0F) == MB_YESNO ? IDYES : IDOK;
+    });
+    EXPECT_EQ(MessageBoxW(nullptr, L"Headset library missing", L"Corvane", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(MessageBoxW(nullptr, L"Update now?", nullptr, MB_YESNO), IDYES);
+    UISetMessageBoxResponder(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], L"Corvane|Headset library missing");
+    EXPECT_EQ(seen[1], L"Error|Update now?");
+    EXPECT_EQ(UIMessageBoxCloseResult(MB_OK), IDOK);
+    EXPECT_EQ(UIMessageBoxCloseResult(MB_YESNO), IDNO);
+    EXPECT_EQ(UIMessageBoxCloseResult(MB_OKCANCEL), IDCANCEL);
+}
+
+namespace {
+
+class FileDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("dui_fd_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "profile.json") << "{}";
+        std::memset(&ofn, 0, sizeof(ofn));
+        ofn.lStructSize = kOpenFileNameLegacySize;
+        ofn.lpstrFilter = L"Profile Files(*.json)\0*.json;\0";
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = buffer;
+        ofn.nMaxFile = 26261;
+        ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_READONLY;
+        ofn.lpstrDefExt = L"*.*";
+    }
+    void TearDown() override {
+        UISetFileDialogResponder(nullptr);
+        fs::remove_all(dir);
+    }
+    void Answer(const fs::path& path, bool ok = true) {
+        UISetFileDialogResponder([this, path, ok](const UIFileDialogRequest& r, std::wstring& out) {
+            request = r;
+            out = fs::path(path).wstring();
+            return ok;
+        });
+    }
+    fs::path dir;
+    OPENFILENAMEW ofn{};
+    wchar_t buffer[26261] = {};
+    UIFileDialogRequest request;
+};
+
+}  // namespace
+
+TEST_F(FileDialogs, open_returns_an_existing_file_with_its_offsets) {
+    Answer(dir / "profile.json");
+    ASSERT_TRUE(GetOpenFileNameW(&ofn));
+    const std::wstring full = (dir / "profile.json").wstring();
+    EXPECT_EQ(std::wstring(buffer), full);
+    EXPECT_EQ(std::wstring(buffer + ofn.nFileOffset), L"profile.json");
+    EXPECT_EQ(std::wstring(buffer + ofn.nFileExtension), L"json");
+    ASSERT_EQ(request.filters.size(), 1u);
+    EXPECT_EQ(request.filters[0].first, L"Profile Files(*.json)");
+    EXPECT_EQ(request.filters[0].second, L"*.json;");
+    EXPECT_FALSE(request.save);
+    EXPECT_EQ(request.flags, ofn.Flags);
+}
+
+TEST_F(FileDialogs, refusals_leave_the_buffer_alone) {
+    // Cancel.
+    Answer(dir / "profile.json", false);
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(buffer[0], L'\0');
+    // A file that must exist and does not.
+    Answer(dir / "missing.json");
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_INVALIDFILENAME));
+    EXPECT_EQ(buffer[0], L'\0');
+    // A path longer than the caller's buffer.
+    Answer(dir / "profile.json");
+    ofn.nMaxFile = 8;
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_BUFFERTOOSMALL));
+    EXPECT_EQ(buffer[0], L'\0');
+    // A structure of an unknown size.
+    ofn.nMaxFile = 26261;
+    ofn.lStructSize = 12;
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
+}
+
+TEST_F(FileDialogs, save_with_the_open_flags_can_create_a_new_file) {
+    // The program opens its save dialogs with OFN_FILEMUSTEXIST too.
+    Answer(dir / "export.json");
+    ASSERT_TRUE(GetSaveFileNameW(&ofn));
+    EXPECT_EQ(std::wstring(buffer), (dir / "export.json").wstring());
+    EXPECT_TRUE(request.save);
+}
+
+TEST_F(FileDialogs, save_adds_a_plain_default_extension_only) {
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST;
+    ofn.lpstrDefExt = L"mac";
+    Answer(dir / "macro1");
+    ASSERT_TRUE(GetSaveFileNameW(&ofn));
+    EXPECT_EQ(std::wstring(buffer), (dir / "macro1.mac").wstring());
+    ofn.lpstrDefExt = L"*.*";
+    Answer(dir / "macro2");
+    ASSERT_TRUE(GetSaveFileNameW(&ofn));
+    EXPECT_EQ(std::wstring(buffer), (dir / "macro2").wstring());
+    // A folder that does not exist fails the path check.
+    Answer(dir / "nowhere" / "x.mac");
+    EXPECT_FALSE(GetSaveFileNameW(&ofn));
+}
+
+TEST(FileFilter, parsing_and_matching) {
+    auto filters = UIParseFileFilter(L"Macro Files(*.mac)\0*.mac;\0All\0*.*\0");
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[1].second, L"*.*");
+    EXPECT_TRUE(UIMatchesFilter(L"A.MAC", L"*.mac;"));
+    EXPECT_FALSE(UIMatchesFilter(L"a.json", L"*.mac;"));
+    EXPECT_TRUE(UIMatchesFilter(L"x.png", L"*.jpg;*.png"));
+    EXPECT_TRUE(UIMatchesFilter(L"anything", L"*.*"));
+    EXPECT_TRUE(UIMatchesFilter(L"anything", L""));
+    EXPECT_TRUE(UIParseFileFilter(nullptr).empty());
+}

@@ -1,0 +1,58 @@
+// A toolkit window for the e2e tests. It prints one line per event the test waits for:
+//   "ready <name> <x> <y>" per button (centre, window pixels) once the window is laid out,
+//   "click <name>" for every click, "wakeups <n>" for a click on btn_stats.
+// argv[1] is the folder of e2e.xml. Exit code 2: no display.
+#include <cstdio>
+
+#include "platform/dui/UIHostX11.h"
+#include "platform/dui/WindowImplBase.h"
+#include "platform/win32/window.h"
+
+namespace {
+
+class E2EWindow : public WindowImplBase {
+public:
+    LPCTSTR GetWindowClassName() const override { return L"DuiE2EWnd"; }
+    CDuiString GetSkinFile() override { return L"e2e.xml"; }
+
+    void Notify(TNotifyUI& msg) override {
+        if (msg.sType == L"windowinit") {
+            for (const wchar_t* name : {L"btn_hello", L"btn_stats", L"btn_quit"}) {
+                if (CControlUI* c = m_pm.FindControl(name)) {
+                    RECT rc = c->GetPos();
+                    std::printf("ready %ls %d %d\n", name, static_cast<int>((rc.left + rc.right) / 2), static_cast<int>((rc.top + rc.bottom) / 2));
+                }
+            }
+            std::fflush(stdout);
+        } else if (msg.sType == L"click" && msg.pSender != nullptr) {
+            std::printf("click %ls\n", msg.pSender->GetName().GetData());
+            if (msg.pSender->GetName() == L"btn_stats") std::printf("wakeups %lu\n", UIX11LoopWakeups());
+            std::fflush(stdout);
+            if (msg.pSender->GetName() == L"btn_quit") PostQuitMessage(0);
+            return;
+        }
+        WindowImplBase::Notify(msg);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!UIInstallX11Host()) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    if (argc > 1) {
+        std::wstring folder;
+        for (const char* p = argv[1]; *p; ++p) folder += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+        CPaintManagerUI::SetResourcePath(folder.c_str());
+    }
+    E2EWindow window;
+    if (window.Create(nullptr, L"DuiE2E", duistyle::kPopup | duistyle::kVisible, 0, 100, 100, 400, 300) == nullptr) {
+        std::fprintf(stderr, "window not created\n");
+        return 1;
+    }
+    window.ShowWindow(true);
+    CPaintManagerUI::MessageLoop();
+    return 0;
+}
