@@ -308,7 +308,8 @@ void Server::serve(const std::shared_ptr<Connection>& connection)
             }
             Bytes body(wire::kOpenReplySize);
             wire::put_u32(body.data(), id);
-            // The reply goes out before the first input report of the handle.
+            // The reply goes out before the first input report of the handle; reports that
+            // came in meanwhile wait on the session and follow it in order.
             connection->reply(seq, 0, body);
             session->setInputHandler([weak, id](const Bytes& report) {
                 if (auto c = weak.lock()) {

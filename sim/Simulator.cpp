@@ -143,8 +143,17 @@ std::optional<Bytes> Session::read(std::chrono::milliseconds timeout)
 
 void Session::setInputHandler(std::function<void(const Bytes&)> handler)
 {
-    std::lock_guard lock(m_mutex);
-    m_handler = std::move(handler);
+    // Reports that arrived since the open go first, in order, before any later one.
+    std::lock_guard order(m_deliverMutex);
+    std::deque<Bytes> queued;
+    {
+        std::lock_guard lock(m_mutex);
+        m_handler = handler;
+        queued.swap(m_queue);
+    }
+    if (handler)
+        for (const Bytes& report : queued)
+            handler(report);
 }
 
 void Session::close()
@@ -166,6 +175,7 @@ bool Session::isGone() const
 
 void Session::deliver(const Bytes& report)
 {
+    std::lock_guard order(m_deliverMutex);
     std::function<void(const Bytes&)> handler;
     {
         std::lock_guard lock(m_mutex);

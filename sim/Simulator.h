@@ -39,7 +39,8 @@ public:
     // The next input report; nothing on time-out, after close() or when the device is gone.
     std::optional<Bytes> read(std::chrono::milliseconds timeout);
     // Instead of queueing, hand every input report to this function (called on the sending
-    // thread, without simulator locks held). Set once, before reports can arrive.
+    // thread, without simulator locks held). Reports queued before it is set are handed over
+    // first, in order.
     void setInputHandler(std::function<void(const Bytes&)> handler);
     // Ends blocked reads and stops delivery.
     void close();
@@ -56,6 +57,7 @@ private:
     std::weak_ptr<DeviceEntry> m_entry;
     DeviceId m_device;
     std::uint8_t m_interface;
+    std::mutex m_deliverMutex;  // keeps handed-over reports in order
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<Bytes> m_queue;

@@ -66,7 +66,11 @@ std::string handle_text(HWND hwnd)
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (auto it = g_names.find(msg); it != g_names.end()) {
-        say("got " + it->second + " " + std::to_string(wParam) + " " + std::to_string(lParam));
+        wchar_t title[64] = {};
+        GetWindowTextW(hwnd, title, 64);
+        std::wstring t(title);
+        say("got " + it->second + " " + std::to_string(wParam) + " " + std::to_string(lParam) +
+            " @" + std::string(t.begin(), t.end()));
         return 0;
     }
     if (msg == WM_COPYDATA) {
@@ -160,6 +164,15 @@ void run(const std::string& line)
                                          static_cast<WPARAM>(w), static_cast<LPARAM>(l),
                                          SMTO_BLOCK, 30000, &value);
         say("sent " + std::to_string(ok) + " " + std::to_string(GetLastError()));
+    } else if (cmd == "window") {
+        // Another top-level window of the same class.
+        std::string title;
+        in >> title;
+        wchar_t cls[64] = {};
+        GetClassNameW(g_window, cls, 64);
+        HWND extra = CreateWindowExW(0, cls, wide(title).c_str(), WS_POPUP, 0, 0, 10, 10,
+                                     nullptr, nullptr, nullptr, nullptr);
+        say(extra ? "window " + handle_text(extra) : "window none");
     } else if (cmd == "quit") {
         DestroyWindow(g_window);
     } else {

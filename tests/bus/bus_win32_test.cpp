@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include <signal.h>
@@ -40,7 +41,7 @@ TEST(BusWin32, SecondInstanceFindsMutexAndWakesTheFirst)
     EXPECT_EQ(second->ask("register DODARUVURI"), id);
     EXPECT_EQ(second->ask("mutex Dodaruvuri"), "mutex existed");
     EXPECT_EQ(second->ask("broadcast Dodaruvuri 0 1"), "broadcast done");
-    EXPECT_EQ(first->next_event(), "got Dodaruvuri 0 1");
+    EXPECT_EQ(first->next_event(), "got Dodaruvuri 0 1 @Dodaruvuri");
 }
 
 TEST(BusWin32, FindWindowThenCopyDataDeliversExactBytes)
@@ -84,7 +85,7 @@ TEST(BusWin32, UnadmittedAndPointerMessagesFromOutsideAreDropped)
     EXPECT_EQ(sender->ask("copy 5 0102 30000"), "sent 0 5");
     // The admitted message comes through, after everything above was dropped.
     EXPECT_EQ(sender->ask("post Allowed 3 4"), "posted 1");
-    EXPECT_EQ(receiver->next_event(), "got Allowed 3 4");
+    EXPECT_EQ(receiver->next_event(), "got Allowed 3 4 @receiver");
 }
 
 TEST(BusWin32, BroadcastPassesKilledProgram)
@@ -93,11 +94,15 @@ TEST(BusWin32, BroadcastPassesKilledProgram)
     auto a = app(dir, "A", "a");
     auto killed = app(dir, "K", "k");
     auto c = app(dir, "C", "c");
+    EXPECT_EQ(c->ask("window c2").rfind("window ", 0), 0u);
     for (auto* p : {a.get(), killed.get(), c.get()}) EXPECT_EQ(p->ask("admit Flintrel"), "admitted");
     killed->signal(SIGKILL);
     killed->wait_ended();
     EXPECT_EQ(a->ask("broadcast Flintrel 4 10"), "broadcast done");
-    EXPECT_EQ(c->next_event(), "got Flintrel 4 10");
+    // Every top-level window of the other process gets it.
+    std::set<std::string> got;
+    for (int i = 0; i < 2; ++i) got.insert(c->next_event().value_or("none"));
+    EXPECT_EQ(got, (std::set<std::string>{"got Flintrel 4 10 @c", "got Flintrel 4 10 @c2"}));
     EXPECT_EQ(a->ask("find K *"), "found none");
     killed->reap();
 }

@@ -15,8 +15,16 @@
 
 #include "platform/dui/UITrayIcon.h"
 #include "platform/dui/UIX11Display.h"
+#include "platform/win32/window.h"
 
 namespace {
+
+std::vector<std::pair<UINT, LPARAM>> g_trayMessages;
+
+LRESULT CALLBACK TrayOwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == UIMSG_TRAYICON && wParam == 107) g_trayMessages.emplace_back(message, lParam);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
 
 struct Point {
     int x;
@@ -168,6 +176,32 @@ TEST_F(DuiE2E, tray_icon_docks_with_a_tray_and_is_absent_without_one) {
     EXPECT_EQ(std::get<3>(delivered[0]), 0x0205);  // WM_RBUTTONUP
 
     icon.DeleteTrayIcon();
+
+    // Without a sink of its own the icon posts to its window.
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = TrayOwnerProc;
+    wc.lpszClassName = L"TrayOwner";
+    RegisterClassExW(&wc);
+    HWND owner = CreateWindowExW(0, L"TrayOwner", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    CTrayIcon posting;
+    posting.CreateTrayIcon(owner, 107, L"Dodaruvuri");
+    XSync(x->GetDisplay(), False);
+    click.xbutton.window = posting.GetXWindow();
+    click.xbutton.button = 1;
+    XSendEvent(dpy, posting.GetXWindow(), False, ButtonReleaseMask, &click);
+    XSync(dpy, False);
+    for (int i = 0; i < 100 && g_trayMessages.empty(); ++i) {
+        x->DispatchPending();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        usleep(20000);
+    }
+    ASSERT_EQ(g_trayMessages.size(), 1u);
+    EXPECT_EQ(g_trayMessages[0].second, 0x0202);  // WM_LBUTTONUP
+    posting.DeleteTrayIcon();
+    DestroyWindow(owner);
     XCloseDisplay(dpy);
     duix11::XConnection::Reset();
 }

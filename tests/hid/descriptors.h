@@ -1,73 +1,64 @@
-// Report descriptors written out as bytes, shaped like those of real devices.
+// Report descriptors shaped like those of real devices, kept as data files in data/ (hex bytes,
+// '#' starts a comment): <vid>_<pid>_mi<NN>.rdesc, with <same>.expected giving per top-level
+// collection: usage page, usage, report byte lengths and report ids.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#ifndef CORVANE_HID_TEST_DATA
+#error "CORVANE_HID_TEST_DATA must name the tests/hid/data folder"
+#endif
 
 namespace hid_test {
 
-// A gaming mouse's second USB interface: mouse (id 1), consumer control (id 3) and the vendor
-// command collection (id 4, 64-byte reports both ways).
-inline const std::vector<std::uint8_t> kMouseWithVendor = {
-    0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01,  // Generic desktop, Mouse, App, id 1
-    0x09, 0x01, 0xA1, 0x00,                          //   Pointer, Physical
-    0x05, 0x09, 0x19, 0x01, 0x29, 0x05,              //     Buttons 1..5
-    0x15, 0x00, 0x25, 0x01, 0x95, 0x05, 0x75, 0x01,  //     0..1, 5 x 1 bit
-    0x81, 0x02,                                      //     Input (Data,Var,Abs)
-    0x95, 0x01, 0x75, 0x03, 0x81, 0x01,              //     3-bit padding
-    0x05, 0x01, 0x09, 0x30, 0x09, 0x31,              //     X, Y
-    0x16, 0x01, 0x80, 0x26, 0xFF, 0x7F,              //     -32767..32767
-    0x75, 0x10, 0x95, 0x02, 0x81, 0x06,              //     2 x 16 bit, Input (Data,Var,Rel)
-    0x09, 0x38, 0x15, 0x81, 0x25, 0x7F,              //     Wheel, -127..127
-    0x75, 0x08, 0x95, 0x01, 0x81, 0x06,              //     Input (Data,Var,Rel)
-    0x05, 0x0C, 0x0A, 0x38, 0x02,                    //     AC Pan
-    0x95, 0x01, 0x81, 0x06,                          //     Input (Data,Var,Rel)
-    0xC0, 0xC0,                                      //   End, End
-    0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x03,  // Consumer Control, App, id 3
-    0x15, 0x00, 0x26, 0xFF, 0x03, 0x19, 0x00, 0x2A, 0xFF, 0x03,
-    0x75, 0x10, 0x95, 0x01, 0x81, 0x00,              //   Input (Data,Array,Abs)
-    0xC0,
-    0x06, 0x1C, 0xFF, 0x09, 0x92, 0xA1, 0x01, 0x85, 0x04,  // Vendor 0xFF1C, 0x92, id 4
-    0x09, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00,
-    0x75, 0x08, 0x95, 0x3F, 0x81, 0x02,              //   Input 63 bytes
-    0x09, 0x01, 0x95, 0x3F, 0x91, 0x02,              //   Output 63 bytes
-    0xC0,
-};
+inline std::string data_path(const std::string& file) {
+    return std::string(CORVANE_HID_TEST_DATA) + "/" + file;
+}
 
-// A keyboard interface: keyboard (id 1) with LEDs, consumer control (id 3) and a vendor
-// collection with input (id 4) and a 64-byte feature report (id 5).
-inline const std::vector<std::uint8_t> kKeyboardWithConsumerAndVendor = {
-    0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x85, 0x01,  // Generic desktop, Keyboard, App, id 1
-    0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7,              //   Modifiers E0..E7
-    0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08,
-    0x81, 0x02,                                      //   Input (Data,Var,Abs)
-    0x95, 0x01, 0x75, 0x08, 0x81, 0x01,              //   reserved byte
-    0x95, 0x05, 0x75, 0x01, 0x05, 0x08, 0x19, 0x01, 0x29, 0x05,
-    0x91, 0x02,                                      //   LEDs 1..5: Output (Data,Var,Abs)
-    0x95, 0x01, 0x75, 0x03, 0x91, 0x01,              //   padding
-    0x95, 0x06, 0x75, 0x08, 0x15, 0x00, 0x26, 0xFF, 0x00,
-    0x05, 0x07, 0x19, 0x00, 0x2A, 0xFF, 0x00,
-    0x81, 0x00,                                      //   6 keys: Input (Data,Array,Abs)
-    0xC0,
-    0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x03,  // Consumer Control, App, id 3
-    0x15, 0x00, 0x26, 0xFF, 0x03, 0x19, 0x00, 0x2A, 0xFF, 0x03,
-    0x75, 0x10, 0x95, 0x01, 0x81, 0x00,
-    0xC0,
-    0x06, 0x1C, 0xFF, 0x09, 0x92, 0xA1, 0x01,        // Vendor 0xFF1C, 0x92, App
-    0x85, 0x04, 0x09, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00,
-    0x75, 0x08, 0x95, 0x3F, 0x81, 0x02,              //   id 4: Input 63 bytes
-    0x85, 0x05, 0x09, 0x02, 0x95, 0x40, 0xB1, 0x02,  //   id 5: Feature 64 bytes
-    0xC0,
-};
+// The bytes of data/<name>.rdesc. A missing or malformed fixture stops the test program.
+inline std::vector<std::uint8_t> load_descriptor(const std::string& name) {
+    std::ifstream in(data_path(name + ".rdesc"));
+    if (!in) {
+        std::fprintf(stderr, "fixture %s.rdesc missing\n", name.c_str());
+        std::abort();
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        std::size_t i = 0;
+        while (i < line.size()) {
+            if (std::isspace(static_cast<unsigned char>(line[i]))) {
+                ++i;
+                continue;
+            }
+            if (i + 1 >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[i])) ||
+                !std::isxdigit(static_cast<unsigned char>(line[i + 1]))) {
+                std::fprintf(stderr, "fixture %s.rdesc: bad byte in \"%s\"\n", name.c_str(),
+                             line.c_str());
+                std::abort();
+            }
+            bytes.push_back(static_cast<std::uint8_t>(std::stoul(line.substr(i, 2), nullptr, 16)));
+            i += 2;
+        }
+    }
+    return bytes;
+}
 
-// A boot-loader style interface without report ids: 512-byte input and output, 64-byte feature.
-inline const std::vector<std::uint8_t> kVendorNoReportIds = {
-    0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
-    0x09, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
-    0x96, 0x00, 0x02, 0x81, 0x02,
-    0x09, 0x01, 0x96, 0x00, 0x02, 0x91, 0x02,
-    0x09, 0x01, 0x95, 0x40, 0xB1, 0x02,
-    0xC0,
-};
+// A boot mouse without report ids.
+inline const std::vector<std::uint8_t> kPlainMouse = load_descriptor("36a7_a888_mi00");
+// Mouse (id 1), consumer control (id 3) and the vendor command collection (id 4, 64 bytes).
+inline const std::vector<std::uint8_t> kMouseWithVendor = load_descriptor("36a7_a888_mi01");
+// Keyboard (id 1) with LEDs, consumer control (id 3), vendor input (id 4) and feature (id 5).
+inline const std::vector<std::uint8_t> kKeyboardWithConsumerAndVendor =
+    load_descriptor("36a7_a890_mi01");
+// No report ids: 512-byte input and output, 64-byte feature.
+inline const std::vector<std::uint8_t> kVendorNoReportIds = load_descriptor("1a86_fe07_mi00");
 
 }  // namespace hid_test

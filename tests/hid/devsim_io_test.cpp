@@ -20,12 +20,6 @@ namespace w = devsim_wire;
 
 constexpr DWORD kLong = 10000;  // a wait that should never run out
 
-const std::vector<std::uint8_t> kPlainMouse = {
-    0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1, 0x00, 0x05, 0x09, 0x19, 0x01,
-    0x29, 0x03, 0x15, 0x00, 0x25, 0x01, 0x95, 0x03, 0x75, 0x01, 0x81, 0x02, 0x95, 0x01,
-    0x75, 0x05, 0x81, 0x01, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x15, 0x81, 0x25, 0x7F,
-    0x75, 0x08, 0x95, 0x02, 0x81, 0x06, 0xC0, 0xC0,
-};
 
 const wchar_t kMouseCol01[] =
     L"\\\\?\\hid#vid_36a7&pid_a888&mi_01&col01#devsim.1.1#{4d1e55b2-f16f-11cf-88cb-001111000030}";
@@ -44,7 +38,7 @@ class HidOverDevsim : public ::testing::Test {
 protected:
     void SetUp() override {
         server_ = std::make_unique<FakeDevsim>(std::vector<hid_test::FakeDevice>{
-            {1, 0x36A7, 0xA888, 0x0100, "Mouse", {{0, kPlainMouse}, {1, hid_test::kMouseWithVendor}}},
+            {1, 0x36A7, 0xA888, 0x0100, "Mouse", {{0, hid_test::kPlainMouse}, {1, hid_test::kMouseWithVendor}}},
             {2, 0x1A86, 0xFE07, 0x0200, "", {{0, hid_test::kVendorNoReportIds}}},
         });
         ::setenv(w::kSocketEnv, server_->path().c_str(), 1);

@@ -119,3 +119,17 @@ TEST(Simulator, CableAndReceiverShareOneMouse)
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)[8], 0x77);
 }
+
+TEST(Simulator, InputHandlerGetsWhatArrivedBeforeItFirst)
+{
+    sim::Simulator simulator;
+    auto id = simulator.plug(sim::models::mouseOnCable());
+    auto firmware = simulator.firmwareAs<sim::models::PeripheralFirmware>(id);
+    auto session = simulator.open(id, 1);
+    firmware->requestResync();
+    std::vector<Bytes> seen;
+    session->setInputHandler([&](const Bytes& report) { seen.push_back(report); });
+    firmware->pressKey();
+    EXPECT_EQ(seen, (std::vector<Bytes>{{3, 0x01, 0x04}, {3, 0x03, 0x04}}));
+    EXPECT_FALSE(session->read(10ms));
+}

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dui/UIX11Display.h"
+#include "platform/win32/window.h"
 
 namespace {
 
@@ -213,7 +214,10 @@ private:
 
 }  // namespace duix11
 
-CTrayIcon::CTrayIcon() = default;
+CTrayIcon::CTrayIcon()
+    : m_sink([](HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+          if (hWnd != nullptr) ::PostMessageW(hWnd, message, wParam, lParam);
+      }) {}
 
 CTrayIcon::~CTrayIcon() { DeleteTrayIcon(); }
 
