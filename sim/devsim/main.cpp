@@ -85,7 +85,8 @@ void usage(FILE* out)
                  "usage: devsim [--socket PATH] [--device NAME]... [--control] [--list]\n"
                  "              [--fault NAME] [--fault-chunk N] [--boot-mode] [--flash-file PATH]\n"
                  "              [--erase-ms N] [--program-ms N]\n"
-                 "faults of %s: none no-device no-iap reject-chunk verify-mismatch disconnect\n",
+                 "device %s: the receiver in application and boot mode, for the updater;\n"
+                 "  its faults: none no-device no-iap reject-chunk verify-mismatch disconnect\n",
                  kUpgradeReceiver);
 }
 
@@ -235,7 +236,6 @@ int main(int argc, char** argv)
         } else if (arg == "--list") {
             for (const std::string& name : sim::models::names())
                 std::printf("%s\n", name.c_str());
-            std::printf("%s\n", kUpgradeReceiver);
             return 0;
         } else if (arg == "--help" || arg == "-h") {
             usage(stdout);
