@@ -438,9 +438,9 @@ void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPAR
 }
 
 void CPaintManagerUI::SendNotify(TNotifyUI& Msg, bool bAsync) {
-    Msg.ptMouse = m_ptLastMousePos;
     Msg.dwTimestamp = Now();
     if (bAsync) {
+        // Any thread: the mouse position is filled in on the UI thread at delivery.
         IUIHost* host;
         {
             std::lock_guard<std::mutex> live(CControlUI::LiveLock());
@@ -456,6 +456,7 @@ void CPaintManagerUI::SendNotify(TNotifyUI& Msg, bool bAsync) {
 }
 
 void CPaintManagerUI::DeliverNotify(TNotifyUI& msg) {
+    msg.ptMouse = m_ptLastMousePos;
     ++m_nDispatchDepth;
     if (msg.pSender) {
         msg.sVirtualWnd = msg.pSender->GetVirtualWnd();

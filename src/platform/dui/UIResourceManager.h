@@ -24,6 +24,8 @@ public:
     virtual LPCTSTR QueryControlText(LPCTSTR lpstrId, LPCTSTR lpstrType) = 0;
 };
 
+// UI thread only. Text pointers it returns stay valid until the next LoadLanguage,
+// LoadResource or Release.
 class CResourceManager {
 public:
     static CResourceManager* GetInstance();

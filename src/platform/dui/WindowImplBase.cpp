@@ -179,10 +179,7 @@ void WindowImplBase::OnWindowGone() {
 
 void WindowImplBase::OnFinalMessage(HWND) {}
 
-void WindowImplBase::Notify(TNotifyUI& msg) {
-    if (msg.sType == CDuiString(DUI_MSGTYPE_CLICK)) OnClick(msg);
-    NotifyPump(msg);
-}
+void WindowImplBase::Notify(TNotifyUI& msg) { NotifyPump(msg); }
 
 void WindowImplBase::OnClick(TNotifyUI& msg) {
     CDuiString name = msg.pSender ? msg.pSender->GetName() : CDuiString();

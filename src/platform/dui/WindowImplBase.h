@@ -108,9 +108,10 @@ public:
 
     virtual void InitWindow() {}
     void OnFinalMessage(HWND hWnd) override;
-    // Default: hands the notification to the notify map (and virtual windows); a "click" on
-    // "closebtn" closes the window, on "minbtn" hides it.
+    // Default: hands the notification to the notify map (and virtual windows), nothing more.
     void Notify(TNotifyUI& msg) override;
+    // Caption behaviour a notify map may route clicks to: "closebtn" closes the window with
+    // IDCANCEL, "minbtn" minimises it. Not called unless a map names it.
     virtual void OnClick(TNotifyUI& msg);
 
     // The skin layout: a name of res.xml or a file relative to the resource folder.
