@@ -448,7 +448,12 @@ BOOL CHidDevice::Transfer(bool read, PVOID buffer, DWORD bytes, LPDWORD transfer
 
 BOOL CHidDevice::UnpackInputReport(PCHAR report, USHORT length)
 {
-    return UnpackReport(report, length, HidP_Input, m_pInputData, m_nInputDataLength, m_pPreparsedData);
+    return ::UnpackReport(report, length, HidP_Input, m_pInputData, m_nInputDataLength, m_pPreparsedData);
+}
+
+BOOL CHidDevice::UnpackReport(PCHAR report, USHORT length, PHidDataItem data, ULONG dataLength)
+{
+    return ::UnpackReport(report, length, HidP_Input, data, dataLength, m_pPreparsedData);
 }
 
 BOOL UnpackReport(PCHAR report, USHORT reportLength, HIDP_REPORT_TYPE reportType, PHidDataItem data,

@@ -69,6 +69,8 @@ public:
 
     // Decodes an input report into the input decoding table.
     BOOL UnpackInputReport(PCHAR report, USHORT length);
+    // Decodes an input report into the given table with this channel's preparsed data.
+    BOOL UnpackReport(PCHAR report, USHORT length, PHidDataItem data, ULONG dataLength);
 
     // Members, in the order other code knows them; read directly by the scan thread, the sync
     // threads and the headset page.

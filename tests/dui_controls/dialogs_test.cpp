@@ -101,6 +101,28 @@ TEST_F(Menus, choosing_an_item_posts_its_record_and_closes_the_menu) {
     EXPECT_TRUE(CMenuWnd::GetOpenMenus().empty());
 }
 
+TEST_F(Menus, keys_choose_and_a_click_outside_closes) {
+    CMenuWnd* menu = Open(POINT{100, 100}, eMenuAlignment_Left | eMenuAlignment_Top);
+    ASSERT_NE(menu, nullptr);
+    auto* host = dynamic_cast<CUIHostOffscreen*>(menu->GetHost());
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->IsCaptured());
+    host->KeyDown(0x28);  // down: first item
+    host->KeyDown(0x28);
+    host->KeyDown(0x0D);
+    Pump();
+    ASSERT_EQ(owner.chosen.size(), 1u);
+    EXPECT_EQ(owner.chosen[0], L"light_sync");
+
+    menu = Open(POINT{100, 100}, eMenuAlignment_Left | eMenuAlignment_Top);
+    ASSERT_NE(menu, nullptr);
+    host = dynamic_cast<CUIHostOffscreen*>(menu->GetHost());
+    host->LButtonDown(-20, 5);
+    Pump();
+    EXPECT_TRUE(CMenuWnd::GetOpenMenus().empty());
+    EXPECT_EQ(owner.chosen.size(), 1u);
+}
+
 TEST_F(Menus, alignment_puts_the_menu_on_the_other_side_of_the_point) {
     CMenuWnd* menu = Open(POINT{500, 400}, eMenuAlignment_Right | eMenuAlignment_Bottom);
     ASSERT_NE(menu, nullptr);

@@ -108,8 +108,7 @@ TEST_F(TransportTest, NotificationDecodesToItsCode)
     // A report id no entry carries changes nothing.
     channel.m_pInputData[0].IsDataSet = FALSE;
     CHAR other[3] = {9, 1, 4};
-    EXPECT_TRUE(UnpackReport(other, 3, HidP_Input, channel.m_pInputData, channel.m_nInputDataLength,
-                             channel.m_pPreparsedData));
+    EXPECT_TRUE(channel.UnpackReport(other, 3, channel.m_pInputData, channel.m_nInputDataLength));
     EXPECT_FALSE(channel.m_pInputData[0].IsDataSet);
 }
 

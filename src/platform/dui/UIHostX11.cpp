@@ -450,7 +450,13 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
         }
         break;
     }
-    case MapNotify: m_mapped = true; break;
+    case MapNotify:
+        m_mapped = true;
+        // Transient tool windows (menus, boxes, dialogs) take the keyboard when they appear.
+        if ((static_cast<DWORD>(::GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE)) & WS_EX_TOOLWINDOW) != 0) {
+            XSetInputFocus(dpy, m_window, RevertToParent, CurrentTime);
+        }
+        break;
     case UnmapNotify: m_mapped = false; break;
     case FocusIn:
         if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)

@@ -140,6 +140,9 @@ bool CMenuWnd::Init(CMenuElementUI*, STRINGorID xml, POINT point, CPaintManagerU
     // Sized and placed once the window exists: its creation reports the creation size last.
     Place();
     ShowWindow(true);
+    // Every click goes to the menu while it is open, so a click elsewhere can close it.
+    if (IUIHost* host = m_pm.GetHost()) host->SetCapture(true);
+    if (CControlUI* root = m_pm.GetRoot()) root->SetFocus();
     return true;
 }
 
@@ -208,7 +211,7 @@ void CMenuWnd::Deliver(CMenuElementUI* item) {
 }
 
 void CMenuWnd::Notify(TNotifyUI& msg) {
-    if (msg.sType == DUI_MSGTYPE_ITEMCLICK && msg.pSender != nullptr) {
+    if ((msg.sType == DUI_MSGTYPE_ITEMCLICK || msg.sType == DUI_MSGTYPE_ITEMACTIVATE) && msg.pSender != nullptr) {
         auto* item = static_cast<CMenuElementUI*>(msg.pSender->GetInterface(DUI_CTR_MENUELEMENT));
         if (item != nullptr && item->IsEnabled()) {
             Deliver(item);
@@ -220,6 +223,18 @@ void CMenuWnd::Notify(TNotifyUI& msg) {
 
 LRESULT CMenuWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
     // A menu goes away when the user turns to something else.
+    if ((uMsg == duimsg::kLButtonDown || uMsg == duimsg::kRButtonDown) && !m_bClosing) {
+        const int x = static_cast<SHORT>(LOWORD(lParam));
+        const int y = static_cast<SHORT>(HIWORD(lParam));
+        RECT rc{};
+        ::GetClientRect(GetHWND(), &rc);
+        if (x < rc.left || y < rc.top || x >= rc.right || y >= rc.bottom) {
+            m_bClosing = true;
+            Close(0);
+            bHandled = true;
+            return 0;
+        }
+    }
     if (uMsg == duimsg::kKillFocus && !m_bClosing) {
         m_bClosing = true;
         Close(0);

@@ -212,12 +212,16 @@ private:
         if (stopped_ || dead_) return -ENODEV;
         const std::uint32_t seq = next_seq_++;
         if (next_seq_ == 0) next_seq_ = 2;
-        Slot& slot = slots_[seq];
+        Slot& slot = slots_[seq];  // map nodes stay put while others come and go
+        // Not under mutex_: the reader thread must stay free to take replies while a full
+        // socket buffer holds this send back.
+        lock.unlock();
         bool sent;
         {
             std::lock_guard send_lock(send_mutex_);
             sent = send_frame(fd_, type, seq, p);
         }
+        lock.lock();
         if (!sent) {
             slots_.erase(seq);
             return -ENODEV;

@@ -177,6 +177,7 @@ public:
     BOOL report_call(const char* name, ReportKind kind, bool needs_write, std::uint8_t* buffer,
                      DWORD size, DWORD* sent, Op op) {
         if (sent) *sent = 0;
+        clear_error(false);
         if (!conn_ || (needs_write ? !can_write() : !(can_read() || can_write())))
             return fail(ERROR_ACCESS_DENIED, std::string(name) + ": not opened for I/O"), FALSE;
         if (buffer == nullptr || size < 1)
@@ -218,7 +219,6 @@ public:
             return fail(code, errno_text(name, err)), FALSE;
         }
         if (sent) *sent = static_cast<DWORD>(r);
-        clear_error(false);
         return TRUE;
     }
 
