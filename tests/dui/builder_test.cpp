@@ -114,6 +114,18 @@ TEST(Builder, IntoAParentAndFromResXml) {
     delete again;
 }
 
+TEST(Builder, IncludeRepeatsAnotherFile) {
+    SkinDir skin;
+    skin.Write("cell.xml", "<Control height='10'/>");
+    Ui ui;
+    ASSERT_TRUE(ui.Build(L"<VerticalLayout name='v'><Include source='cell.xml' count='3'/><Control name='last'/></VerticalLayout>", 50, 100));
+    EXPECT_EQ(ui.Find<CContainerUI>(L"v")->GetCount(), 4);
+    EXPECT_EQ(ui.Find(L"last")->GetPos().top, 30);
+    CDialogBuilder b;
+    EXPECT_EQ(b.Create(L"<VerticalLayout><Include source='none.xml'/></VerticalLayout>", nullptr, nullptr, &ui.pm), nullptr);
+    EXPECT_NE(b.GetLastErrorMessage().Str().find(L"none.xml"), std::wstring::npos);
+}
+
 TEST(Factory, NamesWithAndWithoutPrefixAndSuffix) {
     CControlFactory* f = CControlFactory::GetInstance();
     f->RegistControl(L"CDeviceThingUI", &MakeCustom);

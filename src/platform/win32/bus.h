@@ -7,9 +7,17 @@
 // another user, reached through a symbolic link, or open to others is refused.
 //
 // Messages from other processes carry integers only. Of them, a process receives only what it
-// admitted with admit_message(): registered messages (0xC000-0xFFFF) and application messages
-// (WM_USER-0xBFFF); WM_COPYDATA arrives as a copy of its bytes, never as a foreign pointer.
-// Peers are checked: a datagram whose sender is another user is dropped.
+// admitted (admit_message(), or the win32 layer's ChangeWindowMessageFilter once
+// install_win32_bus() ran): registered messages (0xC000-0xFFFF) and application messages
+// (WM_USER-0xBFFF); WM_COPYDATA, when admitted, arrives as a copy of its bytes, never as a
+// foreign pointer. Every other message from outside is dropped. Peers are checked: a datagram
+// whose sender (SCM_CREDENTIALS) is another user is dropped.
+//
+// Windows of other processes are found by asking each live endpoint for its top-level windows
+// (answered by its receiving thread, so a busy UI thread still answers).
+//
+// Limitation: a thread waiting for another process's answer to a send does not handle sends
+// coming in for its own windows meanwhile; such a send waits (bounded by its time-out).
 #pragma once
 
 #include <chrono>
