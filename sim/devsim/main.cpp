@@ -1,6 +1,8 @@
 // devsim: serves simulated devices on a Unix socket for the programs' devsim HID backend.
 //
 //   devsim [--socket PATH] [--device NAME]... [--control] [--list]
+//          [--fault NAME] [--fault-chunk N] [--boot-mode] [--flash-file PATH]
+//          [--erase-ms N] [--program-ms N]
 //
 // The socket defaults to $CORVANE_DEVSIM, else $XDG_RUNTIME_DIR/corvane-devsim.sock. Without
 // --device the mouse on its cable is plugged. Runs until SIGINT or SIGTERM, or, with --control,
@@ -16,10 +18,18 @@
 //   fault ID KIND [COMMAND]   noreply, late, badcheck, statusff, statusfe, foreign, disconnect,
 //                             sendagain; COMMAND (hex) limits it to one command byte
 // Each answer is "ok", a value, or "error: <reason>".
+//
+// "receiver-upgrade" is the receiver for the firmware updater (application and boot mode). The
+// --fault options choose what goes wrong once (sim/models/ReceiverUpgrade.h); SIGUSR1 plugs a
+// receiver kept away by "no-device"; --flash-file receives its flash after every upgrade and at
+// exit; --erase-ms and --program-ms make the flash take its time. Its plug and unplug events are
+// printed on stderr.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,8 +44,32 @@
 #include "sim/Server.h"
 #include "sim/Simulator.h"
 #include "sim/models/Models.h"
+#include "sim/models/ReceiverUpgrade.h"
 
 namespace {
+
+constexpr char kUpgradeReceiver[] = "receiver-upgrade";
+
+bool writeFlash(const std::string& path, const sim::Bytes& flash)
+{
+    const std::string tmp = path + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(flash.data(), 1, flash.size(), f) == flash.size();
+    if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool parseCount(const char* text, unsigned long max, unsigned long& value)
+{
+    char* end = nullptr;
+    value = std::strtoul(text, &end, 10);
+    return end && end != text && *end == 0 && value <= max;
+}
 
 std::string defaultSocket()
 {
@@ -47,7 +81,13 @@ std::string defaultSocket()
 
 void usage(FILE* out)
 {
-    std::fprintf(out, "usage: devsim [--socket PATH] [--device NAME]... [--control] [--list]\n");
+    std::fprintf(out,
+                 "usage: devsim [--socket PATH] [--device NAME]... [--control] [--list]\n"
+                 "              [--fault NAME] [--fault-chunk N] [--boot-mode] [--flash-file PATH]\n"
+                 "              [--erase-ms N] [--program-ms N]\n"
+                 "device %s: the receiver in application and boot mode, for the updater;\n"
+                 "  its faults: none no-device no-iap reject-chunk verify-mismatch disconnect\n",
+                 kUpgradeReceiver);
 }
 
 bool parseHex(const std::string& text, unsigned long max, unsigned long& value)
@@ -153,17 +193,46 @@ int main(int argc, char** argv)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     std::string socketPath = defaultSocket();
     std::vector<std::string> devices;
     bool control = false;
+    sim::models::ReceiverUpgradeOptions upgradeOptions;
+    std::string flashFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        unsigned long number = 0;
         if ((arg == "--socket" || arg == "--device") && i + 1 < argc) {
             (arg == "--socket" ? socketPath : devices.emplace_back()) = argv[++i];
         } else if (arg == "--control") {
             control = true;
+        } else if (arg == "--fault" && i + 1 < argc) {
+            auto fault = sim::models::iapFaultByName(argv[++i]);
+            if (!fault) {
+                std::fprintf(stderr, "devsim: unknown fault '%s'\n", argv[i]);
+                usage(stderr);
+                return 2;
+            }
+            upgradeOptions.fault = *fault;
+        } else if (arg == "--fault-chunk" && i + 1 < argc) {
+            if (!parseCount(argv[++i], 0xFFFF, number)) {
+                std::fprintf(stderr, "devsim: bad chunk number '%s'\n", argv[i]);
+                return 2;
+            }
+            upgradeOptions.faultChunk = static_cast<unsigned>(number);
+        } else if ((arg == "--erase-ms" || arg == "--program-ms") && i + 1 < argc) {
+            if (!parseCount(argv[++i], 60000, number)) {
+                std::fprintf(stderr, "devsim: bad time '%s'\n", argv[i]);
+                return 2;
+            }
+            (arg == "--erase-ms" ? upgradeOptions.eraseTime : upgradeOptions.programTime) =
+                std::chrono::milliseconds(number);
+        } else if (arg == "--boot-mode") {
+            upgradeOptions.startInBootMode = true;
+        } else if (arg == "--flash-file" && i + 1 < argc) {
+            flashFile = argv[++i];
         } else if (arg == "--list") {
             for (const std::string& name : sim::models::names())
                 std::printf("%s\n", name.c_str());
@@ -182,7 +251,18 @@ int main(int argc, char** argv)
 
     sim::Simulator simulator;
     Control commands(simulator);
+    std::unique_ptr<sim::models::ReceiverUpgradeRig> receiver;
     for (const std::string& name : devices) {
+        if (name == kUpgradeReceiver && !receiver) {
+            receiver = std::make_unique<sim::models::ReceiverUpgradeRig>(simulator, upgradeOptions);
+            sim::models::ReceiverUpgradeRig* rig = receiver.get();
+            receiver->setEventListener([rig, flashFile](const std::string& what) {
+                if (what == "upgraded" && !flashFile.empty() && !writeFlash(flashFile, rig->flash()))
+                    std::fprintf(stderr, "devsim: cannot write %s\n", flashFile.c_str());
+                std::fprintf(stderr, "devsim: %s: %s\n", kUpgradeReceiver, what.c_str());
+            });
+            continue;
+        }
         std::string error;
         if (!commands.plug(name, error)) {
             std::fprintf(stderr, "devsim: %s\n", error.c_str());
@@ -205,8 +285,16 @@ int main(int argc, char** argv)
         pollfd fds[2] = {{signals, POLLIN, 0}, {control ? STDIN_FILENO : -1, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0)
             continue;  // EINTR
-        if (fds[0].revents)
+        if (fds[0].revents) {
+            signalfd_siginfo info{};
+            if (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info) &&
+                info.ssi_signo == SIGUSR1) {
+                if (receiver)
+                    receiver->plugPending();
+                continue;
+            }
             break;
+        }
         if (!fds[1].revents)
             continue;
         char chunk[512];
@@ -232,5 +320,8 @@ int main(int argc, char** argv)
     else
         close(signals);
     server.stop();
+    if (receiver && !flashFile.empty() && !writeFlash(flashFile, receiver->flash()))
+        std::fprintf(stderr, "devsim: cannot write %s\n", flashFile.c_str());
+    receiver.reset();
     return 0;
 }

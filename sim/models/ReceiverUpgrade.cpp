@@ -81,7 +81,8 @@ public:
         if (interfaceNumber != 0)
             return false;
         bool leaveBus = false;
-        std::optional<std::uint8_t> status = m_rig.onBootCommand(report, &leaveBus);
+        std::chrono::milliseconds delay{0};
+        std::optional<std::uint8_t> status = m_rig.onBootCommand(report, &leaveBus, &delay);
         if (leaveBus) {
             context.unplugSelf();
             return true;
@@ -92,7 +93,7 @@ public:
             Bytes reply(iap::kIapReportLength - 1, 0);
             reply[0] = *status;
             reply[1] = *status;
-            context.sendInput(0, std::move(reply));
+            context.sendInput(0, std::move(reply), delay);
         }
         return true;
     }
@@ -220,7 +221,8 @@ void ReceiverUpgradeRig::onJump()
     later(delay, [this] { plugMode(Mode::Boot); });
 }
 
-std::optional<std::uint8_t> ReceiverUpgradeRig::onBootCommand(const Bytes& report, bool* leaveBus)
+std::optional<std::uint8_t> ReceiverUpgradeRig::onBootCommand(const Bytes& report, bool* leaveBus,
+                                                              std::chrono::milliseconds* delay)
 {
     std::unique_lock lock(m_mutex);
     m_bootReports.push_back(report);
@@ -241,6 +243,7 @@ std::optional<std::uint8_t> ReceiverUpgradeRig::onBootCommand(const Bytes& repor
         m_erased = true;
         m_verified = true;
         m_programChunks = 0;
+        *delay = m_options.eraseTime;
         return kStatusOk;
     case iap::kCmdProgram:
     case iap::kCmdVerify: {
@@ -257,6 +260,7 @@ std::optional<std::uint8_t> ReceiverUpgradeRig::onBootCommand(const Bytes& repor
         }
         if (!m_erased)
             return kStatusRejected;
+        *delay = m_options.programTime;
         const unsigned chunk = m_programChunks++;
         const bool faultHere = !m_faultUsed && chunk == m_options.faultChunk;
         if (faultHere && m_options.fault == IapFault::RejectChunk) {

@@ -41,6 +41,10 @@ struct ReceiverUpgradeOptions {
     unsigned faultChunk = 100;
     std::chrono::milliseconds lateBoot{1500};
     bool startInBootMode = false;
+    // How long the flash takes: the confirmation of an erase, and of each program chunk,
+    // comes this much later.
+    std::chrono::milliseconds eraseTime{0};
+    std::chrono::milliseconds programTime{0};
 };
 
 class ReceiverUpgradeRig {
@@ -86,7 +90,8 @@ private:
     void onJump();
     void recordJumpReport(const Bytes& report);
     // Reply bytes 1 and 2 for a boot-mode command, or nothing for no reply.
-    std::optional<std::uint8_t> onBootCommand(const Bytes& report, bool* leaveBus);
+    std::optional<std::uint8_t> onBootCommand(const Bytes& report, bool* leaveBus,
+                                              std::chrono::milliseconds* delay);
     void onSuccessCommand();
 
     void later(std::chrono::milliseconds delay, std::function<void()> task);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "TransportFixture.h"
@@ -277,4 +278,55 @@ TEST_F(TransportTest, ScreenUploadWaitsOnlyAfterTheChunkAtOffsetZero)
     }
     EXPECT_EQ(long_waits, 1u);
     EXPECT_EQ(CountOf(Sent(m_cable), 0x31), 2u);
+}
+
+TEST_F(TransportTest, MacroDataWaitsLongerForTheReceiver)
+{
+    PlugMouse(false, true);
+    OpenReceiver();
+    // Later than three 500 ms reads, well inside three 2000 ms ones.
+    m_receiverFw->injectFault({.kind = FaultKind::LateReply, .command = 0x15, .delay = 2500ms});
+    const Bytes macro(10, 0x21);
+    EXPECT_EQ(m_transport.WriteBlock15(macro.data(), 10), kCmdSuccess);
+    EXPECT_EQ(CountOf(Sent(m_receiver), 0x15), 1u);
+}
+
+TEST_F(TransportTest, ClockWritePausesAfterItsReportAndSequenceCloseBefore)
+{
+    PlugMouse(true, false);
+    OpenCable();
+    Win32ManualClock clock(1'000'000'000);
+    Win32SetClock(&clock);
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        std::size_t sentDuringWait;
+        std::int64_t atLeastNs;
+    } const cases[] = {
+        {"37 after the chunk at offset 0",
+         [&] {
+             const BYTE time[] = {0x0C, 0x1E};
+             return m_transport.WriteBlock37(time, 2);
+         },
+         1, 500'000'000},
+        {"02 before its report", [&] { return m_transport.SendCommand02(0); }, 0, 10'000'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLogs();
+        std::atomic<int> result{-1};
+        std::thread caller([&] { result = c.call(); });
+        ASSERT_TRUE(clock.WaitForSleepers(1, 30'000));
+        const std::int64_t wait = clock.EarliestDeadlineNs() - clock.NowNs();
+        EXPECT_GE(wait, c.atLeastNs);
+        EXPECT_LT(wait, c.atLeastNs + 2 * kWin32TickNs);
+        EXPECT_EQ(Sent(m_cable).size(), c.sentDuringWait);
+        clock.SetNs(clock.EarliestDeadlineNs());
+        caller.join();
+        EXPECT_EQ(result, kCmdSuccess);
+        ASSERT_EQ(Sent(m_cable).size(), 1u);
+        EXPECT_EQ(Sent(m_cable)[0][5], 0x00);
+        EXPECT_EQ(Sent(m_cable)[0][7], 0x00);
+    }
+    Win32SetClock(nullptr);
 }
