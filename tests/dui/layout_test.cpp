@@ -116,6 +116,14 @@ TEST(Layout, TabShowsOnePageAndSwitches) {
     EXPECT_EQ(ui.rec.Count(L"tabselect", L"tab"), 1u);
     // Hit testing finds only the shown page.
     EXPECT_EQ(ui.pm.FindControl(POINT{10, 10}), ui.Find(L"p2"));
+    // Moving and removing pages keeps the selection on the shown page.
+    EXPECT_TRUE(tab->SetItemIndex(ui.Find(L"p2"), 0));
+    EXPECT_EQ(tab->GetCurSel(), 0);
+    EXPECT_TRUE(tab->RemoveAt(2));  // p1
+    EXPECT_EQ(tab->GetCurSel(), 0);
+    EXPECT_TRUE(tab->RemoveAt(0));  // the shown page: the next one shows
+    EXPECT_EQ(tab->GetCurSel(), 0);
+    EXPECT_TRUE(ui.Find(L"p0")->IsVisible());
 }
 
 TEST(Layout, ScalesWithDpi) {

@@ -299,9 +299,14 @@ bool CTabLayoutUI::AddAt(CControlUI* pControl, int iIndex) {
     return true;
 }
 
-bool CTabLayoutUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
-    int index = GetItemIndex(pControl);
-    if (index < 0) return false;
+bool CTabLayoutUI::SetItemIndex(CControlUI* pControl, int iNewIndex) {
+    CControlUI* selected = GetItemAt(m_iCurSel);
+    if (!CContainerUI::SetItemIndex(pControl, iNewIndex)) return false;
+    m_iCurSel = GetItemIndex(selected);
+    return true;
+}
+
+bool CTabLayoutUI::RemoveAt(int index, bool bDoNotDestroy) {
     if (!CContainerUI::RemoveAt(index, bDoNotDestroy)) return false;
     if (m_iCurSel == index) {
         m_iCurSel = -1;

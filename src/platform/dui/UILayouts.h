@@ -50,7 +50,8 @@ public:
     LPVOID GetInterface(LPCTSTR pstrName) override;
     bool Add(CControlUI* pControl) override;
     bool AddAt(CControlUI* pControl, int iIndex) override;
-    bool Remove(CControlUI* pControl, bool bDoNotDestroy = false) override;
+    bool RemoveAt(int iIndex, bool bDoNotDestroy = false) override;
+    bool SetItemIndex(CControlUI* pControl, int iNewIndex) override;
     void RemoveAll() override;
     int GetCurSel() const { return m_iCurSel; }
     // Selects page iIndex. Returns false (and changes nothing) for an index out of range.
