@@ -254,7 +254,8 @@ TEST(Window, SkinWithImagesAndTextRendersAtChosenPixels) {
         L"<VerticalLayout bkcolor='#FFFFFFFF' inset='10,10,10,10' childpadding='10'>"
         L"  <Button name='b' height='40' normalimage='img/btn_normal.png' hotimage='img/btn_hot.png'/>"
         L"  <Label name='t' height='30' text='MMMMMMMM' textcolor='#FF000000' font='-1'/>"
-        L"  <Control name='f' height='40' bkimage=\"file='img/frame.png' corner='2,2,2,2' hole='true'\"/>"
+        L"  <Control name='f' height='40' bkimage=\"file='img/frame.png' corner='2,2,2,2' hole='true'\""
+        L"           foreimage=\"file='img/btn_hot.png' dest='20,10,30,20'\"/>"
         L"</VerticalLayout>", 200, 160));
     EXPECT_EQ(ui.host->GetPixel(100, 30), 0xFF3060C0u);
     EXPECT_EQ(ui.host->GetPixel(5, 5), 0xFFFFFFFFu);  // inset
@@ -268,6 +269,7 @@ TEST(Window, SkinWithImagesAndTextRendersAtChosenPixels) {
     RECT f = ui.Find(L"f")->GetPos();
     EXPECT_EQ(ui.host->GetPixel(f.left, f.top), 0xFF00FF00u);
     EXPECT_EQ(ui.host->GetPixel((f.left + f.right) / 2, (f.top + f.bottom) / 2), 0xFFFFFFFFu);
+    EXPECT_EQ(ui.host->GetPixel(f.left + 25, f.top + 15), 0xFFC06030u);  // foreground image at its dest
     // Hover swaps the image.
     ui.host->MouseMove(100, 30);
     ui.host->Render();

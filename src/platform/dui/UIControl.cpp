@@ -533,7 +533,10 @@ void CControlUI::PaintBkImage(HDC hDC) {
     DrawImage(hDC, m_sBkImage);
 }
 
-void CControlUI::PaintStatusImage(HDC) {}
+void CControlUI::PaintStatusImage(HDC hDC) {
+    // Controls without states show their foreground image here; buttons replace this.
+    if (!m_sForeImage.IsEmpty()) DrawImage(hDC, m_sForeImage);
+}
 void CControlUI::PaintText(HDC) {}
 
 void CControlUI::PaintBorder(HDC hDC) {
