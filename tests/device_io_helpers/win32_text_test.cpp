@@ -84,6 +84,30 @@ TEST(Win32Text, WideCharToMultiByteRejectsNonCodePoints) {
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, tooBig, -1, nullptr, 0, nullptr, nullptr), 0);
 }
 
+// Names and titles from files and peers keep every good character; only the bad ones become
+// U+FFFD, one per malformed sequence or invalid value.
+TEST(Win32Text, LossyConversionsReplaceOnlyTheBadParts) {
+    struct Case {
+        std::string utf8;
+        std::wstring wide;
+    };
+    const Case cases[] = {
+        {"plain", L"plain"},
+        {"a\xE4\xB8\xAD" "b", L"a\x4E2D" L"b"},         // valid three-byte sequence kept
+        {"a\xFF" "b", L"a\xFFFD" L"b"},                  // stray byte
+        {"a\xE4\xB8", L"a\xFFFD\xFFFD"},               // truncated at the end
+        {"\xC0\xAF", L"\xFFFD\xFFFD"},                 // overlong slash
+        {"\xED\xA0\x80" "x", L"\xFFFD\xFFFD\xFFFD" L"x"}, // encoded surrogate
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(textconv::FromUtf8Lossy(c.utf8), c.wide) << c.utf8;
+    }
+    const std::wstring bad = std::wstring(L"x") + static_cast<wchar_t>(0xD800) + L"y" +
+                             static_cast<wchar_t>(0x110000);
+    EXPECT_EQ(textconv::ToUtf8Lossy(bad), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
+    EXPECT_EQ(textconv::ToUtf8Lossy(L"\x4E2D"), "\xE4\xB8\xAD");
+}
+
 TEST(Win32Text, StrStrIWFindsIgnoringCase) {
     const wchar_t* path = L"\\\\?\\hid#VID_36A7&PID_A888&MI_01#x";
     EXPECT_EQ(StrStrIW(path, L"vid_"), path + 8);

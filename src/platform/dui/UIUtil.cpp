@@ -12,42 +12,11 @@
 
 namespace duiutil {
 
-std::string ToUtf8(const std::wstring& w) {
-    std::string out;
-    if (w.empty()) return out;
-    out.reserve(w.size());
-    for (wchar_t wc : w) {
-        auto c = static_cast<std::uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string ToUtf8(const std::wstring& w) { return textconv::ToUtf8Lossy(w); }
 
 std::string ToUtf8(LPCTSTR w) { return w ? ToUtf8(std::wstring(w)) : std::string(); }
 
-std::wstring FromUtf8(const std::string& s) {
-    std::wstring out;
-    if (textconv::DecodeUtf8(s, out)) return out;
-    // Malformed text from a file: keep what decodes, one byte per bad sequence as U+FFFD.
-    out.clear();
-    for (unsigned char ch : s) out += ch < 0x80 ? static_cast<wchar_t>(ch) : L'\xFFFD';
-    return out;
-}
+std::wstring FromUtf8(const std::string& s) { return textconv::FromUtf8Lossy(s); }
 
 std::wstring Lower(LPCTSTR s) {
     std::wstring out = s ? s : L"";

@@ -1,6 +1,7 @@
 // The bus folder and the small text, file and process helpers the bus is built from.
 #include "platform/win32/bus.h"
 #include "platform/win32/bus_internal.h"
+#include "platform/win32/text.h"
 
 #include <cerrno>
 #include <clocale>
@@ -63,74 +64,12 @@ namespace detail {
 
 std::string to_utf8(std::wstring_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        auto c = static_cast<std::uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return textconv::ToUtf8Lossy(text);
 }
 
 std::wstring from_utf8(std::string_view text)
 {
-    std::wstring out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        std::uint32_t c = 0xFFFD;
-        std::size_t len = 1;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-        }
-        if (len > 1) {
-            if (i + len > text.size()) {
-                len = 1;
-            } else {
-                std::uint32_t v = b & (0x7F >> len);
-                bool good = true;
-                for (std::size_t k = 1; k < len; ++k) {
-                    auto cb = static_cast<unsigned char>(text[i + k]);
-                    if ((cb & 0xC0) != 0x80) {
-                        good = false;
-                        break;
-                    }
-                    v = (v << 6) | (cb & 0x3F);
-                }
-                if (good) {
-                    c = v;
-                } else {
-                    len = 1;
-                }
-            }
-        }
-        out += static_cast<wchar_t>(c);
-        i += len;
-    }
-    return out;
+    return textconv::FromUtf8Lossy(text);
 }
 
 std::string to_hex(std::string_view bytes)

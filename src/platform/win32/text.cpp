@@ -26,54 +26,84 @@ locale_t UnicodeLocale() {
     return loc;
 }
 
+namespace {
+
+// Decodes the sequence at p[i]; returns its length, or 0 when it is not well-formed UTF-8.
+std::size_t DecodeOne(const unsigned char* p, std::size_t n, std::size_t i, char32_t& cp) {
+    const unsigned char b0 = p[i];
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t extra = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (n - i <= extra) {
+        return 0;
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const unsigned char b = p[i + k];
+        if ((b & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    // Overlong forms would let one text have several spellings.
+    if (cp < min || !IsScalarValue(cp)) {
+        return 0;
+    }
+    return extra + 1;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+} // namespace
+
 bool DecodeUtf8(std::string_view utf8, std::wstring& out) {
     out.clear();
     std::wstring result;
     result.reserve(utf8.size());
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t n = utf8.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char b0 = p[i];
-        if (b0 < 0x80) {
-            result.push_back(static_cast<wchar_t>(b0));
-            ++i;
-            continue;
-        }
-        int extra = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
         char32_t cp = 0;
-        char32_t min = 0;
-        if ((b0 & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = b0 & 0x1F;
-            min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = b0 & 0x0F;
-            min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = b0 & 0x07;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i <= static_cast<std::size_t>(extra)) {
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char b = p[i + static_cast<std::size_t>(k)];
-            if ((b & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        // Overlong forms would let one text have several spellings.
-        if (cp < min || !IsScalarValue(cp)) {
+        const std::size_t len = DecodeOne(p, utf8.size(), i, cp);
+        if (len == 0) {
             return false;
         }
         result.push_back(static_cast<wchar_t>(cp));
-        i += static_cast<std::size_t>(extra) + 1;
+        i += len;
     }
     out.swap(result);
     return true;
@@ -88,24 +118,33 @@ bool EncodeUtf8(std::wstring_view wide, std::string& out) {
         if (!IsScalarValue(c)) {
             return false;
         }
-        if (c < 0x80) {
-            result.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            result.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            result.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            result.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            result.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        AppendUtf8(result, c);
     }
     out.swap(result);
     return true;
+}
+
+std::wstring FromUtf8Lossy(std::string_view utf8) {
+    std::wstring result;
+    result.reserve(utf8.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const std::size_t len = DecodeOne(p, utf8.size(), i, cp);
+        result.push_back(static_cast<wchar_t>(len ? cp : kReplacement));
+        i += len ? len : 1;
+    }
+    return result;
+}
+
+std::string ToUtf8Lossy(std::wstring_view wide) {
+    std::string result;
+    result.reserve(wide.size());
+    for (const wchar_t wc : wide) {
+        const auto c = static_cast<char32_t>(wc);
+        AppendUtf8(result, IsScalarValue(c) ? c : kReplacement);
+    }
+    return result;
 }
 
 wchar_t ToLower(wchar_t c) {

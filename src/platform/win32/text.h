@@ -62,6 +62,11 @@ namespace textconv {
 bool DecodeUtf8(std::string_view utf8, std::wstring& out);
 bool EncodeUtf8(std::wstring_view wide, std::string& out);
 
+// Lenient conversions for text that should survive one bad character (trace lines, titles,
+// names from files and peers): each malformed sequence or invalid code point becomes U+FFFD.
+std::wstring FromUtf8Lossy(std::string_view utf8);
+std::string ToUtf8Lossy(std::wstring_view wide);
+
 // What swscanf(text, L"%x", &value) reads: leading white space, an optional sign, an optional
 // 0x prefix, then hexadecimal digits, accumulated modulo 2^32 so that long numbers keep their
 // low bits instead of overflowing. Returns false (value untouched) when no digit follows.

@@ -27,50 +27,10 @@ bool StderrEnabled() {
     return enabled;
 }
 
-// Best-effort UTF-8 for stderr: a value that is no code point becomes '?'.
-std::string ToUtf8Lossy(const std::wstring& text) {
-    std::string out;
-    if (textconv::EncodeUtf8(text, out)) {
-        return out;
-    }
-    std::wstring cleaned = text;
-    for (wchar_t& c : cleaned) {
-        const auto v = static_cast<char32_t>(c);
-        if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
-            c = L'?';
-        }
-    }
-    textconv::EncodeUtf8(cleaned, out);
-    return out;
-}
+// Best-effort UTF-8 for stderr: a value that is no code point becomes U+FFFD.
+std::string ToUtf8Lossy(const std::wstring& text) { return textconv::ToUtf8Lossy(text); }
 
-std::wstring FromUtf8Lossy(const char* text) {
-    std::wstring out;
-    const std::string_view bytes(text);
-    if (textconv::DecodeUtf8(bytes, out)) {
-        return out;
-    }
-    // Decode piecewise: each byte that starts no valid sequence becomes U+FFFD.
-    out.clear();
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        bool done = false;
-        for (std::size_t len = 1; len <= 4 && i + len <= bytes.size(); ++len) {
-            std::wstring one;
-            if (textconv::DecodeUtf8(bytes.substr(i, len), one)) {
-                out += one;
-                i += len;
-                done = true;
-                break;
-            }
-        }
-        if (!done) {
-            out.push_back(L'\uFFFD');
-            ++i;
-        }
-    }
-    return out;
-}
+std::wstring FromUtf8Lossy(const char* text) { return textconv::FromUtf8Lossy(text); }
 
 void Emit(std::wstring text) {
     std::lock_guard<std::mutex> lock(SinkMutex());
