@@ -82,6 +82,22 @@ TFontInfo MakeFont(LPCTSTR face, int size, bool bold, bool underline, bool itali
     return f;
 }
 
+// Notifier and filter lists hold each listener once.
+template <class T>
+bool AddOnce(std::vector<T*>& list, T* p) {
+    if (!p || std::find(list.begin(), list.end(), p) != list.end()) return false;
+    list.push_back(p);
+    return true;
+}
+
+template <class T>
+bool RemoveOne(std::vector<T*>& list, T* p) {
+    auto it = std::find(list.begin(), list.end(), p);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -414,18 +430,9 @@ std::vector<CControlUI*> CPaintManagerUI::FindSubControlsByClass(CControlUI* pPa
 
 // ---- notifications ----
 
-bool CPaintManagerUI::AddNotifier(INotifyUI* p) {
-    if (!p || std::find(m_aNotifiers.begin(), m_aNotifiers.end(), p) != m_aNotifiers.end()) return false;
-    m_aNotifiers.push_back(p);
-    return true;
-}
+bool CPaintManagerUI::AddNotifier(INotifyUI* p) { return AddOnce(m_aNotifiers, p); }
 
-bool CPaintManagerUI::RemoveNotifier(INotifyUI* p) {
-    auto it = std::find(m_aNotifiers.begin(), m_aNotifiers.end(), p);
-    if (it == m_aNotifiers.end()) return false;
-    m_aNotifiers.erase(it);
-    return true;
-}
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* p) { return RemoveOne(m_aNotifiers, p); }
 
 void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam,
                                  LPARAM lParam, bool bAsync) {
@@ -499,31 +506,13 @@ void CPaintManagerUI::ProcessPosted() {
     }
 }
 
-bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* p) {
-    if (!p || std::find(m_aMessageFilters.begin(), m_aMessageFilters.end(), p) != m_aMessageFilters.end()) return false;
-    m_aMessageFilters.push_back(p);
-    return true;
-}
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* p) { return AddOnce(m_aMessageFilters, p); }
 
-bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* p) {
-    auto it = std::find(m_aMessageFilters.begin(), m_aMessageFilters.end(), p);
-    if (it == m_aMessageFilters.end()) return false;
-    m_aMessageFilters.erase(it);
-    return true;
-}
+bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* p) { return RemoveOne(m_aMessageFilters, p); }
 
-bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* p) {
-    if (!p || std::find(m_aPreMessageFilters.begin(), m_aPreMessageFilters.end(), p) != m_aPreMessageFilters.end()) return false;
-    m_aPreMessageFilters.push_back(p);
-    return true;
-}
+bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* p) { return AddOnce(m_aPreMessageFilters, p); }
 
-bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* p) {
-    auto it = std::find(m_aPreMessageFilters.begin(), m_aPreMessageFilters.end(), p);
-    if (it == m_aPreMessageFilters.end()) return false;
-    m_aPreMessageFilters.erase(it);
-    return true;
-}
+bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* p) { return RemoveOne(m_aPreMessageFilters, p); }
 
 // ---- timers ----
 

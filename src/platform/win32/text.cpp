@@ -14,6 +14,24 @@ bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDF
 
 wchar_t FoldCase(wchar_t c) { return textconv::ToLower(c); }
 
+// The code-page calls' output rule: a capacity of 0 asks for the size; a text that does not fit
+// gives 0 and leaves the buffer alone.
+template <class Str, class Char>
+int CopyConverted(const Str& converted, Char* out, int capacity) {
+    if (converted.size() > static_cast<std::size_t>(INT_MAX)) {
+        return 0;
+    }
+    const int needed = static_cast<int>(converted.size());
+    if (capacity == 0) {
+        return needed;
+    }
+    if (needed > capacity) {
+        return 0;
+    }
+    converted.copy(out, converted.size());
+    return needed;
+}
+
 } // namespace
 
 namespace textconv {
@@ -223,18 +241,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD /*dwFlags*/, LPCSTR lpMultiByteStr,
     if (!textconv::DecodeUtf8(std::string_view(lpMultiByteStr, len), wide)) {
         return 0;
     }
-    if (wide.size() > static_cast<std::size_t>(INT_MAX)) {
-        return 0;
-    }
-    const int needed = static_cast<int>(wide.size());
-    if (cchWideChar == 0) {
-        return needed;
-    }
-    if (needed > cchWideChar) {
-        return 0;
-    }
-    wide.copy(lpWideCharStr, wide.size());
-    return needed;
+    return CopyConverted(wide, lpWideCharStr, cchWideChar);
 }
 
 int WideCharToMultiByte(UINT CodePage, DWORD /*dwFlags*/, LPCWSTR lpWideCharStr, int cchWideChar,
@@ -254,18 +261,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD /*dwFlags*/, LPCWSTR lpWideCharStr,
     if (!textconv::EncodeUtf8(std::wstring_view(lpWideCharStr, len), bytes)) {
         return 0;
     }
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        return 0;
-    }
-    const int needed = static_cast<int>(bytes.size());
-    if (cbMultiByte == 0) {
-        return needed;
-    }
-    if (needed > cbMultiByte) {
-        return 0;
-    }
-    bytes.copy(lpMultiByteStr, bytes.size());
-    return needed;
+    return CopyConverted(bytes, lpMultiByteStr, cbMultiByte);
 }
 
 LPWSTR StrStrIW(LPCWSTR pszFirst, LPCWSTR pszSrch) {
