@@ -9,7 +9,7 @@ packages=(
   libjsoncpp-dev libpugixml-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev
   libx11-dev libxi-dev libudev-dev
-  xvfb xdotool x11-apps imagemagick fonts-dejavu-core
+  xvfb xdotool x11-apps imagemagick fonts-dejavu-core ccache
 )
 
 missing=()
