@@ -1,5 +1,7 @@
 #include "device_io/BasicProfiledata.h"
 
+#include <cerrno>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -229,27 +231,29 @@ Json::Value CBasicProfiledata::LoadOtherProfile(const CDuiString& path)
     return LoadInto(path, m_otherProfile, m_otherDocument);
 }
 
-void CBasicProfiledata::Save()
+int CBasicProfiledata::Save()
 {
     std::lock_guard lock(m_lock);
-    SaveProfile(m_currentProfile, m_userPath);
+    return SaveProfile(m_currentProfile, m_userPath);
 }
 
-void CBasicProfiledata::SaveOtherProfile(const CDuiString& path)
+int CBasicProfiledata::SaveOtherProfile(const CDuiString& path)
 {
     std::lock_guard lock(m_lock);
-    SaveProfile(m_otherProfile, path);
+    return SaveProfile(m_otherProfile, path);
 }
 
-void CBasicProfiledata::SaveProfile(Json::Value profile, const CDuiString& path)
+int CBasicProfiledata::SaveProfile(Json::Value profile, const CDuiString& path)
 {
     std::lock_guard lock(m_lock);
-    if (path.IsEmpty() || IsDefaultDocument(path))
-        return;
+    if (path.IsEmpty())
+        return ENOENT;
+    if (IsDefaultDocument(path))
+        return EROFS;
     bool blocked = false;
     Json::Value doc = ReadUserDocument(path, blocked);
     if (blocked)
-        return;
+        return EIO;
     // The file is gone or could not be read: start from the document as we last knew it,
     // so the names the profile list relies on survive.
     if (!doc.isObject()) {
@@ -263,19 +267,22 @@ void CBasicProfiledata::SaveProfile(Json::Value profile, const CDuiString& path)
     }
     Json::Value* slot = Slot(Slot(doc, "Device"), m_profileIndex);
     if (!slot)
-        return;
+        return EINVAL;
     *slot = std::move(profile);
-    m_fileHelper.WriteJsonFile(path, doc);
+    if (const int error = m_fileHelper.WriteJsonFile(path, doc))
+        return error;
+    // Only a document that reached the disk becomes the one we last knew.
     if (m_currentDocument.path == path)
         m_currentDocument.document = doc;
     if (m_otherDocument.path == path)
         m_otherDocument.document = doc;
+    return 0;
 }
 
-void CBasicProfiledata::WriteDocument(Json::Value document, const CDuiString& path)
+int CBasicProfiledata::WriteDocument(Json::Value document, const CDuiString& path)
 {
     std::lock_guard lock(m_lock);
-    m_fileHelper.WriteJsonFile(path, document);
+    return m_fileHelper.WriteJsonFile(path, document);
 }
 
 LightInfoRecord CBasicProfiledata::GetLightInfo()

@@ -52,10 +52,14 @@ public:
     Json::Value LoadProfile(const CDuiString& path);
     Json::Value LoadOtherProfile(const CDuiString& path);
 
-    virtual void Save();
-    virtual void SaveProfile(Json::Value profile, const CDuiString& path);
-    virtual void SaveOtherProfile(const CDuiString& path);
-    virtual void WriteDocument(Json::Value document, const CDuiString& path);
+    // The saves return 0 when the document was written, else an errno value and the file is
+    // as it was: WriteJsonFile's error, ENOENT without a path, EROFS for the template (never
+    // written), EIO when an unreadable document there could not be set aside (so it is not
+    // written over), EINVAL for a profile index without a place in the document.
+    virtual int Save();
+    virtual int SaveProfile(Json::Value profile, const CDuiString& path);
+    virtual int SaveOtherProfile(const CDuiString& path);
+    virtual int WriteDocument(Json::Value document, const CDuiString& path);
 
     // Unreadable user documents kept aside since the last call, oldest first.
     std::vector<SetAsideDocument> TakeSetAsideDocuments();

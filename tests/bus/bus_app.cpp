@@ -203,7 +203,8 @@ void read_commands()
 int main(int argc, char** argv)
 {
     if (argc < 3) return 2;
-    if (!bus::install_win32_bus()) return 3;
+    // Without a bus the program runs alone, as the real ones do.
+    const bool on_bus = bus::install_win32_bus();
     std::wstring cls = wide(argv[1]);
     std::wstring title = wide(argv[2]);
     WNDCLASSW wc{};
@@ -214,7 +215,7 @@ int main(int argc, char** argv)
                                nullptr, nullptr, nullptr);
     if (!g_window) return 4;
     Win32AddLoopFd(0, read_commands);
-    say("ready " + handle_text(g_window));
+    say("ready " + handle_text(g_window) + (on_bus ? "" : " alone"));
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == WM_NULL) continue;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -138,4 +139,71 @@ TEST(BusWin32, NamedMutexHandlesOfOneProcessShareOneObject)
     // With every handle closed, the name is free again for everyone.
     Peer other(dir.path());
     EXPECT_EQ(other.ask("mutex Dodaruvuri"), "mutex new");
+}
+
+// A bus folder that cannot be used leaves the process on its own, with everything working
+// inside it; once the folder is fixed the bus installs.
+TEST(BusWin32, UnusableFolderInstallsNothing)
+{
+    if (Win32GetBus()) GTEST_SKIP() << "an earlier case in this process installed the bus";
+    bustest::BusDir base;
+    const auto dir = base.path() / "bus";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);  // open to others: refused
+    ::setenv("CORVANE_BUS_DIR", dir.c_str(), 1);
+    {
+        trace::Capture trace;
+        EXPECT_FALSE(bus::install_win32_bus());
+        bool traced = false;
+        for (const auto& line : trace.Lines())
+            traced |= line.find(L"bus: not installed") != std::wstring::npos &&
+                      line.find(dir.wstring()) != std::wstring::npos;
+        EXPECT_TRUE(traced);
+    }
+    EXPECT_EQ(Win32GetBus(), nullptr);
+    const UINT id = RegisterWindowMessageW(L"UnusableFolderInstallsNothing");
+    EXPECT_GE(id, 0xC000u);
+    EXPECT_EQ(RegisterWindowMessageW(L"unusablefolderinstallsnothing"), id);
+    HANDLE first = CreateMutexW(nullptr, TRUE, L"UnusableFolderMutex");
+    ASSERT_NE(first, nullptr);
+    HANDLE second = CreateMutexW(nullptr, TRUE, L"UnusableFolderMutex");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(second);
+    CloseHandle(first);
+    // No endpoint was left in the folder.
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+
+    ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+    ASSERT_TRUE(bus::install_win32_bus());
+    EXPECT_NE(Win32GetBus(), nullptr);
+    // The name registered alone keeps its id and now also crosses the bus.
+    EXPECT_EQ(RegisterWindowMessageW(L"UnusableFolderInstallsNothing"), id);
+    EXPECT_NE(Win32MessageToBus(id), 0u);
+}
+
+TEST(BusWin32, ProgramRunsAloneWithoutTheBus)
+{
+    bustest::BusDir base;
+    struct Case {
+        const char* what;
+        std::filesystem::path folder;
+    };
+    std::filesystem::path file = base.path() / "file";
+    std::fclose(std::fopen(file.c_str(), "w"));
+    std::filesystem::path theirs = base.path() / "theirs";
+    ::mkdir(theirs.c_str(), 0700);
+    std::vector<Case> cases = {{"under a plain file", file / "bus"}};
+    if (::geteuid() == 0 && ::chown(theirs.c_str(), 65534, 65534) == 0)
+        cases.push_back({"owned by another user", theirs});
+    for (const Case& c : cases) {
+        Peer program(c.folder, BUS_APP_PATH, {"Alone", "alone"});
+        std::string ready = program.next_reply();
+        EXPECT_EQ(ready.substr(ready.size() - 6), " alone") << c.what;
+        std::string id = program.ask("register Dodaruvuri");
+        EXPECT_EQ(id.rfind("id c", 0), 0u) << c.what << ": " << id;
+        EXPECT_EQ(program.ask("mutex Dodaruvuri"), "mutex new") << c.what;
+        EXPECT_EQ(program.ask("mutex Dodaruvuri"), "mutex existed") << c.what;
+        // Its own broadcast still reaches its own window.
+        EXPECT_EQ(program.ask("broadcast Dodaruvuri 0 1"), "broadcast done") << c.what;
+        EXPECT_EQ(program.next_event(), "got Dodaruvuri 0 1 @alone") << c.what;
+    }
 }

@@ -1,6 +1,10 @@
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ProfileFixture.h"
 #include "device_io/BasicProfiledata.h"
@@ -500,4 +504,58 @@ TEST_F(BasicProfiledataTest, LightSettingIsNeverReadHalfWritten)
     stop = true;
     reader.join();
     EXPECT_EQ(torn, 0);
+}
+
+// Every save says whether the document reached the disk; a failed one changes nothing there.
+TEST_F(BasicProfiledataTest, SavesReportTheWriteError)
+{
+    WriteText("user.Json", R"({"profilename": "A", "Device": [{}]})");
+    m_data.LoadProfile(DuiPath("user.Json"));
+    m_data.LoadOtherProfile(DuiPath("user.Json"));
+    m_data.SetLightInfo(Record(1));
+    EXPECT_EQ(m_data.Save(), 0);
+    EXPECT_EQ(m_data.SaveOtherProfile(DuiPath("user.Json")), 0);
+    EXPECT_EQ(m_data.WriteDocument(Parse("{}"), DuiPath("doc.Json")), 0);
+
+    std::filesystem::create_directory(Path("locked"));
+    WriteText("locked/user.Json", R"({"Device": [{}]})");
+    WriteText("file", "x");
+    struct Case {
+        const char* what;
+        CDuiString path;
+        int error;
+    } cases[] = {
+        {"folder gone", DuiPath("gone/user.Json"), ENOENT},
+        {"folder is a file", DuiPath("file/user.Json"), ENOTDIR},
+        {"the template", DuiPath("model.Json"), EROFS},
+    };
+    for (const Case& c : cases) {
+        m_data.SetUserPath(c.path);
+        EXPECT_EQ(m_data.Save(), c.error) << c.what;
+        EXPECT_EQ(m_data.SaveOtherProfile(c.path), c.error) << c.what;
+        EXPECT_EQ(m_data.SaveProfile(Json::Value(Json::objectValue), c.path), c.error) << c.what;
+    }
+    EXPECT_EQ(m_data.SaveOtherProfile(CDuiString()), ENOENT);
+    EXPECT_EQ(m_data.SaveProfile(Json::Value(Json::objectValue), CDuiString()), ENOENT);
+    EXPECT_EQ(m_data.WriteDocument(Parse("{}"), DuiPath("gone/doc.Json")), ENOENT);
+    EXPECT_EQ(ReadText("model.Json"), kTemplate);
+
+    // A read-only folder, where permissions bind this user (not root).
+    ASSERT_EQ(::chmod(Path("locked").c_str(), 0500), 0);
+    if (::access(Path("locked").c_str(), W_OK) != 0) {
+        m_data.SetUserPath(DuiPath("locked/user.Json"));
+        EXPECT_EQ(m_data.Save(), EACCES);
+        EXPECT_EQ(ReadText("locked/user.Json"), R"({"Device": [{}]})");
+    }
+    ::chmod(Path("locked").c_str(), 0700);
+}
+
+// An unreadable document that cannot be moved aside is not written over, and the save says so.
+TEST_F(BasicProfiledataTest, SaveOverADocumentThatCannotBeMovedFails)
+{
+    std::filesystem::create_directory(Path("user.Json"));
+    WriteText("user.Json/inside", "x");
+    m_data.LoadProfile(DuiPath("user.Json"));
+    EXPECT_EQ(m_data.Save(), EIO);
+    EXPECT_EQ(ReadText("user.Json/inside"), "x");
 }

@@ -52,6 +52,8 @@ inline constexpr std::size_t kMaxNameLength = 260;
 // The bus folder, created (mode 0700) and checked on every call. Empty with `ec` set when it
 // cannot be made private (wrong owner, loose mode, symbolic link, not creatable).
 std::filesystem::path runtime_dir(std::error_code& ec);
+// The folder runtime_dir() would use, without creating or checking it.
+std::filesystem::path runtime_dir_path();
 
 // Creates `dir` with mode 0700 when missing and checks that it is a real directory owned by
 // this user that nobody else may open. The parent must exist.
@@ -93,11 +95,14 @@ private:
 
 // ---- Win32 seam ----------------------------------------------------------------------------
 
-// Makes this bus the win32 layer's cross-process seam (Win32SetBus) and opens this process's
-// endpoint, so RegisterWindowMessageW, HWND_BROADCAST, foreign windows, FindWindowW, named
+// Opens this process's endpoint and then makes this bus the win32 layer's cross-process seam
+// (Win32SetBus), so RegisterWindowMessageW, HWND_BROADCAST, foreign windows, FindWindowW, named
 // CreateMutexW and ChangeWindowMessageFilter reach the user's other processes. Programs call
-// it once at start; later calls do nothing. Sends without a time-out (SendMessageW) wait at
-// most kUnboundedSendLimit for another process.
+// it once at start; once it succeeded, later calls do nothing. When the endpoint cannot be
+// opened nothing of the bus is installed: the reason is traced, false returned, and the win32
+// calls keep working within the process (local message ids, local named mutexes), so the
+// program runs alone. Sends without a time-out (SendMessageW) wait at most
+// kUnboundedSendLimit for another process.
 bool install_win32_bus();
 inline constexpr std::chrono::milliseconds kUnboundedSendLimit{5000};
 
@@ -160,8 +165,9 @@ class Endpoint {
 public:
     static Endpoint& the();
 
-    // Opens the endpoint now, so other processes can reach this one.
-    bool open();
+    // Opens the endpoint now, so other processes can reach this one. On failure `reason`, when
+    // given, says what could not be done and why.
+    bool open(std::string* reason = nullptr);
 
     // Where incoming messages go; null (the default) drops them. The object must stay alive
     // until the process ends.

@@ -147,10 +147,10 @@ class Endpoint::Impl {
 public:
     ~Impl() { close(); }
 
-    bool open()
+    bool open(std::string* reason)
     {
         std::lock_guard lock(m_mutex);
-        return open_locked();
+        return open_locked(reason);
     }
 
     void set_delivery(Delivery* d) { m_delivery.store(d); }
@@ -407,20 +407,25 @@ private:
         return m_pending_cv.wait_until(lock, deadline, [&] { return pending->done; });
     }
 
-    bool open_locked()
+    // Opens the socket and its info file; on failure says why in `reason` when given.
+    bool open_locked(std::string* reason = nullptr)
     {
         if (m_sock >= 0) return true;
+        auto fail = [&](const std::string& what, int err) {
+            if (reason) *reason = what + ": " + std::generic_category().message(err);
+            return false;
+        };
         std::error_code ec;
         m_dir = runtime_dir(ec);
-        if (m_dir.empty()) return false;
+        if (m_dir.empty()) return fail("folder " + runtime_dir_path().string(), ec.value());
         auto start = process_start_time(::getpid());
-        if (!start) return false;
+        if (!start) return fail("no start time in /proc", ESRCH);
         sockaddr_un addr;
         socklen_t len;
         auto file = endpoint_file(m_dir, ::getpid(), ".sock");
-        if (!make_address(file, addr, len)) return false;
+        if (!make_address(file, addr, len)) return fail(file.string(), ENAMETOOLONG);
         int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (sock < 0) return false;
+        if (sock < 0) return fail("socket", errno);
         int on = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
         int bufsize = 1 << 20;
@@ -429,11 +434,13 @@ private:
         // A file of ours with this pid can only be left by an earlier process with our pid.
         ::unlink(file.c_str());
         if (::bind(sock, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+            int err = errno;
             ::close(sock);
-            return false;
+            return fail("bind " + file.string(), err);
         }
         std::error_code info_ec;
         int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        int wake_err = errno;
         if (wake < 0 ||
             !write_file_whole(endpoint_file(m_dir, ::getpid(), ".info"),
                               std::string(kInfoHeader) + "\npid " + std::to_string(::getpid()) +
@@ -442,7 +449,9 @@ private:
             if (wake >= 0) ::close(wake);
             ::close(sock);
             ::unlink(file.c_str());
-            return false;
+            return wake < 0 ? fail("eventfd", wake_err)
+                            : fail(endpoint_file(m_dir, ::getpid(), ".info").string(),
+                                   info_ec.value());
         }
         m_sock = sock;
         m_wake = wake;
@@ -773,7 +782,7 @@ Endpoint& Endpoint::the()
     return *endpoint;
 }
 
-bool Endpoint::open() { return m_impl->open(); }
+bool Endpoint::open(std::string* reason) { return m_impl->open(reason); }
 void Endpoint::set_delivery(Delivery* delivery) { m_impl->set_delivery(delivery); }
 void Endpoint::set_owner_resolver(std::function<pid_t(std::uint64_t)> resolver)
 {

@@ -43,17 +43,21 @@ bool ensure_private_dir(const fs::path& dir, std::error_code& ec)
     return true;
 }
 
+fs::path runtime_dir_path()
+{
+    if (const char* own = std::getenv("CORVANE_BUS_DIR"); own && own[0] == '/') {
+        return own;
+    }
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+        xdg && xdg[0] == '/' && fs::is_directory(xdg)) {
+        return fs::path(xdg) / "corvane-bus";
+    }
+    return "/tmp/corvane-bus-" + std::to_string(::geteuid());
+}
+
 fs::path runtime_dir(std::error_code& ec)
 {
-    fs::path dir;
-    if (const char* own = std::getenv("CORVANE_BUS_DIR"); own && own[0] == '/') {
-        dir = own;
-    } else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-               xdg && xdg[0] == '/' && fs::is_directory(xdg)) {
-        dir = fs::path(xdg) / "corvane-bus";
-    } else {
-        dir = "/tmp/corvane-bus-" + std::to_string(::geteuid());
-    }
+    fs::path dir = runtime_dir_path();
     if (!ensure_private_dir(dir, ec)) {
         return {};
     }

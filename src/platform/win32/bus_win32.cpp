@@ -6,9 +6,11 @@
 #include "platform/win32/handle.h"
 #include "platform/win32/remote.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/trace.h"
 #include "platform/win32/window.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace bus {
@@ -238,26 +240,37 @@ private:
 
 bool install_win32_bus()
 {
+    static std::mutex lock;
+    // Lives until the process ends: the endpoint's threads may call it up to exit.
     static Win32Bridge* bridge = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Lives until the process ends: the endpoint's threads may call it up to exit.
-        bridge = new Win32Bridge;
-        Endpoint& endpoint = Endpoint::the();
-        endpoint.set_delivery(bridge);
-        endpoint.set_owner_resolver([](std::uint64_t hwnd) -> pid_t {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(to_hwnd(hwnd), &pid);
-            return static_cast<pid_t>(pid);
-        });
-        // One filter for the process: the win32 layer's ChangeWindowMessageFilter table.
-        endpoint.set_filter([](UINT busMessage) {
-            UINT message = Win32MessageFromBus(busMessage);
-            return message != 0 && Win32IsMessageAdmitted(message);
-        });
-        Win32SetBus(bridge);
+    std::lock_guard guard(lock);
+    Endpoint& endpoint = Endpoint::the();
+    if (bridge) return endpoint.open();
+
+    auto candidate = std::make_unique<Win32Bridge>();
+    endpoint.set_delivery(candidate.get());
+    endpoint.set_owner_resolver([](std::uint64_t hwnd) -> pid_t {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(to_hwnd(hwnd), &pid);
+        return static_cast<pid_t>(pid);
     });
-    return Endpoint::the().open();
+    // One filter for the process: the win32 layer's ChangeWindowMessageFilter table.
+    endpoint.set_filter([](UINT busMessage) {
+        UINT message = Win32MessageFromBus(busMessage);
+        return message != 0 && Win32IsMessageAdmitted(message);
+    });
+    std::string reason;
+    if (!endpoint.open(&reason)) {
+        // Half a bus would hand out message ids of 0; without one the process runs alone.
+        endpoint.set_delivery(nullptr);
+        endpoint.set_owner_resolver({});
+        endpoint.set_filter({});
+        OutputDebugStringA(("bus: not installed, this process runs alone (" + reason + ")\n").c_str());
+        return false;
+    }
+    bridge = candidate.release();
+    Win32SetBus(bridge);
+    return true;
 }
 
 }  // namespace bus

@@ -1,5 +1,7 @@
 #include "platform/win32/clock.h"
 
+#include "platform/win32/handle.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -27,6 +29,18 @@ std::int64_t TickFloor(std::int64_t ns) { return ns - ns % kWin32TickNs; }
 
 }  // namespace
 
+// Good for any clock that runs with real time: waits in real time for what is left, and
+// looks again, since the clock and the steady clock need not agree on the origin.
+bool Win32Clock::SleepUntilNsOr(std::int64_t deadlineNs, const std::function<bool()>& wokenLocked) {
+    std::unique_lock lock(Win32Waitable::WaitLock());
+    for (;;) {
+        if (wokenLocked()) return true;
+        const std::int64_t left = deadlineNs - NowNs();
+        if (left <= 0) return false;
+        Win32Waitable::WaitCondition().wait_for(lock, std::chrono::nanoseconds(left));
+    }
+}
+
 std::int64_t Win32ManualClock::NowNs() {
     std::lock_guard lock(mutex_);
     return now_;
@@ -41,16 +55,58 @@ void Win32ManualClock::SleepUntilNs(std::int64_t deadlineNs) {
     changed_.notify_all();
 }
 
-void Win32ManualClock::AdvanceNs(std::int64_t deltaNs) {
+bool Win32ManualClock::SleepUntilNsOr(std::int64_t deadlineNs,
+                                      const std::function<bool()>& wokenLocked) {
+    std::multiset<std::int64_t>::iterator it;
+    {
+        std::lock_guard lock(mutex_);
+        it = deadlines_.insert(deadlineNs);
+        changed_.notify_all();
+    }
+    bool woken;
+    {
+        // Lock order: the wait lock, then the clock's own (NowNs); NotifyMoved never holds both.
+        std::unique_lock lock(Win32Waitable::WaitLock());
+        for (;;) {
+            if (wokenLocked()) {
+                woken = true;
+                break;
+            }
+            if (NowNs() >= deadlineNs) {
+                woken = false;
+                break;
+            }
+            Win32Waitable::WaitCondition().wait(lock);
+        }
+    }
     std::lock_guard lock(mutex_);
-    now_ += deltaNs;
+    deadlines_.erase(it);
     changed_.notify_all();
+    return woken;
+}
+
+void Win32ManualClock::NotifyMoved() {
+    changed_.notify_all();
+    // Passing through the wait lock orders this after any waiter's look at the time, so a
+    // waiter that saw the old time is already waiting and gets the notification.
+    { std::lock_guard waitLock(Win32Waitable::WaitLock()); }
+    Win32Waitable::NotifyWaiters();
+}
+
+void Win32ManualClock::AdvanceNs(std::int64_t deltaNs) {
+    {
+        std::lock_guard lock(mutex_);
+        now_ += deltaNs;
+    }
+    NotifyMoved();
 }
 
 void Win32ManualClock::SetNs(std::int64_t nowNs) {
-    std::lock_guard lock(mutex_);
-    now_ = nowNs;
-    changed_.notify_all();
+    {
+        std::lock_guard lock(mutex_);
+        now_ = nowNs;
+    }
+    NotifyMoved();
 }
 
 std::size_t Win32ManualClock::SleeperCount() {

@@ -3,13 +3,15 @@
 // count their speeds in these ticks, so the step matters, not only the average rate.
 //
 // The clock is injectable: tests install a Win32ManualClock and step it by hand. Waits with
-// time-outs, message-loop timers and SendMessageTimeoutW use the real monotonic clock.
+// time-outs, message-loop timers and SendMessageTimeoutW use the real monotonic clock;
+// Win32WaitTickClock (sync.h) is the wait that follows this clock and also ends on an event.
 #pragma once
 
 #include "platform/win32/wintypes.h"
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -23,6 +25,10 @@ public:
     virtual std::int64_t NowNs() = 0;
     // Blocks until NowNs() >= deadlineNs.
     virtual void SleepUntilNs(std::int64_t deadlineNs) = 0;
+    // Blocks until NowNs() >= deadlineNs (false) or wokenLocked() is true (true). wokenLocked
+    // runs with Win32Waitable::WaitLock() held, and whatever makes it true must notify
+    // Win32Waitable::WaitCondition() afterwards, as every waitable kind does.
+    virtual bool SleepUntilNsOr(std::int64_t deadlineNs, const std::function<bool()>& wokenLocked);
 };
 
 // A clock that moves only when the test calls Advance/Set. Sleepers block until it reaches
@@ -32,9 +38,10 @@ public:
     explicit Win32ManualClock(std::int64_t startNs = 0) : now_(startNs) {}
     std::int64_t NowNs() override;
     void SleepUntilNs(std::int64_t deadlineNs) override;
+    bool SleepUntilNsOr(std::int64_t deadlineNs, const std::function<bool()>& wokenLocked) override;
     void AdvanceNs(std::int64_t deltaNs);
     void SetNs(std::int64_t nowNs);
-    // Number of threads sleeping on the clock, and the earliest deadline among them (-1 if none).
+    // Number of threads sleeping on the clock (Sleep and Win32WaitTickClock alike), and the earliest deadline among them (-1 if none).
     std::size_t SleeperCount();
     std::int64_t EarliestDeadlineNs();
     // Blocks (really) until at least n threads sleep on the clock; returns false after
@@ -42,6 +49,9 @@ public:
     bool WaitForSleepers(std::size_t n, unsigned timeoutMs);
 
 private:
+    // Wakes the sleepers of both kinds after now_ changed.
+    void NotifyMoved();
+
     std::mutex mutex_;
     std::condition_variable changed_;
     std::int64_t now_;

@@ -205,6 +205,33 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
     return WaitForMultipleObjects(1, &handle, FALSE, timeoutMs);
 }
 
+DWORD Win32WaitTickClock(HANDLE hEvent, DWORD milliseconds) {
+    auto object = Win32LookupHandleAs<Win32Waitable>(hEvent);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    if (milliseconds == INFINITE) return WaitForSingleObject(hEvent, INFINITE);
+    Win32Clock& clock = Win32GetClock();
+    const std::int64_t now = clock.NowNs();
+    const std::int64_t floor = now - now % kWin32TickNs;
+    const std::int64_t wanted = static_cast<std::int64_t>(milliseconds) * 1'000'000;
+    std::int64_t deadline;
+    if (wanted < kWin32TickNs) {
+        deadline = floor + kWin32TickNs;
+    } else {
+        const std::int64_t end = now + wanted;
+        deadline = end - end % kWin32TickNs;
+        if (deadline < end) deadline += kWin32TickNs;
+    }
+    const bool woken = clock.SleepUntilNsOr(deadline, [&] {
+        if (!object->IsSignalledLocked()) return false;
+        object->ConsumeLocked();
+        return true;
+    });
+    return woken ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
 // --- Threads -------------------------------------------------------------------------------
 
 namespace {

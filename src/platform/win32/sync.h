@@ -3,6 +3,7 @@
 // stop event the owner sets; owners wait for them with WaitForSingleObject.
 #pragma once
 
+#include "platform/win32/clock.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/wintypes.h"
 
@@ -43,6 +44,14 @@ BOOL ReleaseMutex(HANDLE mutex);
 // 1..MAXIMUM_WAIT_OBJECTS).
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs);
+
+// A pause on the system tick (clock.h) that an event can cut short: waits until the first tick
+// boundary of the installed clock at or after now + milliseconds (less than one tick, 0
+// included: the next boundary), or until hEvent is signalled. Returns WAIT_OBJECT_0 when the
+// event ended it (an auto-reset event is consumed, as by WaitForSingleObject), WAIT_TIMEOUT when
+// the time came, WAIT_FAILED with GetLastError() set for a bad handle. INFINITE waits for the
+// event alone. With a Win32ManualClock it ends when a test steps the clock past the boundary.
+DWORD Win32WaitTickClock(HANDLE hEvent, DWORD milliseconds);
 
 // Threads. The handle is signalled when the thread function has returned; the exit code is its
 // return value. Closing the handle does not stop or detach-stop the thread.
