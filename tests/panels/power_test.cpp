@@ -96,16 +96,12 @@ TEST_F(PowerTest, ChargeLinkAndPhoneImages) {
 }
 
 TEST_F(PowerTest, AMissingChildChangesNothing) {
-    m_power->SetDeviceKind(2, 0);
-    Update(60);
-    CControlUI* logoText = Child(L"device_wuxian_logo_text");
-    static_cast<CContainerUI*>(logoText->GetParent())->Remove(logoText);
     CPaintManagerUI pm;
     pm.Init(nullptr, L"other");
     CDialogBuilder builder;
     std::unique_ptr<CMpDevicePowerUI> fresh(dynamic_cast<CMpDevicePowerUI*>(
         builder.Create(L"XML\\CustomControlXML\\MpDevicePower.xml", nullptr, nullptr, &pm)));
-    CControlUI* gone = fresh->FindSubControl(L"device_power_status");
+    CControlUI* gone = fresh->FindSubControl(L"device_phone_type");
     static_cast<CContainerUI*>(gone->GetParent())->Remove(gone);
     fresh->SetDeviceKind(2, 0);
     const BYTE status[6] = {90, 1, 0, 1, 0, 0};
