@@ -36,6 +36,8 @@ std::shared_ptr<const ParsedDescriptor> parse(const InterfaceInfo& info, std::st
         error = "report descriptor of " + info.instance + ": " + r.error;
         return nullptr;
     }
+    for (const std::string& note : r.notes)
+        trace("report descriptor of " + info.instance + ": " + note);
     return std::make_shared<const ParsedDescriptor>(std::move(r.descriptor));
 }
 
