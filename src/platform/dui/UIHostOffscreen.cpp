@@ -136,6 +136,13 @@ bool CUIHostOffscreen::WritePng(const char* path) const {
 
 // ---- input ----
 
+void CUIHostOffscreen::ShowToolTip(LPCTSTR text, POINT pt) {
+    m_toolTip = text != nullptr ? text : L"";
+    m_toolTipAt = pt;
+}
+
+void CUIHostOffscreen::MouseHover(int x, int y) { Send(duimsg::kMouseHover, 0, Pack(x, y)); }
+
 void CUIHostOffscreen::MouseMove(int x, int y, WORD keys) {
     m_ptLast = POINT{x, y};
     Send(duimsg::kMouseMove, keys, Pack(x, y));

@@ -172,6 +172,11 @@ typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
+// WM_ACTIVATE (low word of wParam)
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
 // WM_SIZE
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
@@ -448,6 +453,15 @@ BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info);
 int GetSystemMetrics(int index);
 // The host of the display sets the screen size; the default is 1920 x 1080.
 void Win32SetScreenSize(int width, int height);
+// The work area (the screen less the desktop's panels): rcWork of the monitor and
+// SPI_GETWORKAREA. The display host sets it from the desktop; nullptr means none, and then
+// the work area is the whole screen. An area reaching outside the screen is cut to it; one
+// with nothing left inside the screen counts as none.
+void Win32SetWorkArea(const RECT* area);
+#define SPI_GETWORKAREA 0x0030
+// SPI_GETWORKAREA fills the RECT that pvParam points to. Other actions, or a null pvParam,
+// fail with ERROR_INVALID_PARAMETER.
+BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 BOOL GetCursorPos(LPPOINT point);
 void Win32SetCursorPos(int x, int y);
 
