@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev
   libx11-dev libxi-dev libudev-dev
   xvfb xdotool x11-apps imagemagick fonts-dejavu-core ccache
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -6,11 +6,13 @@
 
 #define CORVANE_PANEL_CLASSES(X) \
     /* Device bar, profile list and custom controls */ \
+    X(CDeviceProfileUI, L"DeviceProfile") \
     /* Key, light, macro, recoil and headset panels */ \
     /* end of classes */
 
 // Tags CreatePanelControl answers with the root of a nested layout: X(tag, layout file).
 #define CORVANE_PANEL_LAYOUTS(X) \
     /* Device bar, profile list and custom controls */ \
+    X(L"DeviceProfileUI", L"XML\\CustomControlXML\\DeviceProfile.xml") \
     /* Key, light, macro, recoil and headset panels */ \
     /* end of layouts */
