@@ -598,7 +598,10 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
             XSetInputFocus(dpy, m_window, RevertToParent, CurrentTime);
         }
         break;
-    case UnmapNotify: m_mapped = false; break;
+    case UnmapNotify:
+        m_mapped = false;
+        HideToolTip();
+        break;
     case FocusIn:
         if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) {
             // Focus that only follows the pointer (no one set it) does not activate.
