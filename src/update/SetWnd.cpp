@@ -954,8 +954,7 @@ LRESULT CSetWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHa
         return 0;
     }
     const BOOL zoomed = IsZoomed(m_hWnd);
-    const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-    bHandled = true;
+    const LRESULT result = WindowImplBase::OnSysCommand(uMsg, wParam, lParam, bHandled);
     if (zoomed != IsZoomed(m_hWnd) && m_pMaxBtn != nullptr && m_pRestoreBtn != nullptr) {
         m_pMaxBtn->SetVisible(!IsZoomed(m_hWnd));
         m_pRestoreBtn->SetVisible(IsZoomed(m_hWnd) != FALSE);
@@ -989,9 +988,6 @@ LRESULT CSetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bo
         OnInstallerStatus(wParam, lParam);
         bHandled = true;
         return 0;
-    }
-    if (uMsg == WM_SYSCOMMAND) {
-        return OnSysCommand(uMsg, wParam, lParam, bHandled);
     }
     if (uMsg == WM_DPICHANGED) {
         m_pm.SetDPI(LOWORD(wParam));
