@@ -41,3 +41,11 @@ public:
     // the device is reachable and whether it runs through the receiver.
     virtual CHidTransport& GetCommandTransport() = 0;
 };
+
+// Window messages the pages and panels send to their host window (SendMessageW).
+inline constexpr UINT WM_DEVICE_PROFILE_INDEX = 0xD00;
+inline constexpr UINT WM_DEVICE_BATTERY_LEVEL = 0xD01;
+// wParam the page's list index, lParam 1 link up, 0 link lost.
+inline constexpr UINT WM_DEVICE_LINK_STATE = 0xD03;
+inline constexpr UINT WM_SCREEN_UNDO_READY = 1012;
+inline constexpr UINT WM_SCREEN_CHANGED = 1013;

@@ -7,6 +7,7 @@
 #define CORVANE_PANEL_CLASSES(X) \
     /* Device bar, profile list and custom controls */ \
     X(CDeviceProfileUI, L"DeviceProfile") \
+    X(CDeviceOptionUI, nullptr) \
     /* Key, light, macro, recoil and headset panels */ \
     /* end of classes */
 

@@ -283,13 +283,15 @@ bool PollToolTip(Display* dpy, bool shown, Box& box, int timeoutMs = 5000) {
     return false;
 }
 
-// "r,g,b" of one pixel of a PNG.
+// "r,g,b" of one pixel of a PNG, whatever colour type the file was written with.
 std::string PixelAt(const std::string& png, int x, int y) {
-    std::string p = RunCommand("convert " + png + " -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) +
-                               "}]' info:");
-    auto open = p.find('(');
-    auto close = p.find(')');
-    return open == std::string::npos || close == std::string::npos ? p : p.substr(open + 1, close - open - 1);
+    const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+    std::string format;
+    for (const char* channel : {"r", "g", "b"}) {
+        if (!format.empty()) format += ",";
+        format += "%[fx:int(255*" + at + "." + channel + "+0.5)]";
+    }
+    return RunCommand("convert " + png + " -format '" + format + "' info:");
 }
 
 void SetCardinals(Display* dpy, const char* name, const std::vector<long>& values) {
@@ -329,7 +331,7 @@ TEST_F(DuiE2E, resting_pointer_reports_one_hover_and_shows_the_tooltip_until_lea
         if (back != "255,255,225") usleep(100000);
     }
     EXPECT_EQ(back, "255,255,225");
-    EXPECT_EQ(PixelAt(shot, tip.x, tip.y), "118,118,118");
+    EXPECT_EQ(PixelAt(shot, tip.x, tip.y), "118,118,118") << "border of the tooltip at " << tip.x << "," << tip.y;
     // Some text: the darkest pixel inside is far darker than the background.
     std::string darkest = RunCommand("convert " + shot + " -crop " + std::to_string(tip.width - 4) + "x" +
                                      std::to_string(tip.height - 4) + "+" + std::to_string(tip.x + 2) + "+" +
@@ -348,6 +350,18 @@ TEST_F(DuiE2E, resting_pointer_reports_one_hover_and_shows_the_tooltip_until_lea
     Xdotool("click 1");
     EXPECT_TRUE(app.WaitFor("click btn_hello", rest, 5000));
     EXPECT_TRUE(PollToolTip(dpy, false, tip)) << "tooltip stayed after a click";
+    const int oneLine = tip.height;
+
+    // A title goes on a line of its own over the text.
+    const Point stats = app.Screen("btn_stats");
+    Xdotool("mousemove " + std::to_string(stats.x) + " " + std::to_string(stats.y));
+    ASSERT_TRUE(PollToolTip(dpy, true, tip));
+    EXPECT_GT(tip.height, oneLine + 8);
+    usleep(200000);
+    RunCommand("import -display " + m_x.Display() + " -window root " + std::string(DUI_E2E_OUT_DIR) +
+               "dui_e2e_tooltip_title.png");
+    Xdotool("mousemove 10 10");
+    EXPECT_TRUE(PollToolTip(dpy, false, tip));
 
     const Point quit = app.Screen("btn_quit");
     Xdotool("mousemove " + std::to_string(quit.x) + " " + std::to_string(quit.y) + " click 1");
