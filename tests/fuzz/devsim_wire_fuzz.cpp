@@ -1,19 +1,18 @@
 // Frames from the device simulator as the HID layer's devsim backend reads them: an in-process
-// server on a scratch socket sends the input's bytes, and the backend enumerates, opens an
-// interface and runs every kind of request over it.
+// server on a scratch socket answers with the input's bytes while the backend lists the
+// interfaces (its watch connection), opens one and runs every kind of request over it.
 //
-// Input: parts, each a u16 length (little-endian) and that many bytes.
-//   part 0   all the server sends on the enumeration connection
-//   part 1   all it sends on the open connection at once (hello and open replies, and anything
-//            unsolicited)
-//   part 2.. what it sends after each further request arrives
-// The server hangs up once a part does not finish the reply the backend waits for, so no
-// request waits for the backend's own time-out.
+// Input: u8 mode (bit 0: list the interfaces, bit 1: open one and make requests), then parts,
+// each a u16 length (little-endian) and that many bytes. The server handles one connection at
+// a time; for every request it gets it sends parts, in input order across connections, until
+// one of them finishes a reply to that request. When the parts run out it hangs up, so no
+// request waits for the backend's own time-out. Unsolicited frames may sit anywhere in a part.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -58,21 +57,16 @@ bool recv_all(int fd, std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// The next request frame from the backend after its hello and open; false at end of stream.
-bool read_request(int fd) {
-    for (;;) {
-        std::uint8_t head[w::kHeaderSize];
-        if (!recv_all(fd, head, sizeof head)) return false;
-        w::Header h;
-        if (!w::decode_header(head, h)) return false;
-        std::vector<std::uint8_t> payload(h.length);
-        if (!recv_all(fd, payload.data(), payload.size())) return false;
-        if (h.type != w::MsgType::kHello && h.type != w::MsgType::kOpen) return true;
-    }
+// The next request frame from the backend; false at end of stream.
+bool read_request(int fd, w::Header& h) {
+    std::uint8_t head[w::kHeaderSize];
+    if (!recv_all(fd, head, sizeof head) || !w::decode_header(head, h)) return false;
+    std::vector<std::uint8_t> payload(h.length);
+    return recv_all(fd, payload.data(), payload.size());
 }
 
-// True when a frame finished after `from` in `stream` is a well-formed reply to `seq`, read as
-// the backend frames the stream.
+// True when a frame finished after `from` in `stream` is a reply to `seq`, read as the backend
+// frames the stream from its start.
 bool answers(const std::string& stream, std::size_t from, std::uint32_t seq) {
     std::size_t pos = 0;
     while (stream.size() - pos >= w::kHeaderSize) {
@@ -81,14 +75,13 @@ bool answers(const std::string& stream, std::size_t from, std::uint32_t seq) {
             return false;
         const std::size_t end = pos + w::kHeaderSize + h.length;
         if (end > stream.size()) return false;
-        if (h.type == w::MsgType::kReply && h.length < w::kReplyStatusSize) return false;
         if (end > from && h.type == w::MsgType::kReply && h.seq == seq) return true;
         pos = end;
     }
     return false;
 }
 
-void drain_and_close(int fd) {
+void hang_up(int fd) {
     ::shutdown(fd, SHUT_WR);
     char sink[4096];
     while (wait_readable(fd) && ::recv(fd, sink, sizeof sink, 0) > 0) {
@@ -96,31 +89,33 @@ void drain_and_close(int fd) {
     ::close(fd);
 }
 
-int accept_one() {
-    if (!wait_readable(g_listen)) return -1;
-    return ::accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC);
-}
+struct Server {
+    std::vector<std::string> parts;
+    std::size_t next = 0;
+    std::atomic<bool> done{false};
 
-void serve(const std::vector<std::string>& parts) {
-    int fd = accept_one();
-    if (fd < 0) return;
-    send_all(fd, parts.size() > 0 ? parts[0] : std::string());
-    drain_and_close(fd);
-
-    fd = accept_one();
-    if (fd < 0) return;
-    std::string stream = parts.size() > 1 ? parts[1] : std::string();
-    send_all(fd, stream);
-    // The backend numbers an open connection's requests from 2 on.
-    std::uint32_t seq = 2;
-    for (std::size_t k = 2; k < parts.size(); ++k, ++seq) {
-        if (!read_request(fd)) break;
-        const std::size_t from = stream.size();
-        stream += parts[k];
-        if (!send_all(fd, parts[k]) || !answers(stream, from, seq)) break;
+    void run() {
+        while (!done) {
+            pollfd p{g_listen, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const int fd = ::accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) serve(fd);
+        }
     }
-    drain_and_close(fd);
-}
+
+    void serve(int fd) {
+        std::string stream;
+        w::Header request;
+        while (read_request(fd, request)) {
+            const std::size_t from = stream.size();
+            do {
+                if (next == parts.size() || !send_all(fd, parts[next])) return hang_up(fd);
+                stream += parts[next++];
+            } while (!answers(stream, from, request.seq));
+        }
+        ::close(fd);
+    }
+};
 
 }  // namespace
 
@@ -138,42 +133,57 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
-    std::vector<std::string> parts;
-    while (!in.empty() && parts.size() < 8) parts.emplace_back(in.bytes(in.u16()));
+    const std::uint8_t mode = in.u8();
+    Server server;
+    while (!in.empty() && server.parts.size() < 16) server.parts.emplace_back(in.bytes(in.u16()));
+    std::thread thread([&server] { server.run(); });
 
-    std::thread server(serve, parts);
-    auto backend = hid::make_devsim_backend(g_path);
-    std::vector<hid::InterfaceInfo> found;
-    std::string error;
-    if (backend->enumerate(found, error)) {
-        for (const hid::InterfaceInfo& i : found) {
-            fuzz::expect(!i.descriptor.empty() && i.descriptor.size() <= w::kMaxDescriptor,
-                         "an enumerated descriptor has a length the wire allows");
-        }
-    } else {
-        fuzz::expect(!error.empty(), "a failed enumeration says why");
-    }
     hid::InterfaceInfo target;
-    target.instance = found.empty() ? "devsim.1.0" : found.front().instance;
-    int open_error = 0;
-    std::unique_ptr<hid::Connection> c = backend->open(target, true, true, open_error);
-    if (c) {
-        std::vector<std::uint8_t> seen;
-        hid::ConnectionSink sink;
-        sink.on_input = [&seen](const std::uint8_t* d, std::size_t n) { seen.assign(d, d + n); };
-        sink.on_gone = [](int) {};
-        c->start(std::move(sink));
-        std::uint8_t buffer[65] = {4};
-        const int got = c->get_feature(buffer, sizeof buffer);
-        fuzz::expect(got <= static_cast<int>(sizeof buffer), "a feature report fits its buffer");
-        std::uint8_t small[3] = {4};
-        fuzz::expect(c->get_input_report(small, sizeof small) <= 3, "an input report fits its buffer");
-        c->write(buffer, 64);
-        c->set_feature(buffer, 9);
-        c->set_output_report(buffer, 2);
-        c->stop();
-        c.reset();
+    target.instance = "devsim.1.0";
+    if (mode & 1) {
+        auto backend = hid::make_devsim_backend(g_path);
+        for (int round = 0; round < 2; ++round) {
+            hid::InterfaceList list;
+            std::string error;
+            if (!backend->snapshot(list, error)) {
+                fuzz::expect(!error.empty(), "a failed listing says why");
+                break;
+            }
+            fuzz::expect(list != nullptr, "a listing has a list");
+            if (std::getenv("CORVANE_FUZZ_VERBOSE"))
+                std::fprintf(stderr, "listed %zu interfaces\n", list->size());
+            for (const hid::InterfaceInfo& i : *list) {
+                fuzz::expect(!i.descriptor.empty() && i.descriptor.size() <= w::kMaxDescriptor,
+                             "a listed descriptor has a length the wire allows");
+                target = i;
+            }
+        }
     }
-    server.join();
+    if (mode & 2) {
+        auto backend = hid::make_devsim_backend(g_path);
+        int open_error = 0;
+        std::unique_ptr<hid::Connection> c = backend->open(target, true, true, open_error);
+        if (std::getenv("CORVANE_FUZZ_VERBOSE"))
+            std::fprintf(stderr, "open %s: %d\n", target.instance.c_str(), c ? 0 : open_error);
+        if (c) {
+            std::vector<std::uint8_t> seen;
+            hid::ConnectionSink sink;
+            sink.on_input = [&seen](const std::uint8_t* d, std::size_t n) { seen.assign(d, d + n); };
+            sink.on_gone = [](int) {};
+            c->start(std::move(sink));
+            std::uint8_t buffer[65] = {4};
+            fuzz::expect(c->get_feature(buffer, sizeof buffer) <= static_cast<int>(sizeof buffer),
+                         "a feature report fits its buffer");
+            std::uint8_t small[3] = {4};
+            fuzz::expect(c->get_input_report(small, sizeof small) <= 3,
+                         "an input report fits its buffer");
+            c->write(buffer, 64);
+            c->set_feature(buffer, 9);
+            c->set_output_report(buffer, 2);
+            c->stop();
+        }
+    }
+    server.done = true;
+    thread.join();
     return 0;
 }

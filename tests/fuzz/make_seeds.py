@@ -42,23 +42,36 @@ def parts(*chunks):
 
 HELLO_REPLY = reply(1, 0, struct.pack('<IHH', MAGIC, VERSION, 0))
 feature = bytes([4]) + bytes(range(1, 64))
-put('devsim_wire', 'conversation', parts(
-    HELLO_REPLY + reply(2, 0, struct.pack('<I', 2) + record(1, 0) + record(1, 1)),
-    HELLO_REPLY + reply(2, 0, struct.pack('<I', 7)) + frame(INPUT_REPORT, 0, struct.pack('<I', 7) + feature)
-    + frame(ARRIVED, 0, struct.pack('<I', 2)),
-    reply(2, 0, feature),
-    reply(3, 0, bytes([4, 9])),
-    reply(4, 0, struct.pack('<I', 64)),
-    reply(5, 0, struct.pack('<I', 9)),
-    reply(6, 0, struct.pack('<I', 2)) + frame(REMOVED, 0, struct.pack('<I', 1))))
-put('devsim_wire', 'errors', parts(
-    HELLO_REPLY + reply(2, 0, struct.pack('<I', 1) + record(3, 0, desc=DESCRIPTOR[:7])),
-    HELLO_REPLY + reply(2, 0, struct.pack('<I', 1)),
+
+
+def wire_seed(mode, *chunks):
+    return bytes([mode]) + parts(*chunks)
+
+
+# Listing: the first list, an arrival that asks for another, the second list.
+LISTING = [HELLO_REPLY,
+           frame(ARRIVED, 0, struct.pack('<I', 2)) + reply(2, 0, struct.pack('<I', 2) + record(1, 0) + record(1, 1)),
+           reply(3, 0, struct.pack('<I', 3) + record(1, 0) + record(1, 1) + record(2, 0, pid=0x9999, serial=b''))]
+# An opened interface: hello, open with a report waiting, then one reply per request.
+OPENED = [HELLO_REPLY,
+          reply(2, 0, struct.pack('<I', 7)) + frame(INPUT_REPORT, 0, struct.pack('<I', 7) + feature),
+          reply(2, 0, feature),
+          frame(INPUT_REPORT, 0, struct.pack('<I', 7) + bytes([4, 1])) + reply(3, 0, bytes([4, 9])),
+          reply(4, 0, struct.pack('<I', 64)),
+          reply(5, 0, struct.pack('<I', 9)),
+          reply(6, 0, struct.pack('<I', 2)) + frame(REMOVED, 0, struct.pack('<I', 1))]
+put('devsim_wire', 'listing', wire_seed(1, *LISTING))
+put('devsim_wire', 'opened', wire_seed(2, *OPENED))
+put('devsim_wire', 'listing_then_opened', wire_seed(3, *LISTING, *OPENED))
+put('devsim_wire', 'errors', wire_seed(3,
+    HELLO_REPLY, reply(2, 0, struct.pack('<I', 1) + record(3, 0, desc=DESCRIPTOR[:7])),
+    reply(1, 71),
+    HELLO_REPLY, reply(2, 0, struct.pack('<I', 1)),
     frame(INPUT_REPORT, 0, struct.pack('<I', 1)) + reply(2, 110),
     reply(3, 0, bytes([4, 1, 2, 3, 4])),
     reply(4, 19),
     reply(5, 32)))
-put('devsim_wire', 'refused_hello', parts(reply(1, 71), reply(1, 0, struct.pack('<IHH', MAGIC, 2, 0))))
+put('devsim_wire', 'wrong_version', wire_seed(3, reply(1, 0, struct.pack('<IHH', MAGIC, 2, 0))))
 
 
 # ---- simulator host requests -------------------------------------------------------------------
