@@ -117,6 +117,14 @@ TEST(Input, TooltipShowsOnHoverAndGoesOnLeaveClickAndKey) {
     ui.host->MouseHover(n.x, n.y);
     EXPECT_EQ(ui.host->GetToolTip(), L"");
 
+    // A title and text of the program's replace the plain tooltip.
+    ui.Find(L"b")->SetUserToolTitle(L"Key 2");
+    ui.Find(L"b")->SetUserToolText(L"Forward");
+    ui.host->MouseMove(b.x, b.y);
+    ui.host->MouseHover(b.x, b.y);
+    EXPECT_EQ(ui.host->GetToolTipTitle(), L"Key 2");
+    EXPECT_EQ(ui.host->GetToolTip(), L"Forward");
+
     struct Case {
         const char* what;
         std::function<void()> act;

@@ -26,6 +26,10 @@ public:
                     std::printf("ready %ls %d %d\n", name, static_cast<int>((rc.left + rc.right) / 2), static_cast<int>((rc.top + rc.bottom) / 2));
                 }
             }
+            if (CControlUI* stats = m_pm.FindControl(L"btn_stats")) {
+                stats->SetUserToolTitle(L"Stats");
+                stats->SetUserToolText(L"Counts how often the loop woke");
+            }
             PrintWorkArea("workarea");
             std::fflush(stdout);
         } else if (msg.sType == L"click" && msg.pSender != nullptr) {

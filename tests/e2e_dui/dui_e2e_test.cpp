@@ -350,6 +350,18 @@ TEST_F(DuiE2E, resting_pointer_reports_one_hover_and_shows_the_tooltip_until_lea
     Xdotool("click 1");
     EXPECT_TRUE(app.WaitFor("click btn_hello", rest, 5000));
     EXPECT_TRUE(PollToolTip(dpy, false, tip)) << "tooltip stayed after a click";
+    const int oneLine = tip.height;
+
+    // A title goes on a line of its own over the text.
+    const Point stats = app.Screen("btn_stats");
+    Xdotool("mousemove " + std::to_string(stats.x) + " " + std::to_string(stats.y));
+    ASSERT_TRUE(PollToolTip(dpy, true, tip));
+    EXPECT_GT(tip.height, oneLine + 8);
+    usleep(200000);
+    RunCommand("import -display " + m_x.Display() + " -window root " + std::string(DUI_E2E_OUT_DIR) +
+               "dui_e2e_tooltip_title.png");
+    Xdotool("mousemove 10 10");
+    EXPECT_TRUE(PollToolTip(dpy, false, tip));
 
     const Point quit = app.Screen("btn_quit");
     Xdotool("mousemove " + std::to_string(quit.x) + " " + std::to_string(quit.y) + " click 1");

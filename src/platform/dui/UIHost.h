@@ -57,7 +57,8 @@ public:
     // pointer moved onto another control). Hosts report one hover per entry into the window
     // on their own; this adds one, as TrackMouseEvent does.
     virtual void TrackHover() {}
-    // UI thread. Shows a tooltip for the pointer at client point pt, or hides it.
-    virtual void ShowToolTip(LPCTSTR /*text*/, POINT /*pt*/) {}
+    // UI thread. Shows a tooltip (a title line, which may be empty, over the text) for the
+    // pointer at client point pt, or hides it.
+    virtual void ShowToolTip(LPCTSTR /*title*/, LPCTSTR /*text*/, POINT /*pt*/) {}
     virtual void HideToolTip() {}
 };

@@ -136,7 +136,8 @@ bool CUIHostOffscreen::WritePng(const char* path) const {
 
 // ---- input ----
 
-void CUIHostOffscreen::ShowToolTip(LPCTSTR text, POINT pt) {
+void CUIHostOffscreen::ShowToolTip(LPCTSTR title, LPCTSTR text, POINT pt) {
+    m_toolTitle = title != nullptr ? title : L"";
     m_toolTip = text != nullptr ? text : L"";
     m_toolTipAt = pt;
 }

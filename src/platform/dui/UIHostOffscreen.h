@@ -37,8 +37,8 @@ public:
     HWND GetHWND() const override { return m_hwndTimers; }
     void OnResize(int cx, int cy) override;
     void TrackHover() override { ++m_hoverTracks; }
-    void ShowToolTip(LPCTSTR text, POINT pt) override;
-    void HideToolTip() override { m_toolTip.clear(); }
+    void ShowToolTip(LPCTSTR title, LPCTSTR text, POINT pt) override;
+    void HideToolTip() override { m_toolTip.clear(); m_toolTitle.clear(); }
 
     // ---- size and pixels ----
     // Resizes the surface and tells the window (kSize), as a user resizing it would.
@@ -80,6 +80,7 @@ public:
     int HoverTrackCount() const { return m_hoverTracks; }
     // The tooltip shown now ("" when none) and the client point it was shown for.
     const std::wstring& GetToolTip() const { return m_toolTip; }
+    const std::wstring& GetToolTipTitle() const { return m_toolTitle; }
     POINT GetToolTipPoint() const { return m_toolTipAt; }
 
     // ---- time ----
@@ -105,6 +106,7 @@ private:
     POINT m_ptLast{0, 0};
     int m_hoverTracks = 0;
     std::wstring m_toolTip;
+    std::wstring m_toolTitle;
     POINT m_toolTipAt{0, 0};
     struct Timer {
         UINT elapse;

@@ -350,10 +350,11 @@ void CUIHostX11::PointerAt(int x, int y, int rootX, int rootY, unsigned int stat
     if (m_hover.Move(x, y)) ArmHover(true);
 }
 
-void CUIHostX11::ShowToolTip(LPCTSTR text, POINT pt) {
+void CUIHostX11::ShowToolTip(LPCTSTR title, LPCTSTR text, POINT pt) {
     if (m_window == 0 || !m_mapped) return;
     if (!m_tip) m_tip = std::make_unique<CUIToolTipX11>(m_x, m_pm);
-    m_tip->Show(text != nullptr ? std::wstring(text) : std::wstring(), pt.x + m_rootDX, pt.y + m_rootDY);
+    m_tip->Show(title != nullptr ? std::wstring(title) : std::wstring(),
+                text != nullptr ? std::wstring(text) : std::wstring(), pt.x + m_rootDX, pt.y + m_rootDY);
 }
 
 void CUIHostX11::HideToolTip() {

@@ -53,7 +53,7 @@ public:
     void SetCursor(UICursor cursor) override;
     HWND GetHWND() const override;
     void TrackHover() override;
-    void ShowToolTip(LPCTSTR text, POINT pt) override;
+    void ShowToolTip(LPCTSTR title, LPCTSTR text, POINT pt) override;
     void HideToolTip() override;
 
     // XEventSink

@@ -1055,7 +1055,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         if (m_pEventHover != c) return false;
         CDuiString tip = c->GetToolTip();
         if (!tip.IsEmpty() && m_pHost) {
-            m_pHost->ShowToolTip(tip.GetData(), pt);
+            m_pHost->ShowToolTip(c->GetUserToolTitle().GetData(), tip.GetData(), pt);
             m_bToolTipShown = true;
         }
         return false;

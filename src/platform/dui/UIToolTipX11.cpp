@@ -4,12 +4,14 @@
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 
 #include "platform/dui/UIHostX11Input.h"
 #include "platform/dui/UIManager.h"
 #include "platform/dui/UIRender.h"
+#include "platform/dui/UIUtil.h"
 #include "platform/win32/window.h"
 
 namespace {
@@ -18,7 +20,17 @@ constexpr int kPadding = 4;
 constexpr int kMaxTextWidth = 400;
 // Roughly the height of the pointer: the tip must not sit under it.
 constexpr int kBelowPointer = 20;
-constexpr UINT kTextStyle = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX;
+
+cairo_t* MeasureContext() {
+    thread_local cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    thread_local cairo_t* cr = cairo_create(surface);
+    return cr;
+}
+
+void SetSource(cairo_t* cr, unsigned int argb) {
+    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                          ((argb >> 24) & 0xFF) / 255.0);
+}
 }  // namespace
 
 CUIToolTipX11::CUIToolTipX11(duix11::XConnection* x, CPaintManagerUI& pm) : m_x(x), m_pm(pm) {}
@@ -30,7 +42,36 @@ CUIToolTipX11::~CUIToolTipX11() {
     XFlush(m_x->GetDisplay());
 }
 
-void CUIToolTipX11::Show(const std::wstring& text, int rootX, int rootY) {
+PangoLayout* CUIToolTipX11::MakeLayout(cairo_t* cr) const {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    const TFontInfo* font = m_pm.GetFontInfo(-1);
+    PangoFontDescription* desc = pango_font_description_new();
+    const std::string family = font != nullptr ? duiutil::ToUtf8(font->sFontName.GetData()) : std::string();
+    pango_font_description_set_family(desc, family.empty() ? "Sans" : family.c_str());
+    const int px = m_pm.GetDPIObj()->Scale(font != nullptr ? font->iSize : 12);
+    pango_font_description_set_absolute_size(desc, std::max(1, px) * PANGO_SCALE);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    std::string text;
+    if (!m_title.empty()) text = duiutil::ToUtf8(m_title) + "\n";
+    const auto titleBytes = static_cast<guint>(text.size());
+    text += duiutil::ToUtf8(m_text);
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    if (titleBytes > 0) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        PangoAttribute* bold = pango_attr_weight_new(PANGO_WEIGHT_BOLD);
+        bold->start_index = 0;
+        bold->end_index = titleBytes;
+        pango_attr_list_insert(attrs, bold);
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
+    pango_layout_set_width(layout, m_pm.GetDPIObj()->Scale(kMaxTextWidth) * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    return layout;
+}
+
+void CUIToolTipX11::Show(const std::wstring& title, const std::wstring& text, int rootX, int rootY) {
     if (text.empty()) {
         Hide();
         return;
@@ -51,21 +92,25 @@ void CUIToolTipX11::Show(const std::wstring& text, int rootX, int rootY) {
         XSetClassHint(dpy, m_window, &klass);
         m_x->Register(m_window, this);
     }
-    CDPI* dpi = m_pm.GetDPIObj();
-    const int pad = dpi->Scale(kPadding);
-    SIZE textSize = CRenderEngine::GetTextSize(&m_pm, text.c_str(), -1, kTextStyle, dpi->Scale(kMaxTextWidth));
-    SIZE size{std::max<LONG>(1, textSize.cx + 2 * pad), std::max<LONG>(1, textSize.cy + 2 * pad)};
+    const bool changed = title != m_title || text != m_text;
+    m_title = title;
+    m_text = text;
+    PangoLayout* layout = MakeLayout(MeasureContext());
+    int tw = 0;
+    int th = 0;
+    pango_layout_get_pixel_size(layout, &tw, &th);
+    g_object_unref(layout);
+    const int pad = m_pm.GetDPIObj()->Scale(kPadding);
+    m_size = SIZE{std::max(1, tw + 2 * pad), std::max(1, th + 2 * pad)};
     RECT area{};
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) area = RECT{0, 0, 1920, 1080};
-    POINT at = dui::x11::PlaceToolTip(POINT{rootX, rootY}, size, area, dpi->Scale(kBelowPointer));
-    const bool same = m_shown && text == m_text && size.cx == m_size.cx && size.cy == m_size.cy;
-    m_text = text;
-    m_size = size;
-    XMoveResizeWindow(dpy, m_window, at.x, at.y, static_cast<unsigned>(size.cx), static_cast<unsigned>(size.cy));
+    POINT at = dui::x11::PlaceToolTip(POINT{rootX, rootY}, m_size, area, m_pm.GetDPIObj()->Scale(kBelowPointer));
+    XMoveResizeWindow(dpy, m_window, at.x, at.y, static_cast<unsigned>(m_size.cx), static_cast<unsigned>(m_size.cy));
     if (!m_shown) {
+        // Painted on its first Expose.
         XMapRaised(dpy, m_window);
         m_shown = true;
-    } else if (!same) {
+    } else if (changed) {
         Paint();
     }
     XFlush(dpy);
@@ -93,8 +138,11 @@ void CUIToolTipX11::Paint() {
     CRenderEngine::DrawColor(hdc, all, kBackColor);
     CRenderEngine::DrawRect(hdc, all, 1, kBorderColor);
     const int pad = m_pm.GetDPIObj()->Scale(kPadding);
-    RECT text{pad, pad, m_size.cx - pad, m_size.cy - pad};
-    CRenderEngine::DrawText(hdc, &m_pm, text, m_text.c_str(), kTextColor, -1, kTextStyle);
+    PangoLayout* layout = MakeLayout(cr);
+    SetSource(cr, kTextColor);
+    cairo_move_to(cr, pad, pad);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
     cairo_pop_group_to_source(cr);
     cairo_paint(cr);
     cairo_destroy(cr);

@@ -1,6 +1,6 @@
 // The tooltip of an X11 window of the toolkit: a small override-redirect window beside the
-// pointer, drawn with the window's own fonts (CRenderEngine). Created on first show and
-// kept, unmapped, until the host goes. UI thread only.
+// pointer, drawn with Pango in the window's default font (a title in bold over the text).
+// Created on first show and kept, unmapped, until the host goes. UI thread only.
 #pragma once
 
 #include <string>
@@ -17,8 +17,9 @@ public:
     CUIToolTipX11(const CUIToolTipX11&) = delete;
     CUIToolTipX11& operator=(const CUIToolTipX11&) = delete;
 
-    // Shows `text` for a pointer at (rootX, rootY), inside the work area. Empty text hides.
-    void Show(const std::wstring& text, int rootX, int rootY);
+    // Shows `title` (none when empty) over `text` for a pointer at (rootX, rootY), inside the
+    // work area. Empty text hides.
+    void Show(const std::wstring& title, const std::wstring& text, int rootX, int rootY);
     void Hide();
     bool IsShown() const { return m_shown; }
     unsigned long GetXWindow() const { return m_window; }
@@ -32,10 +33,13 @@ public:
 
 private:
     void Paint();
+    // The laid-out title and text (caller unrefs).
+    struct _PangoLayout* MakeLayout(struct _cairo* cr) const;
 
     duix11::XConnection* m_x;
     CPaintManagerUI& m_pm;
     unsigned long m_window = 0;
+    std::wstring m_title;
     std::wstring m_text;
     SIZE m_size{0, 0};
     bool m_shown = false;
