@@ -2,6 +2,7 @@
 #include "platform/input/hook.h"
 #include "platform/input/keymap.h"
 #include "platform/input/worker.h"
+#include "platform/input/xevents.h"
 
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
@@ -224,7 +225,7 @@ DWORD WINAPI CaptureThread(LPVOID parameter) {
     std::shared_ptr<Capture> capture(*static_cast<std::shared_ptr<Capture>*>(parameter));
     delete static_cast<std::shared_ptr<Capture>*>(parameter);
     Display* display = capture->display;
-    std::set<unsigned> down;
+    input::detail::KeyEventReader reader;
     int xfd = ConnectionNumber(display);
     while (capture->control.Continue()) {
         if (capture->stalled.load()) {
@@ -235,16 +236,10 @@ DWORD WINAPI CaptureThread(LPVOID parameter) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type != KeyPress && event.type != KeyRelease) continue;
-            unsigned keycode = event.xkey.keycode;
-            if (keycode < 8) continue;
-            unsigned evdev = keycode - 8;
+            unsigned evdev = 0;
             int value = 0;
-            if (event.type == KeyPress) {
-                value = down.insert(evdev).second ? 1 : 2;
-            } else {
-                down.erase(evdev);
-            }
+            if (event.type != KeyPress && event.type != KeyRelease) continue;
+            if (!reader.Read(event.type, event.xkey.keycode, evdev, value)) continue;
             DeliverKey(evdev, value, &capture->control);
             if (!capture->control.Continue()) break;
         }

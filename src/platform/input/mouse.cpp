@@ -2,6 +2,7 @@
 // window (the recorder's stop button included) still gets its clicks.
 #include "platform/input/hook.h"
 #include "platform/input/worker.h"
+#include "platform/input/xevents.h"
 
 #include "platform/win32/sync.h"
 #include "platform/win32/trace.h"
@@ -33,22 +34,9 @@ int g_nextId = 1;
 std::shared_ptr<Observer> g_observer;
 std::mutex g_lifeMutex;
 
-// The button message of an X button; 0 for buttons that are not reported (wheel, others).
-UINT ButtonMessage(unsigned button, bool down, DWORD& xbutton) {
-    xbutton = 0;
-    switch (button) {
-    case 1: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    case 2: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-    case 3: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    case 8: xbutton = XBUTTON1; return down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
-    case 9: xbutton = XBUTTON2; return down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
-    default: return 0;
-    }
-}
-
 void Deliver(unsigned button, bool down, int x, int y, input::detail::WorkerControl* from) {
     DWORD xbutton = 0;
-    UINT message = ButtonMessage(button, down, xbutton);
+    UINT message = input::detail::ButtonMessageOf(button, down, xbutton);
     if (!message) return;
     MOUSEHOOKSTRUCTEX record{};
     record.pt.x = x;
