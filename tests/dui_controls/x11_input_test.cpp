@@ -40,6 +40,31 @@ TEST(X11Input, key_messages_carry_scan_code_and_transition_bits) {
     EXPECT_EQ(static_cast<DWORD>(arrow.lParam), 0x01480001u);
 }
 
+TEST(X11Input, alt_turns_keys_into_system_keys) {
+    // X keycode 70 is evdev 62, F4 (scan code 0x3E); 64 is evdev 56, left Alt (0x38).
+    struct Case {
+        bool press;
+        unsigned long keysym;
+        unsigned int keycode;
+        unsigned int state;
+        UINT message;
+        DWORD lParam;
+    } cases[] = {
+        {true, XK_F4, 70, Mod1Mask, 0x0104u, 0x203E0001u},                // Alt+F4: WM_SYSKEYDOWN, Alt bit
+        {false, XK_F4, 70, Mod1Mask, 0x0105u, 0xE03E0001u},               // its release: WM_SYSKEYUP
+        {true, XK_Alt_L, 64, 0, 0x0104u, 0x20380001u},                    // the Alt key itself
+        {true, XK_F4, 70, 0, 0x0100u, 0x003E0001u},                       // F4 alone
+        {true, XK_F4, 70, Mod1Mask | ControlMask, 0x0100u, 0x003E0001u},  // Ctrl+Alt+F4 is no system key
+        {true, XK_F4, 70, ShiftMask, 0x0100u, 0x003E0001u},
+    };
+    for (const Case& c : cases) {
+        TranslatedMessage m = KeyMessage(c.press, false, c.keysym, c.keycode, c.state);
+        EXPECT_EQ(m.message, c.message) << c.keysym << " state " << c.state;
+        EXPECT_EQ(static_cast<DWORD>(m.lParam), c.lParam) << c.keysym << " state " << c.state;
+    }
+    EXPECT_EQ(KeyMessage(true, false, XK_F4, 70, Mod1Mask).wParam, 0x73u);
+}
+
 TEST(X11Input, buttons_and_wheel) {
     TranslatedMessage press = ButtonMessage(true, 1, ShiftMask, 10, 20, false);
     EXPECT_EQ(press.message, 0x0201u);

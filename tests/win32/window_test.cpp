@@ -442,3 +442,39 @@ TEST(Screen, WorkAreaFollowsTheDesktopAndFallsBackToTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DefaultProcedure, AltF4AsksTheTopLevelWindowToClose) {
+    struct Case {
+        const char* what;
+        WPARAM vk;
+        LPARAM lParam;
+        bool fromChild;
+        bool closes;
+    } cases[] = {
+        {"Alt+F4", VK_F4, LPARAM{1} << 29, false, true},
+        {"Alt+F4 in a child", VK_F4, LPARAM{1} << 29, true, true},
+        {"F4 without Alt", VK_F4, 0, false, false},
+        {"Alt+F3", 0x72, LPARAM{1} << 29, false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<WPARAM> commands;
+        int closes = 0;
+        Handler top = [&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+            if (m == WM_SYSCOMMAND) commands.push_back(w);
+            if (m == WM_CLOSE) ++closes;
+            return kDefault;
+        };
+        HWND hwnd = MakeWindow(&top);
+        HWND child = MakeWindow(nullptr, hwnd, WS_CHILD);
+        SendMessageW(c.fromChild ? child : hwnd, WM_SYSKEYDOWN, c.vk, c.lParam | 1);
+        // SC_CLOSE becomes WM_CLOSE, which the default procedure answers by destroying.
+        EXPECT_EQ(commands, c.closes ? std::vector<WPARAM>{SC_CLOSE} : std::vector<WPARAM>{}) << c.what;
+        EXPECT_EQ(closes, c.closes ? 1 : 0) << c.what;
+        EXPECT_EQ(IsWindow(hwnd) != FALSE, !c.closes) << c.what;
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    }
+}
+
+}  // namespace

@@ -678,26 +678,30 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
         char text[32] = {};
         KeySym keysym = 0;
         int n = XLookupString(&key, text, sizeof(text) - 1, &keysym, nullptr);
-        auto m = dui::x11::KeyMessage(press, press && m_autoRepeat, keysym, key.keycode);
+        auto m = dui::x11::KeyMessage(press, press && m_autoRepeat, keysym, key.keycode, key.state);
         m_autoRepeat = false;
         if (press) HideToolTip();
         Deliver(m.message, m.wParam, m.lParam);
+        // Characters typed with Alt are menu keys, not text (WM_SYSCHAR).
+        const UINT charMessage = m.message == WM_SYSKEYDOWN ? WM_SYSCHAR : duimsg::kChar;
         if (press) {
             // Latin-1 text from the lookup; other keysyms that carry a Unicode value.
             if (n > 0) {
                 for (int i = 0; i < n; ++i) {
                     auto ch = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
-                    if (ch >= 0x20 || ch == L'\r' || ch == L'\b' || ch == L'\t') Deliver(duimsg::kChar, ch, 1);
+                    if (ch >= 0x20 || ch == L'\r' || ch == L'\b' || ch == L'\t') Deliver(charMessage, ch, 1);
                 }
             } else if ((keysym & 0xFF000000u) == 0x01000000u) {
-                Deliver(duimsg::kChar, static_cast<WPARAM>(keysym & 0x00FFFFFFu), 1);
+                Deliver(charMessage, static_cast<WPARAM>(keysym & 0x00FFFFFFu), 1);
             }
         }
         break;
     }
     case ClientMessage:
+        // The window manager's close button arrives as the system's close command, so a window
+        // sees it as it sees Alt+F4.
         if (static_cast<Atom>(event.xclient.data.l[0]) == m_x->GetAtom("WM_DELETE_WINDOW")) {
-            Deliver(duimsg::kClose, 0, 0);
+            Deliver(WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         break;
     default: break;

@@ -28,6 +28,8 @@ constexpr UINT kWmMouseWheel = 0x020A;
 constexpr UINT kWmMouseHWheel = 0x020E;
 constexpr UINT kWmKeyDown = 0x0100;
 constexpr UINT kWmKeyUp = 0x0101;
+constexpr UINT kWmSysKeyDown = 0x0104;
+constexpr UINT kWmSysKeyUp = 0x0105;
 constexpr WPARAM kMkLButton = 0x0001;
 constexpr WPARAM kMkRButton = 0x0002;
 constexpr WPARAM kMkShift = 0x0004;
@@ -128,9 +130,12 @@ UINT VirtualKeyFromKeysym(unsigned long keysym) {
     return 0;
 }
 
-TranslatedMessage KeyMessage(bool press, bool autoRepeat, unsigned long keysym, unsigned int keycode) {
+TranslatedMessage KeyMessage(bool press, bool autoRepeat, unsigned long keysym, unsigned int keycode,
+                             unsigned int xState) {
     TranslatedMessage out;
-    out.message = press ? kWmKeyDown : kWmKeyUp;
+    const bool altKey = keysym == XK_Alt_L || keysym == XK_Alt_R;
+    const bool system = (altKey || (xState & Mod1Mask) != 0) && (xState & ControlMask) == 0;
+    out.message = system ? (press ? kWmSysKeyDown : kWmSysKeyUp) : (press ? kWmKeyDown : kWmKeyUp);
     out.wParam = VirtualKeyFromKeysym(keysym);
     unsigned int linuxCode = keycode >= 8 ? keycode - 8 : 0;
     unsigned int scan = linuxCode <= 0x58 ? linuxCode : 0;
@@ -144,6 +149,7 @@ TranslatedMessage KeyMessage(bool press, bool autoRepeat, unsigned long keysym, 
     }
     DWORD bits = 1u | ((scan & 0xFFu) << 16);
     if (extended) bits |= 1u << 24;
+    if (system) bits |= 1u << 29;  // Alt down
     if (!press || autoRepeat) bits |= 1u << 30;  // key was down before
     if (!press) bits |= 1u << 31;                // transition to up
     out.lParam = static_cast<LPARAM>(bits);

@@ -20,10 +20,12 @@ WPARAM MouseKeyStateFromX(unsigned int xState);
 // An X keysym as a virtual-key code (VK_*); 0 for a keysym with no virtual key.
 UINT VirtualKeyFromKeysym(unsigned long keysym);
 
-// The wParam/lParam pair of WM_KEYDOWN/WM_KEYUP for an X key event: the virtual key, a repeat
-// count of 1, the set-1 scan code derived from the X keycode (evdev keycode - 8) and the
-// previous-state and transition bits.
-TranslatedMessage KeyMessage(bool press, bool autoRepeat, unsigned long keysym, unsigned int keycode);
+// The WM_KEYDOWN/WM_KEYUP message of an X key event: the virtual key, a repeat count of 1, the
+// set-1 scan code derived from the X keycode (evdev keycode - 8) and the previous-state and
+// transition bits. With Alt held (xState) and no Ctrl, and for the Alt key itself, it is
+// WM_SYSKEYDOWN/WM_SYSKEYUP with the Alt bit (29) set, so Alt+F4 reaches the default procedure.
+TranslatedMessage KeyMessage(bool press, bool autoRepeat, unsigned long keysym, unsigned int keycode,
+                             unsigned int xState = 0);
 
 // A button press or release at client position (x, y). Buttons 4-7 are wheel steps: a press
 // becomes WM_MOUSEWHEEL (vertical, 120 per step) and the release nothing. doubleClick turns

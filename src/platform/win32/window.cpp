@@ -790,6 +790,18 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXT:
         return GetWindowTextW(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
     case WM_GETTEXTLENGTH: return GetWindowTextLengthW(hwnd);
+    case WM_SYSKEYDOWN:
+        // Alt+F4 (bit 29: Alt was down) asks the top-level window to close.
+        if (wParam == VK_F4 && (static_cast<DWORD>(lParam) & (1u << 29)) != 0) {
+            HWND top = hwnd;
+            while ((GetWindowLongPtrW(top, GWL_STYLE) & WS_CHILD) != 0) {
+                HWND parent = GetParent(top);
+                if (!parent) break;
+                top = parent;
+            }
+            SendMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;

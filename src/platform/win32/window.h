@@ -262,6 +262,10 @@ typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
 #define SC_CLOSE 0xF060
 #define SC_RESTORE 0xF120
 
+#ifndef VK_F4
+#define VK_F4 0x73
+#endif
+
 // PeekMessage
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -387,7 +391,9 @@ typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
 // This process's top-level windows.
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param);
 
-// Procedures
+// Procedures. The default procedure destroys a window on WM_CLOSE, turns Alt+F4
+// (WM_SYSKEYDOWN VK_F4 with Alt) into WM_SYSCOMMAND SC_CLOSE to the top-level window, and
+// carries out SC_CLOSE (sends WM_CLOSE), SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE.
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
