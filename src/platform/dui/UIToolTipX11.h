@@ -9,6 +9,8 @@
 #include "platform/win32/wintypes.h"
 
 class CPaintManagerUI;
+typedef struct _cairo cairo_t;
+typedef struct _PangoLayout PangoLayout;
 
 class CUIToolTipX11 : public duix11::XEventSink {
 public:
@@ -34,7 +36,7 @@ public:
 private:
     void Paint();
     // The laid-out title and text (caller unrefs).
-    struct _PangoLayout* MakeLayout(struct _cairo* cr) const;
+    PangoLayout* MakeLayout(cairo_t* cr) const;
 
     duix11::XConnection* m_x;
     CPaintManagerUI& m_pm;
