@@ -3,7 +3,9 @@
 //   "click <name>" for every click, "wakeups <n>" for a click on btn_stats,
 //   "workarea <l> <t> <r> <b>" once laid out and on a click on btn_stats, "activate <0|1>" per WM_ACTIVATE,
 //   "hover <x> <y>" per WM_MOUSEHOVER and "displaychange <w> <h> <l> <t> <r> <b>" per
-//   WM_DISPLAYCHANGE (the new size and the work area then).
+//   WM_DISPLAYCHANGE (the new size and the work area then), "syscommand <hex>" per WM_SYSCOMMAND and
+//   "close" per WM_CLOSE. The first SC_CLOSE is kept (the window stays); later ones close the
+//   window, which ends the program.
 // argv[1] is the folder of e2e.xml. Exit code 2: no display.
 #include <cstdio>
 
@@ -45,9 +47,23 @@ public:
         WindowImplBase::Notify(msg);
     }
 
+    LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+        std::printf("syscommand %x\n", static_cast<unsigned>(wParam));
+        std::fflush(stdout);
+        if (wParam == SC_CLOSE && !m_closeKept) {
+            m_closeKept = true;
+            bHandled = true;
+            return 0;
+        }
+        return WindowImplBase::OnSysCommand(uMsg, wParam, lParam, bHandled);
+    }
+
+    void OnFinalMessage(HWND) override { PostQuitMessage(0); }
+
     LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
         bHandled = false;
         switch (uMsg) {
+        case WM_CLOSE: std::printf("close\n"); break;
         case WM_ACTIVATE: std::printf("activate %d\n", static_cast<int>(LOWORD(wParam))); break;
         case WM_MOUSEHOVER: std::printf("hover %d %d\n", static_cast<int>(LOWORD(lParam)), static_cast<int>(HIWORD(lParam))); break;
         case WM_DISPLAYCHANGE:
@@ -61,6 +77,8 @@ public:
     }
 
 private:
+    bool m_closeKept = false;
+
     static void PrintWorkArea(const char* prefix) {
         RECT rc{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &rc, 0);

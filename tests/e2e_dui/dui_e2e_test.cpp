@@ -440,3 +440,42 @@ TEST_F(DuiE2E, work_area_follows_the_desktop_and_a_new_screen_size_is_announced)
     EXPECT_EQ(app.process->Wait(30000), 0);
     XCloseDisplay(dpy);
 }
+
+TEST_F(DuiE2E, window_manager_close_and_alt_f4_arrive_as_the_close_command) {
+    Display* dpy = XOpenDisplay(m_x.Display().c_str());
+    ASSERT_NE(dpy, nullptr);
+    App app;
+    ASSERT_TRUE(app.Start(m_x.Display()));
+    std::string id = Xdotool("search --sync --name DuiE2E");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    ASSERT_FALSE(id.empty());
+    const Window window = std::stoul(id);
+
+    // The window manager's close button: WM_DELETE_WINDOW of WM_PROTOCOLS. The program keeps
+    // the window the first time.
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, window, False, NoEventMask, &ev);
+    XSync(dpy, False);
+    std::string rest;
+    ASSERT_TRUE(app.WaitFor("syscommand ", rest, 5000)) << "no WM_SYSCOMMAND for the close request";
+    EXPECT_EQ(rest, "f060");
+
+    // Alt+F4 on the keyboard, typed into the focused window: the close command again, passed
+    // on this time, so WM_CLOSE follows and the window goes.
+    Xdotool("windowfocus --sync " + id);
+    Xdotool("key alt+F4");
+    std::vector<std::string> seen;
+    std::string line;
+    while (seen.size() < 2 && app.process->ReadLine(line, 5000)) {
+        if (line.rfind("syscommand ", 0) == 0 || line == "close") seen.push_back(line);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"syscommand f060", "close"}));
+    EXPECT_EQ(app.process->Wait(30000), 0);
+    XCloseDisplay(dpy);
+}
