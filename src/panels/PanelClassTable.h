@@ -8,6 +8,7 @@
     /* Device bar, profile list and custom controls */ \
     X(CDeviceProfileUI, L"DeviceProfile") \
     X(CDeviceOptionUI, nullptr) \
+    X(CMpDevicePowerUI, nullptr) \
     /* Key, light, macro, recoil and headset panels */ \
     /* end of classes */
 
