@@ -7,9 +7,11 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjsoncpp-dev libpugixml-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
   libcairo2-dev libpango1.0-dev libfontconfig-dev
   libx11-dev libxi-dev libudev-dev
   xvfb xdotool x11-apps imagemagick fonts-dejavu-core ccache
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -178,11 +178,12 @@ void Server::acceptLoop()
         int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        ++m_accepted;
         auto connection = std::make_shared<Connection>();
         connection->fd = fd;
         std::lock_guard lock(m_mutex);
-        // Join the threads of finished connections: the HID layer connects once per
-        // enumeration, so a long run would otherwise pile them up.
+        // Join the threads of finished connections: the HID layer connects once per opened
+        // interface, so a long run would otherwise pile them up.
         std::erase_if(m_finished, [](const std::shared_ptr<Connection>& c) {
             if (!c->done)
                 return false;

@@ -27,6 +27,8 @@ public:
     // Closes every connection and joins the threads. Called by the destructor.
     void stop();
     const std::string& socketPath() const { return m_path; }
+    // Connections accepted since start: shows a client that connects more than it must.
+    int acceptedConnections() const { return m_accepted; }
 
     struct Connection;
 
@@ -40,6 +42,7 @@ private:
     int m_listenFd = -1;
     int m_wakeFd = -1;
     std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_accepted{0};
     std::thread m_acceptThread;
     std::mutex m_mutex;
     std::vector<std::shared_ptr<Connection>> m_connections;

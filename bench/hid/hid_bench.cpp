@@ -1,10 +1,22 @@
-// The HID layer's own costs: parsing a report descriptor, decoding a notification report, and
-// one output report plus its input reply through the simulator socket.
+// The HID layer's own costs: parsing a report descriptor, decoding a notification report, one
+// output report plus its input reply through the simulator socket, a whole device scan, and the
+// CPU a process uses while it scans every 100 ms.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "hid/descriptors.h"
@@ -95,6 +107,145 @@ void BM_DevsimWriteAndReply(benchmark::State& state) {
     ::rmdir(folder.c_str());
 }
 BENCHMARK(BM_DevsimWriteAndReply)->UseRealTime();
+
+// What a configurator's device scan does: list the HID interfaces, then read every path.
+int scan_once() {
+    GUID guid;
+    HidD_GetHidGuid(&guid);
+    HDEVINFO set = SetupDiGetClassDevsW(&guid, nullptr, nullptr,
+                                        DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    if (set == INVALID_HANDLE_VALUE) return -1;
+    int found = 0;
+    std::vector<std::uint8_t> storage(1024);
+    for (DWORD i = 0;; ++i) {
+        SP_DEVICE_INTERFACE_DATA data{};
+        data.cbSize = sizeof data;
+        if (!SetupDiEnumDeviceInterfaces(set, nullptr, &guid, i, &data)) break;
+        auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(storage.data());
+        detail->cbSize = sizeof *detail;
+        if (SetupDiGetDeviceInterfaceDetailW(set, &data, detail,
+                                             static_cast<DWORD>(storage.size()), nullptr, nullptr))
+            ++found;
+    }
+    SetupDiDestroyDeviceInfoList(set);
+    return found;
+}
+
+// One whole scan of 8 device interfaces: the mouse on its cable (5) and three headsets (1 each).
+void BM_ScanEightInterfaces(benchmark::State& state) {
+    sim::Simulator simulator;
+    simulator.plug(sim::models::mouseOnCable());
+    for (int i = 0; i < 3; ++i) simulator.plug(sim::models::headset());
+    char dir[] = "/tmp/hidbenchXXXXXX";
+    const std::string folder = ::mkdtemp(dir);
+    sim::Server server(simulator);
+    std::string error;
+    if (!server.start(folder + "/devsim.sock", &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ::setenv(devsim_wire::kSocketEnv, server.socketPath().c_str(), 1);
+    hid::reset_backend_for_testing();
+    int found = scan_once();
+    for (auto _ : state) found = scan_once();
+    state.counters["interfaces"] = found;
+    server.stop();
+    ::unsetenv(devsim_wire::kSocketEnv);
+    hid::reset_backend_for_testing();
+    ::unlink((folder + "/devsim.sock").c_str());
+    ::rmdir(folder.c_str());
+}
+BENCHMARK(BM_ScanEightInterfaces)->UseRealTime();
+#endif
+
+#ifdef HID_BENCH_DEVSIM
+double cpu_seconds_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+double thread_cpu_seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double own_cpu_seconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A process that scans every 100 ms while four simulated devices stay plugged, with the
+// simulator in a process of its own: CPU of this process (and of the simulator) in percent of
+// one core over the run. $HID_BENCH_IDLE_SECONDS sets the length (20 s by default).
+void BM_IdleCpuScanningEvery100ms(benchmark::State& state) {
+    char dir[] = "/tmp/hidbenchXXXXXX";
+    const std::string folder = ::mkdtemp(dir);
+    const std::string socket = folder + "/devsim.sock";
+    const char* argv[] = {HID_BENCH_DEVSIM, "--socket", socket.c_str(), "--device", "mouse",
+                          "--device", "keyboard", "--device", "mousepad", "--device", "headset",
+                          nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, HID_BENCH_DEVSIM, nullptr, nullptr, const_cast<char**>(argv),
+                      environ) != 0) {
+        state.SkipWithError("cannot start devsim");
+        return;
+    }
+    for (int i = 0; i < 200 && ::access(socket.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
+    hid::reset_backend_for_testing();
+    const char* length = std::getenv("HID_BENCH_IDLE_SECONDS");
+    const int seconds = length ? std::atoi(length) : 20;
+    for (auto _ : state) {
+        const int first = scan_once();
+        const double own0 = own_cpu_seconds(), sim0 = cpu_seconds_of(child);
+        const auto start = std::chrono::steady_clock::now();
+        timespec next{};
+        ::clock_gettime(CLOCK_MONOTONIC, &next);
+        int scans = 0, short_scans = 0;
+        double scan_cpu = 0;
+        for (; scans < seconds * 10; ++scans) {
+            next.tv_nsec += 100'000'000;
+            if (next.tv_nsec >= 1'000'000'000) {
+                next.tv_nsec -= 1'000'000'000;
+                ++next.tv_sec;
+            }
+            ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+            const double before = thread_cpu_seconds();
+            if (scan_once() != first) ++short_scans;
+            scan_cpu += thread_cpu_seconds() - before;
+        }
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["interfaces"] = first;
+        state.counters["scans"] = scans;
+        state.counters["changed_scans"] = short_scans;
+        state.counters["cpu_pct_self"] = 100.0 * (own_cpu_seconds() - own0) / wall;
+        state.counters["scan_cpu_us"] = 1e6 * scan_cpu / scans;  // the scan alone, cold
+        state.counters["cpu_pct_devsim"] = 100.0 * (cpu_seconds_of(child) - sim0) / wall;
+    }
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
+    ::unsetenv(devsim_wire::kSocketEnv);
+    hid::reset_backend_for_testing();
+    ::unlink(socket.c_str());
+    ::rmdir(folder.c_str());
+}
+BENCHMARK(BM_IdleCpuScanningEvery100ms)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 #endif
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "dui_fixture.h"
@@ -84,6 +85,68 @@ TEST(Input, HoverStateAndPixels) {
     ui.host->Render();
     EXPECT_EQ(ui.host->GetPixel(50, 20), 0xFF0000FFu);
     EXPECT_EQ(ui.host->GetCursor(), UICursor::Arrow);
+}
+
+TEST(Input, TooltipShowsOnHoverAndGoesOnLeaveClickAndKey) {
+    SkinDir skin;
+    Ui ui;
+    ASSERT_TRUE(ui.Build(L"<VerticalLayout name='root'><Button name='a' height='20' tooltip='Tip A'/>"
+                         L"<Button name='b' height='20' tooltip='Tip B'/><Button name='n' height='20'/>"
+                         L"</VerticalLayout>", 100, 100));
+    const POINT a = ui.Mid(L"a"), b = ui.Mid(L"b"), n = ui.Mid(L"n");
+    // Each control the pointer moves onto asks the host for a hover of its own.
+    const int tracks = ui.host->HoverTrackCount();
+    ui.host->MouseMove(a.x, a.y);
+    ui.host->MouseMove(a.x + 1, a.y);
+    EXPECT_EQ(ui.host->HoverTrackCount(), tracks + 1);
+    EXPECT_EQ(ui.host->GetToolTip(), L"");
+    ui.host->MouseHover(a.x + 1, a.y);
+    EXPECT_EQ(ui.host->GetToolTip(), L"Tip A");
+    EXPECT_EQ(ui.host->GetToolTipPoint().x, a.x + 1);
+    EXPECT_TRUE(ui.pm.IsToolTipShown());
+
+    // Onto another control: the old tip goes at once, the new one waits for its hover.
+    ui.host->MouseMove(b.x, b.y);
+    EXPECT_EQ(ui.host->GetToolTip(), L"");
+    EXPECT_EQ(ui.host->HoverTrackCount(), tracks + 2);
+    ui.host->MouseHover(b.x, b.y);
+    EXPECT_EQ(ui.host->GetToolTip(), L"Tip B");
+
+    // A control without a tooltip shows none.
+    ui.host->MouseMove(n.x, n.y);
+    ui.host->MouseHover(n.x, n.y);
+    EXPECT_EQ(ui.host->GetToolTip(), L"");
+
+    // A title and text of the program's replace the plain tooltip.
+    ui.Find(L"b")->SetUserToolTitle(L"Key 2");
+    ui.Find(L"b")->SetUserToolText(L"Forward");
+    ui.host->MouseMove(b.x, b.y);
+    ui.host->MouseHover(b.x, b.y);
+    EXPECT_EQ(ui.host->GetToolTipTitle(), L"Key 2");
+    EXPECT_EQ(ui.host->GetToolTip(), L"Forward");
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case goes[] = {
+        {"leave", [&] { ui.host->MouseLeave(); }},
+        {"click", [&] { ui.host->LButtonDown(a.x, a.y); ui.host->LButtonUp(a.x, a.y); }},
+        {"right button", [&] { ui.host->RButtonDown(a.x, a.y); ui.host->RButtonUp(a.x, a.y); }},
+        {"wheel", [&] { ui.host->Wheel(a.x, a.y, 1); }},
+        {"key", [&] { ui.host->KeyDown(duikey::kVkShift); }},
+        {"control removed", [&] { ui.Find<CContainerUI>(L"root")->Remove(ui.Find(L"a")); }},
+    };
+    for (const Case& c : goes) {
+        SCOPED_TRACE(c.what);
+        ui.host->MouseMove(n.x, n.y);
+        ui.host->MouseMove(a.x, a.y);
+        ui.host->MouseHover(a.x, a.y);
+        ASSERT_EQ(ui.host->GetToolTip(), L"Tip A");
+        c.act();
+        EXPECT_EQ(ui.host->GetToolTip(), L"");
+        EXPECT_FALSE(ui.pm.IsToolTipShown());
+    }
 }
 
 TEST(Input, RightClickSendsMenuWhenAsked) {

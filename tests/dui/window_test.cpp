@@ -153,6 +153,132 @@ TEST_F(Windows, CloseButtonEndsTheModalLoopWithCancel) {
     EXPECT_EQ(r, static_cast<UINT>(IDCANCEL));
 }
 
+namespace {
+
+// A modal window that refuses its first close and records what the owner looked like then.
+class RefusingWnd : public TestWnd {
+public:
+    static constexpr UINT kCheck = WM_USER + 20;
+    HWND owner = nullptr;
+    int refusals = 1;
+    std::vector<bool> ownerEnabledWhileRefused;
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+        if (uMsg == WM_CLOSE && refusals > 0) {
+            --refusals;
+            bHandled = true;
+            PostMessage(kCheck);
+            return 0;
+        }
+        if (uMsg == kCheck) {
+            ownerEnabledWhileRefused.push_back(IsWindowEnabled(owner) != FALSE);
+            Close(7);
+            bHandled = true;
+            return 0;
+        }
+        return TestWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+    }
+};
+
+}  // namespace
+
+TEST_F(Windows, ShowModalKeepsTheOwnerDisabledWhileTheWindowRefusesToClose) {
+    TestWnd owner;
+    ASSERT_NE(owner.Create(nullptr, L"Owner", duistyle::kPopup, 0), nullptr);
+    RefusingWnd modal;
+    modal.owner = owner.GetHWND();
+    ASSERT_NE(modal.Create(owner.GetHWND(), L"Modal", duistyle::kPopup, 0), nullptr);
+    modal.Close(5);  // refused; the window then closes itself with 7
+    UINT r = modal.ShowModal();
+    EXPECT_EQ(modal.ownerEnabledWhileRefused, std::vector<bool>{false});
+    EXPECT_EQ(r, 7u) << "the result is the code of the close that ended the window";
+    EXPECT_TRUE(IsWindowEnabled(owner.GetHWND()));
+    DestroyWindow(owner.GetHWND());
+}
+
+namespace {
+
+// Counts the timer the way windows handle it: in OnTimer, reached from their own
+// HandleCustomMessage (forwarding) or from the base's (not overriding it).
+class TimerWnd : public WindowImplBase {
+public:
+    explicit TimerWnd(bool overridesCustom) : overridesCustom_(overridesCustom) {}
+    LPCTSTR GetWindowClassName() const override { return L"DuiTimerWnd"; }
+    CDuiString GetSkinFile() override { return L"XML_TEST"; }
+    LRESULT OnTimer(UINT, WPARAM wParam, LPARAM, bool& bHandled) override {
+        if (wParam == 42) ++fired;
+        bHandled = false;  // control timers of the paint manager go on
+        return 0;
+    }
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+        if (overridesCustom_ && uMsg == WM_TIMER) return OnTimer(uMsg, wParam, lParam, bHandled);
+        return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+    }
+    int fired = 0;
+
+private:
+    bool overridesCustom_;
+};
+
+}  // namespace
+
+TEST_F(Windows, ATimerReachesTheWindowOnce) {
+    for (bool overridesCustom : {false, true}) {
+        TimerWnd w(overridesCustom);
+        ASSERT_NE(w.Create(nullptr, L"Timer", duistyle::kPopup, 0), nullptr);
+        w.SendMessage(WM_TIMER, 42);
+        EXPECT_EQ(w.fired, 1) << (overridesCustom ? "own custom handler" : "base custom handler");
+        DestroyWindow(w.GetHWND());
+    }
+}
+
+namespace {
+
+class SysCommandWnd : public TestWnd {
+public:
+    bool refuseClose = false;
+    std::vector<WPARAM> commands;
+    int closes = 0;
+    LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+        commands.push_back(wParam);
+        if (wParam == SC_CLOSE && refuseClose) {
+            bHandled = true;
+            return 0;
+        }
+        return TestWnd::OnSysCommand(uMsg, wParam, lParam, bHandled);
+    }
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+        if (uMsg == WM_CLOSE) ++closes;
+        return TestWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+    }
+};
+
+}  // namespace
+
+TEST_F(Windows, AltF4AndTheCloseCommandReachOnSysCommand) {
+    const LPARAM altDown = (LPARAM{1} << 29) | 1;
+    SysCommandWnd w;
+    ASSERT_NE(w.Create(nullptr, L"Sys", duistyle::kPopup, 0), nullptr);
+    w.ShowWindow(true);
+    // A window that handles SC_CLOSE itself stays.
+    w.refuseClose = true;
+    w.SendMessage(WM_SYSKEYDOWN, VK_F4, altDown);
+    w.SendMessage(WM_SYSKEYDOWN, VK_F4, 1);  // F4 without Alt is nothing
+    EXPECT_EQ(w.commands, std::vector<WPARAM>{SC_CLOSE});
+    EXPECT_EQ(w.closes, 0);
+    EXPECT_TRUE(IsWindow(w.GetHWND()));
+    // Other commands are carried out by the default.
+    w.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+    EXPECT_TRUE(IsZoomed(w.GetHWND()));
+    // Passed on, SC_CLOSE becomes WM_CLOSE, and the window goes.
+    w.refuseClose = false;
+    HWND h = w.GetHWND();
+    w.SendMessage(WM_SYSKEYDOWN, VK_F4, altDown);
+    EXPECT_EQ(w.commands, (std::vector<WPARAM>{SC_CLOSE, SC_MAXIMIZE, SC_CLOSE}));
+    EXPECT_EQ(w.closes, 1);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(w.finalCalls, 1);
+}
+
 TEST_F(Windows, TimersOfControlsFireThroughTheHost) {
     TestWnd w;
     ASSERT_NE(w.Create(nullptr, L"Timers", duistyle::kPopup, 0), nullptr);

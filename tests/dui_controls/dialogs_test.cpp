@@ -280,3 +280,150 @@ TEST(FileFilter, parsing_and_matching) {
     EXPECT_TRUE(UIMatchesFilter(L"anything", L""));
     EXPECT_TRUE(UIParseFileFilter(nullptr).empty());
 }
+
+namespace {
+
+// Save dialogs that may replace a file: the user's yes or no to the question, per answer.
+class OverwritePrompt : public FileDialogs {
+protected:
+    void SetUp() override {
+        FileDialogs::SetUp();
+        ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+        ofn.lpstrDefExt = L"json";
+    }
+    void TearDown() override {
+        UISetMessageBoxResponder(nullptr);
+        FileDialogs::TearDown();
+    }
+    // The responder gives the paths in turn; the message box says `replies` in turn.
+    void Script(std::vector<fs::path> paths, std::vector<int> replies) {
+        UISetFileDialogResponder([this, paths](const UIFileDialogRequest& r, std::wstring& out) {
+            offered.push_back(r.fileName);
+            if (offered.size() > paths.size()) return false;
+            out = paths[offered.size() - 1].wstring();
+            return true;
+        });
+        UISetMessageBoxResponder([this, replies](HWND, const std::wstring& text, const std::wstring&, UINT type) {
+            questions.push_back(text);
+            EXPECT_EQ(type & 0x0F, static_cast<UINT>(MB_YESNO));
+            return questions.size() <= replies.size() ? replies[questions.size() - 1] : IDNO;
+        });
+    }
+    std::vector<std::wstring> offered;
+    std::vector<std::wstring> questions;
+};
+
+}  // namespace
+
+TEST_F(OverwritePrompt, an_existing_file_is_replaced_only_after_a_yes) {
+    const std::wstring existing = (dir / "profile.json").wstring();
+    const std::wstring fresh = (dir / "fresh.json").wstring();
+    // Yes: the existing file is returned.
+    Script({dir / "profile.json"}, {IDYES});
+    ASSERT_TRUE(GetSaveFileNameW(&ofn));
+    EXPECT_EQ(std::wstring(buffer), existing);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find(L"profile.json"), std::wstring::npos) << "the question names the file";
+
+    // No: back to the dialog (with the declined name), where the user picks another file. The
+    // default extension makes "profile" the existing file too.
+    buffer[0] = L'\0';
+    offered.clear();
+    questions.clear();
+    Script({dir / "profile", dir / "fresh.json"}, {IDNO});
+    ASSERT_TRUE(GetSaveFileNameW(&ofn));
+    EXPECT_EQ(std::wstring(buffer), fresh);
+    EXPECT_EQ(questions.size(), 1u);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1], existing);
+
+    // No, then cancel: nothing is returned.
+    buffer[0] = L'\0';
+    offered.clear();
+    questions.clear();
+    Script({dir / "profile.json"}, {IDNO});
+    EXPECT_FALSE(GetSaveFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(buffer[0], L'\0');
+}
+
+TEST_F(OverwritePrompt, no_question_without_the_flag_for_a_new_file_or_when_opening) {
+    struct Case {
+        const char* what;
+        bool save;
+        DWORD flags;
+        const char* file;
+    } cases[] = {
+        {"save without the flag", true, OFN_EXPLORER, "profile.json"},
+        {"save of a new file", true, OFN_EXPLORER | OFN_OVERWRITEPROMPT, "new.json"},
+        {"open with the flag", false, OFN_EXPLORER | OFN_OVERWRITEPROMPT, "profile.json"},
+    };
+    for (const Case& c : cases) {
+        questions.clear();
+        offered.clear();
+        ofn.Flags = c.flags;
+        Script({dir / c.file}, {});
+        EXPECT_TRUE(c.save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn)) << c.what;
+        EXPECT_EQ(std::wstring(buffer), (dir / c.file).wstring()) << c.what;
+        EXPECT_TRUE(questions.empty()) << c.what;
+    }
+}
+
+namespace {
+
+// Drives the dialog window from inside its modal loop: posted to this helper window, each step
+// types a name into the dialog and presses OK.
+std::vector<std::wstring> g_names;
+std::vector<size_t> g_dialogOpenAt;  // the steps that found the dialog open
+
+WindowImplBase* OpenFileDialog() {
+    HWND h = FindWindowW(L"FileDialogWnd", nullptr);
+    return h != nullptr ? dynamic_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(h, GWLP_USERDATA)))
+                        : nullptr;
+}
+
+LRESULT CALLBACK DriverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_USER + 1) return DefWindowProcW(hwnd, message, wParam, lParam);
+    WindowImplBase* dialog = OpenFileDialog();
+    if (dialog == nullptr) return 0;
+    const size_t step = static_cast<size_t>(wParam);
+    g_dialogOpenAt.push_back(step);
+    if (step < g_names.size()) {
+        dialog->m_pm.FindControl(L"fd_name")->SetText(g_names[step].c_str());
+        dialog->m_pm.SendNotify(dialog->m_pm.FindControl(L"fd_ok"), DUI_MSGTYPE_CLICK);
+        PostMessageW(hwnd, WM_USER + 1, step + 1, 0);
+    } else {
+        dialog->Close(IDCANCEL);
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(OverwritePrompt, the_dialog_window_asks_and_stays_open_after_a_no) {
+    UISetFileDialogResponder(nullptr);
+    UISetMessageBoxResponder([this](HWND owner, const std::wstring& text, const std::wstring&, UINT) {
+        questions.push_back(text);
+        // The question belongs to the dialog window, which it keeps disabled meanwhile.
+        EXPECT_EQ(owner, OpenFileDialog() != nullptr ? OpenFileDialog()->GetHWND() : nullptr);
+        return IDNO;
+    });
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DriverProc;
+    wc.lpszClassName = L"FileDialogDriver";
+    RegisterClassExW(&wc);
+    HWND driver = CreateWindowExW(0, L"FileDialogDriver", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(driver, nullptr);
+    g_names = {L"profile.json", L"fresh"};
+    g_dialogOpenAt.clear();
+    const std::wstring initialDir = dir.wstring();
+    ofn.lpstrInitialDir = initialDir.c_str();
+    PostMessageW(driver, WM_USER + 1, 0, 0);
+    ASSERT_TRUE(GetSaveFileNameW(&ofn));
+    EXPECT_EQ(std::wstring(buffer), (dir / "fresh.json").wstring());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find(L"profile.json"), std::wstring::npos);
+    EXPECT_EQ(g_dialogOpenAt, (std::vector<size_t>{0, 1}));
+    DestroyWindow(driver);
+}

@@ -40,6 +40,31 @@ TEST(X11Input, key_messages_carry_scan_code_and_transition_bits) {
     EXPECT_EQ(static_cast<DWORD>(arrow.lParam), 0x01480001u);
 }
 
+TEST(X11Input, alt_turns_keys_into_system_keys) {
+    // X keycode 70 is evdev 62, F4 (scan code 0x3E); 64 is evdev 56, left Alt (0x38).
+    struct Case {
+        bool press;
+        unsigned long keysym;
+        unsigned int keycode;
+        unsigned int state;
+        UINT message;
+        DWORD lParam;
+    } cases[] = {
+        {true, XK_F4, 70, Mod1Mask, 0x0104u, 0x203E0001u},                // Alt+F4: WM_SYSKEYDOWN, Alt bit
+        {false, XK_F4, 70, Mod1Mask, 0x0105u, 0xE03E0001u},               // its release: WM_SYSKEYUP
+        {true, XK_Alt_L, 64, 0, 0x0104u, 0x20380001u},                    // the Alt key itself
+        {true, XK_F4, 70, 0, 0x0100u, 0x003E0001u},                       // F4 alone
+        {true, XK_F4, 70, Mod1Mask | ControlMask, 0x0100u, 0x003E0001u},  // Ctrl+Alt+F4 is no system key
+        {true, XK_F4, 70, ShiftMask, 0x0100u, 0x003E0001u},
+    };
+    for (const Case& c : cases) {
+        TranslatedMessage m = KeyMessage(c.press, false, c.keysym, c.keycode, c.state);
+        EXPECT_EQ(m.message, c.message) << c.keysym << " state " << c.state;
+        EXPECT_EQ(static_cast<DWORD>(m.lParam), c.lParam) << c.keysym << " state " << c.state;
+    }
+    EXPECT_EQ(KeyMessage(true, false, XK_F4, 70, Mod1Mask).wParam, 0x73u);
+}
+
 TEST(X11Input, buttons_and_wheel) {
     TranslatedMessage press = ButtonMessage(true, 1, ShiftMask, 10, 20, false);
     EXPECT_EQ(press.message, 0x0201u);
@@ -90,4 +115,84 @@ TEST(X11Input, cursor_shapes_and_dpi) {
     EXPECT_EQ(DpiFromXSettings(nullptr, 1920, 508), 96);  // 1920 px over 20 inches
     EXPECT_EQ(DpiFromXSettings("junk", 3840, 508), 192);
     EXPECT_EQ(DpiFromXSettings(nullptr, 0, 0), 96);
+}
+
+TEST(X11Input, work_area_from_the_desktop_property) {
+    const long two[] = {0, 0, 1280, 760, 64, 0, 1216, 800};
+    const long wide[] = {-20, 10, 2000, 2000};
+    const long empty[] = {0, 0, 0, 800};
+    struct Case {
+        const char* what;
+        const long* values;
+        unsigned long count;
+        long desktop;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {"no property", nullptr, 0, 0, {0, 0, 1280, 800}},
+        {"first desktop", two, 8, 0, {0, 0, 1280, 760}},
+        {"second desktop", two, 8, 1, {64, 0, 1280, 800}},
+        {"desktop out of range", two, 8, 5, {0, 0, 1280, 760}},
+        {"no current desktop", two, 8, -1, {0, 0, 1280, 760}},
+        {"short property", two, 3, 0, {0, 0, 1280, 800}},
+        {"cut to the screen", wide, 4, 0, {0, 10, 1280, 800}},
+        {"empty area", empty, 4, 0, {0, 0, 1280, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RECT r = WorkAreaFromProperty(c.values, c.count, c.desktop, 1280, 800);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+}
+
+TEST(X11Input, hover_fires_once_per_entry_after_the_pointer_rests) {
+    HoverTracker h;
+    EXPECT_FALSE(h.Fire());        // nothing inside: a stale timer delivers nothing
+    EXPECT_TRUE(h.Move(10, 10));   // motion without an enter event still enters
+    EXPECT_FALSE(h.Move(12, 8));   // drift inside the slack keeps the timer running
+    EXPECT_TRUE(h.Move(13, 10));   // beyond it: measured again from here
+    EXPECT_TRUE(h.Fire());
+    EXPECT_EQ(h.X(), 13);
+    EXPECT_EQ(h.Y(), 10);
+    EXPECT_FALSE(h.Fire());        // once
+    EXPECT_FALSE(h.Move(40, 40));  // moving after the hover starts nothing
+    EXPECT_FALSE(h.Fire());
+    EXPECT_TRUE(h.Track());        // asked again: one more, from where the pointer is
+    EXPECT_TRUE(h.Fire());
+    EXPECT_EQ(h.X(), 40);
+    h.Leave();
+    EXPECT_FALSE(h.Track());       // outside nothing is tracked
+    EXPECT_FALSE(h.Fire());
+    EXPECT_TRUE(h.Enter(5, 5));    // a new entry: a new hover
+    EXPECT_TRUE(h.Fire());
+    EXPECT_TRUE(h.Enter(5, 5));
+    h.Leave();
+    EXPECT_FALSE(h.Fire());        // left before the time was up
+}
+
+TEST(X11Input, tooltip_stays_inside_the_work_area) {
+    const RECT area{0, 0, 1280, 760};
+    struct Case {
+        const char* what;
+        POINT pointer;
+        SIZE tip;
+        POINT expected;
+    };
+    const Case cases[] = {
+        {"below right of the pointer", {100, 100}, {80, 24}, {100, 120}},
+        {"at the right edge", {1250, 100}, {80, 24}, {1200, 120}},
+        {"at the bottom: above", {100, 740}, {80, 24}, {100, 714}},
+        {"bottom right corner", {1279, 759}, {80, 24}, {1200, 733}},
+        {"taller than the room above", {100, 10}, {80, 900}, {100, 0}},
+        {"wider than the area", {100, 100}, {1400, 24}, {0, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        POINT p = PlaceToolTip(c.pointer, c.tip, area, 20);
+        EXPECT_EQ(p.x, c.expected.x);
+        EXPECT_EQ(p.y, c.expected.y);
+    }
 }

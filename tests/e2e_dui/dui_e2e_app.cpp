@@ -1,6 +1,11 @@
 // A toolkit window for the e2e tests. It prints one line per event the test waits for:
 //   "ready <name> <x> <y>" per button (centre, window pixels) once the window is laid out,
-//   "click <name>" for every click, "wakeups <n>" for a click on btn_stats.
+//   "click <name>" for every click, "wakeups <n>" for a click on btn_stats,
+//   "workarea <l> <t> <r> <b>" once laid out and on a click on btn_stats, "activate <0|1>" per WM_ACTIVATE,
+//   "hover <x> <y>" per WM_MOUSEHOVER and "displaychange <w> <h> <l> <t> <r> <b>" per
+//   WM_DISPLAYCHANGE (the new size and the work area then), "syscommand <hex>" per WM_SYSCOMMAND and
+//   "close" per WM_CLOSE. The first SC_CLOSE is kept (the window stays); later ones close the
+//   window, which ends the program.
 // argv[1] is the folder of e2e.xml. Exit code 2: no display.
 #include <cstdio>
 
@@ -23,15 +28,62 @@ public:
                     std::printf("ready %ls %d %d\n", name, static_cast<int>((rc.left + rc.right) / 2), static_cast<int>((rc.top + rc.bottom) / 2));
                 }
             }
+            if (CControlUI* stats = m_pm.FindControl(L"btn_stats")) {
+                stats->SetUserToolTitle(L"Stats");
+                stats->SetUserToolText(L"Counts how often the loop woke");
+            }
+            PrintWorkArea("workarea");
             std::fflush(stdout);
         } else if (msg.sType == L"click" && msg.pSender != nullptr) {
             std::printf("click %ls\n", msg.pSender->GetName().GetData());
-            if (msg.pSender->GetName() == L"btn_stats") std::printf("wakeups %lu\n", UIX11LoopWakeups());
+            if (msg.pSender->GetName() == L"btn_stats") {
+                std::printf("wakeups %lu\n", UIX11LoopWakeups());
+                PrintWorkArea("workarea");
+            }
             std::fflush(stdout);
             if (msg.pSender->GetName() == L"btn_quit") PostQuitMessage(0);
             return;
         }
         WindowImplBase::Notify(msg);
+    }
+
+    LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+        std::printf("syscommand %x\n", static_cast<unsigned>(wParam));
+        std::fflush(stdout);
+        if (wParam == SC_CLOSE && !m_closeKept) {
+            m_closeKept = true;
+            bHandled = true;
+            return 0;
+        }
+        return WindowImplBase::OnSysCommand(uMsg, wParam, lParam, bHandled);
+    }
+
+    void OnFinalMessage(HWND) override { PostQuitMessage(0); }
+
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+        bHandled = false;
+        switch (uMsg) {
+        case WM_CLOSE: std::printf("close\n"); break;
+        case WM_ACTIVATE: std::printf("activate %d\n", static_cast<int>(LOWORD(wParam))); break;
+        case WM_MOUSEHOVER: std::printf("hover %d %d\n", static_cast<int>(LOWORD(lParam)), static_cast<int>(HIWORD(lParam))); break;
+        case WM_DISPLAYCHANGE:
+            std::printf("displaychange %d %d ", static_cast<int>(LOWORD(lParam)), static_cast<int>(HIWORD(lParam)));
+            PrintWorkArea("");
+            break;
+        default: return 0;
+        }
+        std::fflush(stdout);
+        return 0;
+    }
+
+private:
+    bool m_closeKept = false;
+
+    static void PrintWorkArea(const char* prefix) {
+        RECT rc{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &rc, 0);
+        std::printf("%s%s%d %d %d %d\n", prefix, *prefix ? " " : "", static_cast<int>(rc.left), static_cast<int>(rc.top),
+                    static_cast<int>(rc.right), static_cast<int>(rc.bottom));
     }
 };
 

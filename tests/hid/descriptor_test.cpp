@@ -221,6 +221,110 @@ TEST(ReportDescriptor, WithoutReportIdsLengthsCountTheZeroIdByte) {
     EXPECT_EQ(d.collection_for_input(0), 0);
 }
 
+TEST(ReportDescriptor, FieldsWiderThan32BitsTakeTheirPlaceButGetNoCaps) {
+    const hid::ParseResult r = hid::parse_report_descriptor(hid_test::kWideFields);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.notes.empty());
+    const hid::Collection& c = r.descriptor.collections.at(0);
+    // kind, id, bit offset, bits per element, of every field in order.
+    struct Field {
+        ReportKind kind;
+        unsigned id, offset, bits;
+    };
+    const Field expected[] = {
+        {ReportKind::kInput, 2, 0, 1},      {ReportKind::kInput, 2, 1, 1},
+        {ReportKind::kInput, 2, 8, 16},     {ReportKind::kInput, 2, 40, 64},
+        {ReportKind::kInput, 2, 104, 16},   {ReportKind::kFeature, 3, 0, 64},
+        {ReportKind::kFeature, 3, 64, 8},   {ReportKind::kFeature, 4, 0, 256},
+    };
+    ASSERT_EQ(c.fields.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c.fields[i].kind, expected[i].kind);
+        EXPECT_EQ(c.fields[i].report_id, expected[i].id);
+        EXPECT_EQ(c.fields[i].bit_offset, expected[i].offset);
+        EXPECT_EQ(c.fields[i].bit_size, expected[i].bits);
+    }
+    EXPECT_EQ(c.report_size(ReportKind::kInput, 2), 16);
+    EXPECT_EQ(c.report_size(ReportKind::kFeature, 3), 10);
+    EXPECT_EQ(c.report_size(ReportKind::kFeature, 4), 33);
+
+    Preparsed pp(c);
+    const HIDP_CAPS caps = caps_of(c);
+    EXPECT_EQ(caps.InputReportByteLength, 16);
+    EXPECT_EQ(caps.FeatureReportByteLength, 33);
+    EXPECT_EQ(caps.NumberInputButtonCaps, 1);  // tip switch
+    EXPECT_EQ(caps.NumberInputValueCaps, 3);   // X, Y, pressure; not the serial number
+    EXPECT_EQ(caps.NumberInputDataIndices, 4);
+    EXPECT_EQ(caps.NumberFeatureValueCaps, 1);  // the 8-bit value only
+
+    // Tip down, X 0x1234, Y 0x5678, serial 0x1122334455667788, pressure 0x0ABC.
+    char report[16] = {0x02, 0x01, 0x34, 0x12, 0x78, 0x56, char(0x88), 0x77, 0x66,
+                       0x55, 0x44,  0x33, 0x22, 0x11, char(0xBC), 0x0A};
+    struct Value {
+        USAGE page, usage;
+        NTSTATUS status;
+        ULONG value;
+    };
+    const Value values[] = {
+        {0x01, 0x30, HIDP_STATUS_SUCCESS, 0x1234},
+        {0x01, 0x31, HIDP_STATUS_SUCCESS, 0x5678},
+        {0x0D, 0x30, HIDP_STATUS_SUCCESS, 0x0ABC},
+        {0x0D, 0x5B, HIDP_STATUS_USAGE_NOT_FOUND, 0},
+    };
+    for (const Value& v : values) {
+        SCOPED_TRACE(v.usage);
+        ULONG raw = 0;
+        EXPECT_EQ(HidP_GetUsageValue(HidP_Input, v.page, 0, v.usage, &raw, pp.p, report, 16),
+                  v.status);
+        EXPECT_EQ(raw, v.value);
+    }
+    USAGE pressed[1] = {};
+    ULONG count = 1;
+    ASSERT_EQ(HidP_GetUsages(HidP_Input, 0x0D, 0, pressed, &count, pp.p, report, 16),
+              HIDP_STATUS_SUCCESS);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(pressed[0], 0x42);
+
+    char feature[10] = {0x03, 1, 2, 3, 4, 5, 6, 7, 8, 0x5A};
+    ULONG raw = 0;
+    ASSERT_EQ(HidP_GetUsageValue(HidP_Feature, 0xFF00, 0, 0x02, &raw, pp.p, feature, 10),
+              HIDP_STATUS_SUCCESS);
+    EXPECT_EQ(raw, 0x5Au);
+    EXPECT_EQ(HidP_GetUsageValue(HidP_Feature, 0xFF00, 0, 0x01, &raw, pp.p, feature, 10),
+              HIDP_STATUS_USAGE_NOT_FOUND);
+}
+
+TEST(ReportDescriptor, UndefinedMainItemsAreSkippedWithTheirOffset) {
+    const hid::ParseResult r = hid::parse_report_descriptor(hid_test::kUndefinedMainItems);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::vector<std::string> notes = {
+        "byte 24: skipped undefined main item tag 13",
+        "byte 39: skipped undefined main item tag 0",
+        "byte 40: skipped undefined main item tag 0",
+    };
+    EXPECT_EQ(r.notes, notes);
+    const hid::Collection& c = r.descriptor.collections.at(0);
+    ASSERT_EQ(c.fields.size(), 3u);
+    EXPECT_EQ(c.fields[1].bit_offset, 16u);
+    EXPECT_EQ(c.report_size(ReportKind::kInput, 5), 7);
+    EXPECT_EQ(c.report_size(ReportKind::kOutput, 5), 9);
+
+    // The usage before the skipped item does not leak into the field after it.
+    Preparsed pp(c);
+    HIDP_VALUE_CAPS v[2];
+    USHORT n = 2;
+    ASSERT_EQ(HidP_GetSpecificValueCaps(HidP_Input, 0, 0, 0, v, &n, pp.p), HIDP_STATUS_SUCCESS);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(v[0].NotRange.Usage, 0x02);
+    EXPECT_EQ(v[1].NotRange.Usage, 0x04);
+    EXPECT_EQ(v[1].ReportCount, 4);
+
+    // Zero bytes alone are still no descriptor.
+    const std::vector<std::uint8_t> zeros(4, 0x00);
+    EXPECT_EQ(hid::parse_report_descriptor(zeros).error, "descriptor declares no collection");
+}
+
 TEST(ReportDescriptor, MalformedDescriptorsGiveAClearError) {
     std::vector<std::uint8_t> deep;
     for (int i = 0; i < 40; ++i) deep.insert(deep.end(), {0x09, 0x01, 0xA1, 0x00});
@@ -235,8 +339,9 @@ TEST(ReportDescriptor, MalformedDescriptorsGiveAClearError) {
         {"truncated item", {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x26, 0xFF}, "truncated item"},
         {"truncated long item", {0xFE, 0x10, 0x00, 0x01}, "truncated long item"},
         {"nesting too deep", deep, "nested too deep"},
-        {"report size out of range", {0xA1, 0x01, 0x75, 0x21, 0x95, 0x01, 0x81, 0x02, 0xC0},
-         "report size 33 out of range"},
+        {"report size out of range",
+         {0xA1, 0x01, 0x76, 0x01, 0x01, 0x95, 0x01, 0x81, 0x02, 0xC0},
+         "report size 257 out of range"},
         {"report too long",
          {0xA1, 0x01, 0x75, 0x20, 0x96, 0x01, 0x04, 0x81, 0x02, 0xC0}, "longer than"},
         {"collection not closed", {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1, 0x00, 0xC0},

@@ -1,6 +1,7 @@
 // Report descriptors shaped like those of real devices, kept as data files in data/ (hex bytes,
-// '#' starts a comment): <vid>_<pid>_mi<NN>.rdesc, with <same>.expected giving per top-level
-// collection: usage page, usage, report byte lengths and report ids.
+// '#' starts a comment): <vid>_<pid>_mi<NN>.rdesc, or a descriptive name for hand-written cases,
+// with <same>.expected giving per top-level collection: usage page, usage, report byte lengths
+// and report ids.
 #pragma once
 
 #include <cctype>
@@ -60,5 +61,9 @@ inline const std::vector<std::uint8_t> kKeyboardWithConsumerAndVendor =
     load_descriptor("36a7_a890_mi01");
 // No report ids: 512-byte input and output, 64-byte feature.
 inline const std::vector<std::uint8_t> kVendorNoReportIds = load_descriptor("1a86_fe07_mi00");
+// Pen with a 64-bit serial number between 16-bit fields; 64- and 256-bit features.
+inline const std::vector<std::uint8_t> kWideFields = load_descriptor("wide_fields");
+// Undefined main items: tag 13 at byte 24, trailing zero bytes (tag 0) at 39 and 40.
+inline const std::vector<std::uint8_t> kUndefinedMainItems = load_descriptor("undefined_main_items");
 
 }  // namespace hid_test

@@ -390,4 +390,91 @@ TEST(Window, HandlesAreNotPointersAndCarryTheProcess) {
     DestroyWindow(hwnd);
 }
 
+// The work area the monitor and SPI_GETWORKAREA report: the desktop's, cut to the screen, and
+// the whole screen when there is none or nothing of it is left on the screen.
+TEST(Screen, WorkAreaFollowsTheDesktopAndFallsBackToTheScreen) {
+    struct Case {
+        const char* what;
+        bool set;
+        RECT area;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {"none", false, {}, {0, 0, 1280, 800}},
+        {"panel at the bottom", true, {0, 0, 1280, 760}, {0, 0, 1280, 760}},
+        {"panel at the left", true, {48, 0, 1280, 800}, {48, 0, 1280, 800}},
+        {"reaches past the screen", true, {-10, 20, 1400, 900}, {0, 20, 1280, 800}},
+        {"off the screen", true, {1300, 0, 1600, 800}, {0, 0, 1280, 800}},
+        {"empty", true, {100, 100, 100, 400}, {0, 0, 1280, 800}},
+    };
+    Win32SetScreenSize(1280, 800);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Win32SetWorkArea(c.set ? &c.area : nullptr);
+        RECT spi{};
+        ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &spi, 0));
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(nullptr, MONITOR_DEFAULTTONEAREST), &info));
+        for (const RECT& r : {spi, info.rcWork}) {
+            EXPECT_EQ(r.left, c.expected.left);
+            EXPECT_EQ(r.top, c.expected.top);
+            EXPECT_EQ(r.right, c.expected.right);
+            EXPECT_EQ(r.bottom, c.expected.bottom);
+        }
+        EXPECT_EQ(info.rcMonitor.right, 1280);
+        EXPECT_EQ(info.rcMonitor.bottom, 800);
+    }
+    // The screen shrinking under a set area cuts the area with it.
+    const RECT area{0, 0, 1280, 760};
+    Win32SetWorkArea(&area);
+    Win32SetScreenSize(1024, 700);
+    RECT r{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0));
+    EXPECT_EQ(r.right, 1024);
+    EXPECT_EQ(r.bottom, 700);
+
+    EXPECT_FALSE(SystemParametersInfoW(SPI_GETWORKAREA, 0, nullptr, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(SystemParametersInfoW(0x0066, 0, &r, 0));
+    Win32SetWorkArea(nullptr);
+    Win32SetScreenSize(1920, 1080);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DefaultProcedure, AltF4AsksTheTopLevelWindowToClose) {
+    struct Case {
+        const char* what;
+        WPARAM vk;
+        LPARAM lParam;
+        bool fromChild;
+        bool closes;
+    } cases[] = {
+        {"Alt+F4", VK_F4, LPARAM{1} << 29, false, true},
+        {"Alt+F4 in a child", VK_F4, LPARAM{1} << 29, true, true},
+        {"F4 without Alt", VK_F4, 0, false, false},
+        {"Alt+F3", 0x72, LPARAM{1} << 29, false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<WPARAM> commands;
+        int closes = 0;
+        Handler top = [&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+            if (m == WM_SYSCOMMAND) commands.push_back(w);
+            if (m == WM_CLOSE) ++closes;
+            return kDefault;
+        };
+        HWND hwnd = MakeWindow(&top);
+        HWND child = MakeWindow(nullptr, hwnd, WS_CHILD);
+        SendMessageW(c.fromChild ? child : hwnd, WM_SYSKEYDOWN, c.vk, c.lParam | 1);
+        // SC_CLOSE becomes WM_CLOSE, which the default procedure answers by destroying.
+        EXPECT_EQ(commands, c.closes ? std::vector<WPARAM>{SC_CLOSE} : std::vector<WPARAM>{}) << c.what;
+        EXPECT_EQ(closes, c.closes ? 1 : 0) << c.what;
+        EXPECT_EQ(IsWindow(hwnd) != FALSE, !c.closes) << c.what;
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/dui/UICombo.h"
 #include "platform/dui/UIEdit.h"
 #include "platform/dui/UIList.h"
+#include "platform/dui/UIMessageBox.h"
 #include "platform/dui/WindowImplBase.h"
 #include "platform/win32/text.h"
 
@@ -38,6 +39,25 @@ bool IsPlainExtension(const std::wstring& ext) {
     return std::none_of(ext.begin(), ext.end(), [](wchar_t c) {
         return c == L'*' || c == L'?' || c == L'/' || c == L'\\' || c == L'.' || c == L';';
     });
+}
+
+// A plain default extension is added to a name that has none.
+std::wstring WithDefaultExtension(const std::wstring& chosen, const std::wstring& defExt) {
+    if (fs::path(Narrow(chosen)).has_extension() || !IsPlainExtension(defExt)) return chosen;
+    return chosen + L"." + defExt;
+}
+
+// With OFN_OVERWRITEPROMPT a save onto an existing file asks first; false when the user
+// declines.
+bool ConfirmReplace(HWND owner, const std::wstring& path, const UIFileDialogRequest& request) {
+    if (!request.save || (request.flags & OFN_OVERWRITEPROMPT) == 0) return true;
+    std::error_code ec;
+    if (!fs::exists(fs::path(Narrow(path)), ec)) return true;
+    const size_t slash = path.find_last_of(L"/\\");
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const std::wstring text = name + L" already exists.\nDo you want to replace it?";
+    const wchar_t* caption = !request.title.empty() ? request.title.c_str() : L"Save As";
+    return MessageBoxW(owner, text.c_str(), caption, MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 constexpr const wchar_t* kSkin =
@@ -179,8 +199,9 @@ private:
             if (edit != nullptr) edit->SetText(L"");
             return;
         }
-        std::wstring full = Wide(path.lexically_normal().string());
+        std::wstring full = WithDefaultExtension(Wide(path.lexically_normal().string()), m_request.defExt);
         if (UICheckChosenPath(full, m_request.flags, m_request.save) != 0) return;  // stays open
+        if (!ConfirmReplace(m_hWnd, full, m_request)) return;                      // stays open
         m_chosen = full;
         Close(IDOK);
     }
@@ -220,7 +241,15 @@ BOOL RunDialog(LPOPENFILENAMEW ofn, bool save) {
         responder = g_responder;
     }
     if (responder) {
-        if (!responder(request, chosen)) return FALSE;
+        // A declined replacement goes back to the dialog, which here is the responder.
+        for (;;) {
+            if (!responder(request, chosen)) return FALSE;
+            if (chosen.empty()) break;
+            chosen = WithDefaultExtension(chosen, request.defExt);
+            if (UICheckChosenPath(chosen, request.flags, save) != 0) break;
+            if (ConfirmReplace(ofn->hwndOwner, chosen, request)) break;
+            request.fileName = chosen;
+        }
     } else {
         CFileDialogWnd dialog(request);
         const wchar_t* title = !request.title.empty() ? request.title.c_str() : (save ? L"Save As" : L"Open");
@@ -233,9 +262,7 @@ BOOL RunDialog(LPOPENFILENAMEW ofn, bool save) {
         chosen = dialog.Chosen();
     }
     if (chosen.empty()) return FALSE;
-    // A plain default extension is added to a name that has none.
-    fs::path p(Narrow(chosen));
-    if (!p.has_extension() && IsPlainExtension(request.defExt)) chosen += L"." + request.defExt;
+    chosen = WithDefaultExtension(chosen, request.defExt);
     if (DWORD err = UICheckChosenPath(chosen, request.flags, save)) {
         g_lastError = err;
         return FALSE;

@@ -79,7 +79,9 @@ struct UIFileDialogRequest {
     DWORD flags = 0;
     std::wstring defExt;
 };
-// Returns true with the chosen path, or false for cancel.
+// Returns true with the chosen path, or false for cancel. Like the window, a save dialog with
+// OFN_OVERWRITEPROMPT asks (MessageBoxW, yes/no) before it returns an existing file; declined,
+// the responder is asked again (fileName then holds the declined path).
 using UIFileDialogResponder = std::function<bool(const UIFileDialogRequest&, std::wstring& path)>;
 void UISetFileDialogResponder(UIFileDialogResponder responder);
 

@@ -53,4 +53,12 @@ public:
     virtual HWND GetHWND() const { return nullptr; }
     // UI thread. The window's client area changed size (from its WM_SIZE).
     virtual void OnResize(int /*cx*/, int /*cy*/) {}
+    // UI thread. Asks for one more kMouseHover once the pointer rests where it is now (the
+    // pointer moved onto another control). Hosts report one hover per entry into the window
+    // on their own; this adds one, as TrackMouseEvent does.
+    virtual void TrackHover() {}
+    // UI thread. Shows a tooltip (a title line, which may be empty, over the text) for the
+    // pointer at client point pt, or hides it.
+    virtual void ShowToolTip(LPCTSTR /*title*/, LPCTSTR /*text*/, POINT /*pt*/) {}
+    virtual void HideToolTip() {}
 };

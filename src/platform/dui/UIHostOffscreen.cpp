@@ -136,6 +136,14 @@ bool CUIHostOffscreen::WritePng(const char* path) const {
 
 // ---- input ----
 
+void CUIHostOffscreen::ShowToolTip(LPCTSTR title, LPCTSTR text, POINT pt) {
+    m_toolTitle = title != nullptr ? title : L"";
+    m_toolTip = text != nullptr ? text : L"";
+    m_toolTipAt = pt;
+}
+
+void CUIHostOffscreen::MouseHover(int x, int y) { Send(duimsg::kMouseHover, 0, Pack(x, y)); }
+
 void CUIHostOffscreen::MouseMove(int x, int y, WORD keys) {
     m_ptLast = POINT{x, y};
     Send(duimsg::kMouseMove, keys, Pack(x, y));

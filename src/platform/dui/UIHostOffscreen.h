@@ -36,6 +36,9 @@ public:
     void SetCursor(UICursor cursor) override { m_cursor = cursor; }
     HWND GetHWND() const override { return m_hwndTimers; }
     void OnResize(int cx, int cy) override;
+    void TrackHover() override { ++m_hoverTracks; }
+    void ShowToolTip(LPCTSTR title, LPCTSTR text, POINT pt) override;
+    void HideToolTip() override { m_toolTip.clear(); m_toolTitle.clear(); }
 
     // ---- size and pixels ----
     // Resizes the surface and tells the window (kSize), as a user resizing it would.
@@ -69,6 +72,16 @@ public:
     void TypeText(const wchar_t* text);
     void Focus(bool focused);
     void MouseLeave();
+    // The pointer rested at (x, y) for the hover time (what a display host reports).
+    void MouseHover(int x, int y);
+
+    // ---- hover and tooltip, as the manager asked for them ----
+    // Times the manager asked for another hover (TrackHover).
+    int HoverTrackCount() const { return m_hoverTracks; }
+    // The tooltip shown now ("" when none) and the client point it was shown for.
+    const std::wstring& GetToolTip() const { return m_toolTip; }
+    const std::wstring& GetToolTipTitle() const { return m_toolTitle; }
+    POINT GetToolTipPoint() const { return m_toolTipAt; }
 
     // ---- time ----
     // Moves the host's clock forward and fires every timer that falls due, in time order, on
@@ -91,6 +104,10 @@ private:
     bool m_bCapture = false;
     UICursor m_cursor = UICursor::Arrow;
     POINT m_ptLast{0, 0};
+    int m_hoverTracks = 0;
+    std::wstring m_toolTip;
+    std::wstring m_toolTitle;
+    POINT m_toolTipAt{0, 0};
     struct Timer {
         UINT elapse;
         unsigned long long due;

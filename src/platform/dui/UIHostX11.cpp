@@ -18,6 +18,7 @@
 #include "platform/dui/UIControl.h"
 #include "platform/dui/UIManager.h"
 #include "platform/dui/WindowImplBase.h"
+#include "platform/win32/sync.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window.h"
 
@@ -26,6 +27,8 @@ namespace {
 // Our timers live on the window beside the program's own SetTimer ids; this bit keeps them
 // apart.
 constexpr UINT_PTR kHostTimerBit = 0x40000000u;
+// The hover timer, apart from the paint manager's timer ids (which count up from 0x1000).
+constexpr UINT_PTR kHoverTimerId = kHostTimerBit | 0x20000000u;
 constexpr DWORD kWsCaption = 0x00C00000u;
 
 std::map<HWND, CUIHostX11*>& Hosts() {
@@ -52,6 +55,92 @@ void WakeLoop() {
 void CALLBACK HostTimerProc(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     if (CUIHostX11* host = FindHost(hwnd)) host->FireTimer(static_cast<UINT>(id & ~kHostTimerBit));
 }
+
+void CALLBACK HoverTimerProc(HWND hwnd, UINT, UINT_PTR, DWORD) {
+    if (CUIHostX11* host = FindHost(hwnd)) host->FireHover();
+}
+
+// Reads the desktop's work area into the window layer; the whole screen without one.
+void ReadWorkArea(duix11::XConnection* x, int width, int height) {
+    Display* dpy = x->GetDisplay();
+    auto readLongs = [&](const char* name, long maxItems) {
+        std::vector<long> values;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, x->GetRoot(), x->GetAtom(name), 0, maxItems, False, XA_CARDINAL, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr && type == XA_CARDINAL && format == 32) {
+            // Xlib hands 32-bit items as longs.
+            const long* items = reinterpret_cast<const long*>(data);
+            values.assign(items, items + count);
+        }
+        if (data != nullptr) XFree(data);
+        return values;
+    };
+    std::vector<long> area = readLongs("_NET_WORKAREA", 4 * 64);
+    std::vector<long> desktop = readLongs("_NET_CURRENT_DESKTOP", 1);
+    RECT rc = dui::x11::WorkAreaFromProperty(area.data(), area.size(), desktop.empty() ? 0 : desktop[0], width, height);
+    const RECT screen{0, 0, width, height};
+    Win32SetWorkArea(rc == screen ? nullptr : &rc);
+}
+
+// Watches the root window: the screen's size and the desktop's work area.
+class ScreenWatcher : public duix11::XEventSink {
+public:
+    void Start(duix11::XConnection* x) {
+        Display* dpy = x->GetDisplay();
+        XWindowAttributes attrs{};
+        XGetWindowAttributes(dpy, x->GetRoot(), &attrs);
+        XSelectInput(dpy, x->GetRoot(), attrs.your_event_mask | StructureNotifyMask | PropertyChangeMask);
+        m_width = attrs.width > 0 ? attrs.width : DisplayWidth(dpy, x->GetScreen());
+        m_height = attrs.height > 0 ? attrs.height : DisplayHeight(dpy, x->GetScreen());
+        m_depth = attrs.depth;
+        Win32SetScreenSize(m_width, m_height);
+        ReadWorkArea(x, m_width, m_height);
+        x->AddRootSink(this);
+        XFlush(dpy);
+    }
+    void Stop(duix11::XConnection* x) {
+        if (x != nullptr) x->RemoveRootSink(this);
+    }
+    void OnXEvent(const XEvent& event) override {
+        duix11::XConnection* x = duix11::XConnection::Get();
+        if (x == nullptr || event.xany.window != x->GetRoot()) return;
+        if (event.type == PropertyNotify) {
+            if (event.xproperty.atom == x->GetAtom("_NET_WORKAREA") ||
+                event.xproperty.atom == x->GetAtom("_NET_CURRENT_DESKTOP"))
+                ReadWorkArea(x, m_width, m_height);
+            return;
+        }
+        if (event.type != ConfigureNotify) return;
+        const int cx = event.xconfigure.width;
+        const int cy = event.xconfigure.height;
+        if (cx <= 0 || cy <= 0 || (cx == m_width && cy == m_height)) return;
+        m_width = cx;
+        m_height = cy;
+        Win32SetScreenSize(cx, cy);
+        ReadWorkArea(x, cx, cy);
+        const LPARAM size = static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(cx)) |
+                                                (static_cast<DWORD>(static_cast<WORD>(cy)) << 16));
+        const DWORD self = GetCurrentThreadId();
+        for (const Win32WindowInfo& w : Win32EnumTopLevelWindows()) {
+            // Windows of other threads get it through their queue: this thread must not wait
+            // on them while it serves the display.
+            if (w.threadId == self) ::SendMessageW(w.hwnd, WM_DISPLAYCHANGE, static_cast<WPARAM>(m_depth), size);
+            else ::PostMessageW(w.hwnd, WM_DISPLAYCHANGE, static_cast<WPARAM>(m_depth), size);
+        }
+    }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    int m_depth = 24;
+};
+
+ScreenWatcher g_screen;
 
 class WindowObserver : public Win32WindowHost {
 public:
@@ -100,8 +189,7 @@ bool UIInstallX11Host() {
     duix11::XConnection* x = duix11::XConnection::Get();
     if (x == nullptr) return false;
     if (g_wakeFd < 0) g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    Display* dpy = x->GetDisplay();
-    Win32SetScreenSize(DisplayWidth(dpy, x->GetScreen()), DisplayHeight(dpy, x->GetScreen()));
+    g_screen.Start(x);
     g_xFd = x->GetFd();
     Win32AddLoopFd(
         g_xFd,
@@ -127,6 +215,7 @@ bool UIInstallX11Host() {
 void UIUninstallX11Host() {
     CPaintManagerUI::SetHostFactory(nullptr);
     Win32SetWindowHost(nullptr);
+    g_screen.Stop(duix11::XConnection::Get());
     if (g_xFd >= 0) Win32RemoveLoopFd(g_xFd);
     if (g_wakeFd >= 0) {
         Win32RemoveLoopFd(g_wakeFd);
@@ -199,6 +288,7 @@ CUIHostX11::~CUIHostX11() {
         }
         m_timers.clear();
     }
+    if (hwnd != nullptr) ::KillTimer(hwnd, kHoverTimerId);
     for (auto it = Hosts().begin(); it != Hosts().end();) {
         if (it->second == this) it = Hosts().erase(it);
         else ++it;
@@ -232,6 +322,52 @@ void CUIHostX11::ApplyWindowTypeHints() {
 }
 
 HWND CUIHostX11::GetHWND() const { return m_hwnd; }
+
+void CUIHostX11::ArmHover(bool arm) {
+    if (m_hwnd == nullptr) return;
+    // One-shot and only between the pointer arriving and the hover: nothing runs while the
+    // pointer is elsewhere or after the hover was reported.
+    if (arm) ::SetTimer(m_hwnd, kHoverTimerId, dui::x11::kHoverTimeMs, &HoverTimerProc);
+    else ::KillTimer(m_hwnd, kHoverTimerId);
+}
+
+void CUIHostX11::FireHover() {
+    ArmHover(false);
+    if (!m_hover.Fire()) return;
+    const LPARAM at = static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(m_hover.X())) |
+                                          (static_cast<DWORD>(static_cast<WORD>(m_hover.Y())) << 16));
+    Deliver(WM_MOUSEHOVER, m_hoverKeys, at);
+}
+
+void CUIHostX11::TrackHover() {
+    if (m_hover.Track()) ArmHover(true);
+}
+
+void CUIHostX11::PointerAt(int x, int y, int rootX, int rootY, unsigned int state) {
+    m_rootDX = rootX - x;
+    m_rootDY = rootY - y;
+    m_hoverKeys = dui::x11::MouseKeyStateFromX(state);
+    if (m_hover.Move(x, y)) ArmHover(true);
+}
+
+void CUIHostX11::ShowToolTip(LPCTSTR title, LPCTSTR text, POINT pt) {
+    if (m_window == 0 || !m_mapped) return;
+    if (!m_tip) m_tip = std::make_unique<CUIToolTipX11>(m_x, m_pm);
+    m_tip->Show(title != nullptr ? std::wstring(title) : std::wstring(),
+                text != nullptr ? std::wstring(text) : std::wstring(), pt.x + m_rootDX, pt.y + m_rootDY);
+}
+
+void CUIHostX11::HideToolTip() {
+    if (m_tip) m_tip->Hide();
+}
+
+void CUIHostX11::Activate(bool active) {
+    if (active == m_active || m_hwnd == nullptr) return;
+    m_active = active;
+    if (active) ::SetActiveWindow(m_hwnd);
+    else if (::GetActiveWindow() == m_hwnd) ::SetActiveWindow(nullptr);
+    Deliver(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+}
 
 void CUIHostX11::Invalidate(const RECT& rc) {
     RECT r{std::max<LONG>(0, rc.left), std::max<LONG>(0, rc.top), std::min<LONG>(m_size.cx, rc.right),
@@ -348,6 +484,9 @@ void CUIHostX11::Show(bool visible) {
         m_mapped = true;
         Invalidate(RECT{0, 0, m_size.cx, m_size.cy});
     } else {
+        HideToolTip();
+        m_hover.Leave();
+        ArmHover(false);
         XUnmapWindow(dpy, m_window);
         m_mapped = false;
     }
@@ -384,6 +523,9 @@ void CUIHostX11::SetTitle() {
 
 void CUIHostX11::Destroyed() {
     if (m_window == 0) return;
+    m_tip.reset();
+    m_hover.Leave();
+    ArmHover(false);
     Display* dpy = m_x->GetDisplay();
     m_x->Unregister(m_window);
     if (m_cursor != 0) XFreeCursor(dpy, m_cursor);
@@ -457,17 +599,35 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
             XSetInputFocus(dpy, m_window, RevertToParent, CurrentTime);
         }
         break;
-    case UnmapNotify: m_mapped = false; break;
+    case UnmapNotify:
+        m_mapped = false;
+        HideToolTip();
+        break;
     case FocusIn:
-        if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+        if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) {
+            // Focus that only follows the pointer (no one set it) does not activate.
+            if (event.xfocus.detail != NotifyPointer) Activate(true);
             Deliver(duimsg::kSetFocus, 0, 0);
+        }
         break;
     case FocusOut:
-        if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+        if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) {
+            if (event.xfocus.detail != NotifyPointer) Activate(false);
             Deliver(duimsg::kKillFocus, 0, 0);
+        }
+        break;
+    case EnterNotify:
+        if (event.xcrossing.mode == NotifyNormal)
+            PointerAt(event.xcrossing.x, event.xcrossing.y, event.xcrossing.x_root, event.xcrossing.y_root,
+                      event.xcrossing.state);
         break;
     case LeaveNotify:
-        if (event.xcrossing.mode == NotifyNormal) Deliver(duimsg::kMouseLeave, 0, 0);
+        if (event.xcrossing.mode == NotifyNormal) {
+            m_hover.Leave();
+            ArmHover(false);
+            HideToolTip();
+            Deliver(duimsg::kMouseLeave, 0, 0);
+        }
         break;
     case MotionNotify: {
         // Only the latest position of a burst of motion matters.
@@ -476,6 +636,8 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
         }
         auto m = dui::x11::MotionMessage(latest.xmotion.state, latest.xmotion.x, latest.xmotion.y);
         Win32SetCursorPos(latest.xmotion.x_root, latest.xmotion.y_root);
+        PointerAt(latest.xmotion.x, latest.xmotion.y, latest.xmotion.x_root, latest.xmotion.y_root,
+                  latest.xmotion.state);
         Deliver(m.message, m.wParam, m.lParam);
         break;
     }
@@ -494,6 +656,7 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
             m_lastY = b.y;
         }
         Win32SetCursorPos(b.x_root, b.y_root);
+        if (press) HideToolTip();
         if (press && b.button == 1 && !dbl && StartCaptionDrag(b)) break;
         auto m = dui::x11::ButtonMessage(press, b.button, b.state, b.x, b.y, dbl);
         if (m.message != 0) Deliver(m.message, m.wParam, m.lParam);
@@ -515,25 +678,30 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
         char text[32] = {};
         KeySym keysym = 0;
         int n = XLookupString(&key, text, sizeof(text) - 1, &keysym, nullptr);
-        auto m = dui::x11::KeyMessage(press, press && m_autoRepeat, keysym, key.keycode);
+        auto m = dui::x11::KeyMessage(press, press && m_autoRepeat, keysym, key.keycode, key.state);
         m_autoRepeat = false;
+        if (press) HideToolTip();
         Deliver(m.message, m.wParam, m.lParam);
+        // Characters typed with Alt are menu keys, not text (WM_SYSCHAR).
+        const UINT charMessage = m.message == WM_SYSKEYDOWN ? WM_SYSCHAR : duimsg::kChar;
         if (press) {
             // Latin-1 text from the lookup; other keysyms that carry a Unicode value.
             if (n > 0) {
                 for (int i = 0; i < n; ++i) {
                     auto ch = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
-                    if (ch >= 0x20 || ch == L'\r' || ch == L'\b' || ch == L'\t') Deliver(duimsg::kChar, ch, 1);
+                    if (ch >= 0x20 || ch == L'\r' || ch == L'\b' || ch == L'\t') Deliver(charMessage, ch, 1);
                 }
             } else if ((keysym & 0xFF000000u) == 0x01000000u) {
-                Deliver(duimsg::kChar, static_cast<WPARAM>(keysym & 0x00FFFFFFu), 1);
+                Deliver(charMessage, static_cast<WPARAM>(keysym & 0x00FFFFFFu), 1);
             }
         }
         break;
     }
     case ClientMessage:
+        // The window manager's close button arrives as the system's close command, so a window
+        // sees it as it sees Alt+F4.
         if (static_cast<Atom>(event.xclient.data.l[0]) == m_x->GetAtom("WM_DELETE_WINDOW")) {
-            Deliver(duimsg::kClose, 0, 0);
+            Deliver(WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         break;
     default: break;

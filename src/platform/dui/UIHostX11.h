@@ -17,11 +17,16 @@
 #include <set>
 
 #include "platform/dui/UIHost.h"
+#include "platform/dui/UIHostX11Input.h"
+#include "platform/dui/UIToolTipX11.h"
 #include "platform/dui/UIX11Display.h"
 
 class CPaintManagerUI;
 
-// Installs the X11 host for the calling (UI) thread. True when a display is there.
+// Installs the X11 host for the calling (UI) thread. True when a display is there. It also
+// keeps the window layer's screen size and work area (Win32SetScreenSize, Win32SetWorkArea)
+// in step with the display and the desktop's _NET_WORKAREA, and sends WM_DISPLAYCHANGE to
+// the process's top-level windows when the screen changes size.
 bool UIInstallX11Host();
 // Removes the factory, the observer and the loop descriptors (tests).
 void UIUninstallX11Host();
@@ -47,6 +52,9 @@ public:
     void SetCapture(bool capture) override;
     void SetCursor(UICursor cursor) override;
     HWND GetHWND() const override;
+    void TrackHover() override;
+    void ShowToolTip(LPCTSTR title, LPCTSTR text, POINT pt) override;
+    void HideToolTip() override;
 
     // XEventSink
     void OnXEvent(const XEvent& event) override;
@@ -62,12 +70,20 @@ public:
     void Service();
     // A timer armed with ArmTimer fell due (UI thread).
     void FireTimer(UINT id);
+    // The pointer rested long enough: WM_MOUSEHOVER, when one is due.
+    void FireHover();
+    // The tooltip window (0 until one was shown) and whether it shows now.
+    unsigned long GetToolTipWindow() const { return m_tip ? m_tip->GetXWindow() : 0; }
+    bool IsToolTipShown() const { return m_tip && m_tip->IsShown(); }
 
 private:
     void PaintDirty();
     LRESULT Deliver(UINT msg, WPARAM wParam, LPARAM lParam);
     void ApplyWindowTypeHints();
     bool StartCaptionDrag(const XButtonEvent& b);
+    void PointerAt(int x, int y, int rootX, int rootY, unsigned int state);
+    void ArmHover(bool arm);
+    void Activate(bool active);
 
     HWND m_hwnd;
     CPaintManagerUI& m_pm;
@@ -90,4 +106,11 @@ private:
     int m_lastY = 0;
     bool m_clickArmed = false;
     bool m_autoRepeat = false;
+    bool m_active = false;
+    dui::x11::HoverTracker m_hover;
+    WPARAM m_hoverKeys = 0;
+    // Root position of the client origin, from the last pointer event.
+    int m_rootDX = 0;
+    int m_rootDY = 0;
+    std::unique_ptr<CUIToolTipX11> m_tip;
 };

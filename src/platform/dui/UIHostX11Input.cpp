@@ -4,6 +4,7 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -27,6 +28,8 @@ constexpr UINT kWmMouseWheel = 0x020A;
 constexpr UINT kWmMouseHWheel = 0x020E;
 constexpr UINT kWmKeyDown = 0x0100;
 constexpr UINT kWmKeyUp = 0x0101;
+constexpr UINT kWmSysKeyDown = 0x0104;
+constexpr UINT kWmSysKeyUp = 0x0105;
 constexpr WPARAM kMkLButton = 0x0001;
 constexpr WPARAM kMkRButton = 0x0002;
 constexpr WPARAM kMkShift = 0x0004;
@@ -127,9 +130,12 @@ UINT VirtualKeyFromKeysym(unsigned long keysym) {
     return 0;
 }
 
-TranslatedMessage KeyMessage(bool press, bool autoRepeat, unsigned long keysym, unsigned int keycode) {
+TranslatedMessage KeyMessage(bool press, bool autoRepeat, unsigned long keysym, unsigned int keycode,
+                             unsigned int xState) {
     TranslatedMessage out;
-    out.message = press ? kWmKeyDown : kWmKeyUp;
+    const bool altKey = keysym == XK_Alt_L || keysym == XK_Alt_R;
+    const bool system = (altKey || (xState & Mod1Mask) != 0) && (xState & ControlMask) == 0;
+    out.message = system ? (press ? kWmSysKeyDown : kWmSysKeyUp) : (press ? kWmKeyDown : kWmKeyUp);
     out.wParam = VirtualKeyFromKeysym(keysym);
     unsigned int linuxCode = keycode >= 8 ? keycode - 8 : 0;
     unsigned int scan = linuxCode <= 0x58 ? linuxCode : 0;
@@ -143,6 +149,7 @@ TranslatedMessage KeyMessage(bool press, bool autoRepeat, unsigned long keysym, 
     }
     DWORD bits = 1u | ((scan & 0xFFu) << 16);
     if (extended) bits |= 1u << 24;
+    if (system) bits |= 1u << 29;  // Alt down
     if (!press || autoRepeat) bits |= 1u << 30;  // key was down before
     if (!press) bits |= 1u << 31;                // transition to up
     out.lParam = static_cast<LPARAM>(bits);
@@ -234,6 +241,70 @@ int DpiFromXSettings(const char* xftDpi, int widthPixels, int widthMillimetres) 
         }
     }
     return best;
+}
+
+RECT WorkAreaFromProperty(const long* values, unsigned long count, long desktop, int screenWidth,
+                          int screenHeight) {
+    const RECT screen{0, 0, screenWidth, screenHeight};
+    if (values == nullptr || count < 4) return screen;
+    const unsigned long desktops = count / 4;
+    const unsigned long index = desktop >= 0 && static_cast<unsigned long>(desktop) < desktops ? static_cast<unsigned long>(desktop) : 0;
+    const long* v = values + index * 4;
+    if (v[2] <= 0 || v[3] <= 0) return screen;
+    RECT r{static_cast<LONG>(std::max<long>(v[0], 0)), static_cast<LONG>(std::max<long>(v[1], 0)),
+           static_cast<LONG>(std::min<long>(v[0] + v[2], screenWidth)),
+           static_cast<LONG>(std::min<long>(v[1] + v[3], screenHeight))};
+    if (r.right <= r.left || r.bottom <= r.top) return screen;
+    return r;
+}
+
+bool HoverTracker::Enter(int x, int y) {
+    m_inside = true;
+    m_pending = true;
+    m_x = m_restX = x;
+    m_y = m_restY = y;
+    return true;
+}
+
+bool HoverTracker::Move(int x, int y) {
+    if (!m_inside) return Enter(x, y);
+    m_x = x;
+    m_y = y;
+    if (!m_pending) return false;
+    if (std::abs(x - m_restX) <= kHoverSlack && std::abs(y - m_restY) <= kHoverSlack) return false;
+    // It has not come to rest yet: measure again from here.
+    m_restX = x;
+    m_restY = y;
+    return true;
+}
+
+void HoverTracker::Leave() {
+    m_inside = false;
+    m_pending = false;
+}
+
+bool HoverTracker::Track() {
+    if (!m_inside) return false;
+    m_pending = true;
+    m_restX = m_x;
+    m_restY = m_y;
+    return true;
+}
+
+bool HoverTracker::Fire() {
+    if (!m_inside || !m_pending) return false;
+    m_pending = false;
+    return true;
+}
+
+POINT PlaceToolTip(POINT pointer, SIZE tip, RECT area, int below) {
+    LONG x = pointer.x;
+    LONG y = pointer.y + below;
+    if (y + tip.cy > area.bottom) y = pointer.y - tip.cy - 2;
+    if (x + tip.cx > area.right) x = area.right - tip.cx;
+    x = std::max(x, area.left);
+    y = std::max(y, area.top);
+    return POINT{x, y};
 }
 
 }  // namespace dui::x11

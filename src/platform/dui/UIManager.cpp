@@ -367,7 +367,10 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
     if (std::find(all.begin(), all.end(), pControl) == all.end()) all.push_back(pControl);
     for (CControlUI* c : all) {
         if (c == m_pEventKey) m_pEventKey = nullptr;
-        if (c == m_pEventHover) m_pEventHover = nullptr;
+        if (c == m_pEventHover) {
+            m_pEventHover = nullptr;
+            HideToolTip();
+        }
         if (c == m_pEventClick) {
             m_pEventClick = nullptr;
             ReleaseCapture();
@@ -943,10 +946,19 @@ bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam,
     return false;
 }
 
+void CPaintManagerUI::HideToolTip() {
+    if (!m_bToolTipShown) return;
+    m_bToolTipShown = false;
+    if (m_pHost) m_pHost->HideToolTip();
+}
+
 void CPaintManagerUI::SetHover(CControlUI* pNew, POINT pt) {
     if (pNew == m_pEventHover) return;
     CControlUI* old = m_pEventHover;
     m_pEventHover = pNew;
+    // Each control gets its own hover (and tooltip) once the pointer rests on it.
+    HideToolTip();
+    if (pNew && m_pHost) m_pHost->TrackHover();
     if (old) {
         TEventUI event;
         event.Type = UIEVENT_MOUSELEAVE;
@@ -997,6 +1009,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         return true;
     case duimsg::kDestroy:
         // The window goes; its host (and the host's timers) with it.
+        HideToolTip();
         RemoveAllTimers();
         ReleaseHost();
         return false;
@@ -1029,10 +1042,30 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         return false;
     }
     case duimsg::kMouseLeave:
+        HideToolTip();
         if (!m_pEventClick) SetHover(nullptr, m_ptLastMousePos);
+        return false;
+    case duimsg::kMouseHover: {
+        POINT pt = PointFromLParam(lParam);
+        CControlUI* c = m_pEventHover;
+        if (!c || m_pEventClick) return false;
+        TEventUI e = makeEvent(UIEVENT_MOUSEHOVER, c, pt);
+        SendEvent(c, e);
+        // The event may have removed the control.
+        if (m_pEventHover != c) return false;
+        CDuiString tip = c->GetToolTip();
+        if (!tip.IsEmpty() && m_pHost) {
+            m_pHost->ShowToolTip(c->GetUserToolTitle().GetData(), tip.GetData(), pt);
+            m_bToolTipShown = true;
+        }
+        return false;
+    }
+    case duimsg::kMButtonDown:
+        HideToolTip();
         return false;
     case duimsg::kLButtonDown:
     case duimsg::kLButtonDblClk: {
+        HideToolTip();
         POINT pt = PointFromLParam(lParam);
         m_ptLastMousePos = pt;
         CControlUI* c = FindControl(pt);
@@ -1060,6 +1093,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         return false;
     }
     case duimsg::kRButtonDown: {
+        HideToolTip();
         POINT pt = PointFromLParam(lParam);
         m_ptLastMousePos = pt;
         CControlUI* c = FindControl(pt);
@@ -1084,6 +1118,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         return false;
     }
     case duimsg::kMouseWheel: {
+        HideToolTip();
         POINT pt = PointFromLParam(lParam);
         CControlUI* c = FindControl(pt);
         if (!c) return false;
@@ -1096,6 +1131,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case duimsg::kSysKeyDown:
     case duimsg::kKeyUp:
     case duimsg::kChar: {
+        if (uMsg == duimsg::kKeyDown || uMsg == duimsg::kSysKeyDown) HideToolTip();
         if (uMsg == duimsg::kKeyDown && wParam == duikey::kVkTab && (!m_pFocus ||
             !(m_pFocus->GetControlFlags() & UIFLAG_WANTRETURN))) {
             SetNextTabControl(true);

@@ -216,8 +216,11 @@ public:
     void SetCapture();
     void ReleaseCapture();
     CControlUI* GetHover() const { return m_pEventHover; }
-    // Tooltip of the control under the mouse ("" when none); hosts show it as they can.
+    // Tooltip of the control under the mouse ("" when none). The host shows it (ShowToolTip)
+    // when the pointer has rested on the control (kMouseHover); it goes when the pointer
+    // leaves the control or the window, on a button press, a wheel step or a key press.
     CDuiString GetHoverToolTip() const;
+    bool IsToolTipShown() const { return m_bToolTipShown; }
     bool SetNextTabControl(bool bForward = true);
 
     // ---- layout and painting ----
@@ -318,6 +321,7 @@ private:
     // True when the id was one of this manager's timers.
     bool DispatchTimer(UINT hostId);
     void SetHover(CControlUI* pNew, POINT pt);
+    void HideToolTip();
     void OnMouseEvent(int type, WPARAM wParam, LPARAM lParam);
     void DeliverNotify(TNotifyUI& msg);
     LPCTSTR FindStyleList(const std::map<std::wstring, std::wstring>& own,
@@ -334,6 +338,7 @@ private:
     CControlUI* m_pEventClick = nullptr;
     CControlUI* m_pEventKey = nullptr;
     bool m_bMouseCapture = false;
+    bool m_bToolTipShown = false;
     bool m_bUpdateNeeded = true;
     bool m_bFirstLayout = true;
     bool m_bFocusNeeded = false;

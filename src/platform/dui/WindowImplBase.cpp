@@ -88,12 +88,12 @@ UINT CWindowWnd::ShowModal() {
             ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        if (msg.hwnd == self && msg.message == WM_CLOSE) {
-            result = static_cast<UINT>(msg.wParam);
-            if (owner) ::EnableWindow(owner, TRUE);
-        }
+        const bool closing = msg.hwnd == self && msg.message == WM_CLOSE;
+        const auto code = static_cast<UINT>(msg.wParam);
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
+        // A refused close leaves the window, and the owner disabled, as they were.
+        if (closing && !::IsWindow(self)) result = code;
     }
     if (owner) {
         ::EnableWindow(owner, TRUE);
@@ -256,8 +256,14 @@ LRESULT WindowImplBase::OnTimer(UINT, WPARAM, LPARAM, bool& bHandled) {
     return 0;
 }
 
-LRESULT WindowImplBase::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled) {
+LRESULT WindowImplBase::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+    bHandled = true;
+    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+LRESULT WindowImplBase::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
     bHandled = false;
+    if (uMsg == WM_TIMER) return OnTimer(uMsg, wParam, lParam, bHandled);
     return 0;
 }
 
@@ -269,7 +275,7 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: lRes = OnClose(uMsg, wParam, lParam, bHandled); break;
     case WM_DESTROY: lRes = OnDestroy(uMsg, wParam, lParam, bHandled); break;
     case WM_SIZE: lRes = OnSize(uMsg, wParam, lParam, bHandled); break;
-    case WM_TIMER: lRes = OnTimer(uMsg, wParam, lParam, bHandled); break;
+    case WM_SYSCOMMAND: lRes = OnSysCommand(uMsg, wParam, lParam, bHandled); break;
     default: bHandled = false; break;
     }
     if (bHandled) return lRes;

@@ -7,7 +7,9 @@
 // off-screen host), calls InitWindow, and sends "windowinit" on the first layout.
 //
 // Window messages go through HandleMessage: WindowImplBase's own handlers, then
-// HandleCustomMessage, then the paint manager.
+// HandleCustomMessage, then the paint manager. WM_SYSCOMMAND goes to OnSysCommand, whose default
+// carries the command out (SC_CLOSE becomes WM_CLOSE). WM_TIMER reaches the window once: through
+// HandleCustomMessage, whose default hands it to OnTimer.
 #pragma once
 
 #include <functional>
@@ -56,8 +58,9 @@ public:
     void ShowWindow(bool bShow = true, bool bTakeFocus = true);
     bool IsVisible() const;
     // Shows the window, disables its owner and runs a nested message loop until the window is
-    // closed; returns the code given to Close. A quit message ends the loop too (it is posted
-    // again for the outer loop) and gives IDCANCEL.
+    // gone; returns the code given to the Close that destroyed it (IDCANCEL when it went
+    // otherwise). The owner stays disabled while the window refuses to close. A quit message
+    // ends the loop too (it is posted again for the outer loop) and gives IDCANCEL.
     UINT ShowModal();
     // Closes the window: posts WM_CLOSE with nRet as wParam (the ShowModal result).
     void Close(UINT nRet = IDOK);
@@ -131,8 +134,14 @@ public:
     virtual LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     virtual LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     virtual LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+    // WM_TIMER, called by the default HandleCustomMessage. A window that overrides
+    // HandleCustomMessage either calls OnTimer itself or the base for WM_TIMER.
     virtual LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
-    // Every message the handlers above did not take. Set bHandled to stop processing.
+    // WM_SYSCOMMAND. The default runs the default window procedure (SC_CLOSE sends WM_CLOSE,
+    // SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE change the show state) and reports it handled.
+    virtual LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+    // Every message the handlers above did not take, WM_TIMER included. Set bHandled to stop
+    // processing.
     virtual LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 

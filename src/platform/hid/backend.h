@@ -22,6 +22,7 @@ struct InterfaceInfo {
     std::optional<std::uint8_t> interface_number;  // set for interfaces of multi-interface devices
     std::vector<std::uint8_t> descriptor;
     std::string product, serial;  // UTF-8
+    bool operator==(const InterfaceInfo&) const = default;
 };
 
 // Callbacks of an opened interface; both run on the connection's own reader thread.
@@ -49,11 +50,15 @@ public:
     virtual int get_input_report(std::uint8_t* data, std::size_t size) = 0;
 };
 
+using InterfaceList = std::shared_ptr<const std::vector<InterfaceInfo>>;
+
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Every HID interface present. False (with a reason) when the bus cannot be listed.
-    virtual bool enumerate(std::vector<InterfaceInfo>& out, std::string& error) = 0;
+    // Every HID interface present. False (with a reason) when the bus cannot be listed. The
+    // backends keep the list current from plug and unplug events, so a call that finds nothing
+    // changed does no I/O and hands back the same list object as the call before.
+    virtual bool snapshot(InterfaceList& out, std::string& error) = 0;
     // Looks up one interface by instance name; nullopt when it is gone.
     virtual std::optional<InterfaceInfo> find(const std::string& instance);
     // Opens an interface for I/O. `write` asks for write access. Null with errno in `error`.

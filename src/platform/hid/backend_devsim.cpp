@@ -1,5 +1,5 @@
-// The simulator backend: every enumeration and transfer goes to `devsim` over a Unix socket,
-// in the frames described in devsim_wire.h.
+// The simulator backend: enumeration and transfers go to `devsim` over Unix sockets, in the
+// frames described in devsim_wire.h.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -312,31 +312,230 @@ private:
     bool dead_ = false;
 };
 
-class DevsimBackend : public Backend {
-public:
-    explicit DevsimBackend(std::string path) : path_(std::move(path)) {}
+// The interface records of a kEnumerate reply.
+bool decode(const std::vector<std::uint8_t>& reply, std::vector<InterfaceInfo>& out) {
+    if (reply.size() < w::kEnumCountSize) return false;
+    const std::uint32_t count = w::get_u32(reply.data());
+    std::size_t pos = w::kEnumCountSize;
+    std::map<std::uint32_t, int> interfaces_per_device;
+    std::vector<std::pair<std::uint32_t, InterfaceInfo>> records;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        w::InterfaceRecord rec;
+        const std::size_t used = w::decode_record(reply.data() + pos, reply.size() - pos, rec);
+        if (used == 0) return false;
+        pos += used;
+        InterfaceInfo info;
+        info.instance = instance_name(rec.device_id, rec.interface_number);
+        info.vendor_id = rec.vendor_id;
+        info.product_id = rec.product_id;
+        info.release = rec.release;
+        info.interface_number = rec.interface_number;
+        info.descriptor.assign(rec.descriptor, rec.descriptor + rec.descriptor_len);
+        info.product.assign(rec.product, rec.product_len);
+        info.serial.assign(rec.serial, rec.serial_len);
+        ++interfaces_per_device[rec.device_id];
+        records.emplace_back(rec.device_id, std::move(info));
+    }
+    for (auto& [device, info] : records) {
+        // As with real devices, only interfaces of composite devices carry "&mi_". The wire
+        // lists HID interfaces only, so a lone interface numbered above 0 (a headset's HID
+        // interface after its audio ones) still marks a composite device.
+        if (interfaces_per_device[device] == 1 && info.interface_number == 0)
+            info.interface_number.reset();
+        out.push_back(std::move(info));
+    }
+    return true;
+}
 
-    bool enumerate(std::vector<InterfaceInfo>& out, std::string& error) override {
-        out.clear();
+
+// Keeps the simulator's interface list current over one long-lived connection: the server
+// pushes kDeviceArrived and kDeviceRemoved to it, and each event brings a fresh kEnumerate over
+// the same connection. Its thread sleeps in poll until the server sends something.
+class DevsimWatch {
+public:
+    explicit DevsimWatch(std::string path) : path_(std::move(path)) {}
+    ~DevsimWatch() { disconnect(); }
+
+    bool snapshot(InterfaceList& out, std::string& error) {
+        std::unique_lock lock(mutex_);
+        // A connection that broke is made again once: the server may have been restarted.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!connected_ && !connect(error)) return false;
+            // Settled: no event half taken in, none waiting in the socket, no list on its way.
+            // Events the server sent before this call are in the socket already, so the list
+            // answered reflects every plug and unplug that happened before the scan.
+            const bool settled = cv_.wait_for(lock, kReplyTimeout, [&] {
+                return !connected_ || (!busy_ && outstanding_ == 0 && list_ && !readable());
+            });
+            if (!settled) {
+                error = "devsim enumerate: " + std::string(std::strerror(ETIMEDOUT));
+                return false;
+            }
+            if (connected_) {
+                out = list_;
+                return true;
+            }
+            error = failure_;
+        }
+        return false;
+    }
+
+private:
+    bool readable() const {
+        pollfd p = {fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+
+    // Under mutex_: connects, greets and asks for the first list. A thread of a connection
+    // that broke has taken mutex_ for the last time, so joining it here cannot deadlock.
+    bool connect(std::string& error) {
+        disconnect();
         const int fd = connect_socket(path_);
         if (fd < 0) {
             error = "devsim at " + path_ + ": " + std::strerror(-fd);
             return false;
         }
-        std::vector<std::uint8_t> reply;
         int r = hello(fd);
-        if (r == 0) r = call_inline(fd, w::MsgType::kEnumerate, 2, {}, reply);
-        ::close(fd);
+        if (r == 0 && !send_frame(fd, w::MsgType::kEnumerate, next_seq_, {})) r = -ECONNRESET;
+        const int wake = r == 0 ? ::eventfd(0, EFD_CLOEXEC) : -1;
+        if (r == 0 && wake < 0) r = -errno;
         if (r != 0) {
+            ::close(fd);
             error = "devsim enumerate: " + std::string(std::strerror(r < 0 ? -r : r));
             return false;
         }
-        if (!decode(reply, out)) {
-            out.clear();
-            error = "devsim enumerate: malformed reply";
+        fd_ = fd;
+        wake_ = wake;
+        outstanding_ = next_seq_++;
+        again_ = false;
+        busy_ = false;
+        list_.reset();
+        connected_ = true;
+        thread_ = std::thread([this] { run(); });
+        return true;
+    }
+
+    // Stops the thread and closes the connection.
+    void disconnect() {
+        if (thread_.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
+            thread_.join();
+        }
+        if (fd_ >= 0) ::close(fd_);
+        if (wake_ >= 0) ::close(wake_);
+        fd_ = wake_ = -1;
+    }
+
+    void run() {
+        for (;;) {
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return lost("devsim watch: " + std::string(std::strerror(errno)));
+            }
+            if (fds[1].revents & POLLIN) return;
+            {
+                std::lock_guard lock(mutex_);
+                busy_ = true;
+            }
+            // A frame once begun comes whole at once; the deadline only bounds a hung server.
+            Frame f;
+            const int r = read_frame(fd_, wake_, f, Clock::now() + kReplyTimeout);
+            if (r == -ECANCELED) return;
+            if (r != 0) return lost("devsim watch: " + std::string(std::strerror(-r)));
+            if (!take(f)) return;
+            std::lock_guard lock(mutex_);
+            busy_ = false;
+            cv_.notify_all();
+        }
+    }
+
+    // One frame from the server. False when the connection is given up.
+    bool take(const Frame& f) {
+        bool ask = false;
+        switch (f.header.type) {
+            case w::MsgType::kReply: {
+                std::unique_lock lock(mutex_);
+                if (f.header.seq != outstanding_) return true;
+                lock.unlock();
+                if (f.payload.size() < w::kReplyStatusSize) {
+                    lost("devsim enumerate: " + std::string(std::strerror(EPROTO)));
+                    return false;
+                }
+                if (const std::uint32_t status = w::get_u32(f.payload.data()); status != 0) {
+                    lost("devsim enumerate: " + std::string(std::strerror(int(status))));
+                    return false;
+                }
+                auto list = std::make_shared<std::vector<InterfaceInfo>>();
+                const std::vector<std::uint8_t> body(f.payload.begin() + w::kReplyStatusSize,
+                                                     f.payload.end());
+                if (!decode(body, *list)) {
+                    lost("devsim enumerate: malformed reply");
+                    return false;
+                }
+                lock.lock();
+                list_ = std::move(list);
+                outstanding_ = 0;
+                ask = again_;
+                again_ = false;
+                break;
+            }
+            case w::MsgType::kDeviceArrived:
+            case w::MsgType::kDeviceRemoved: {
+                std::lock_guard lock(mutex_);
+                // One list in flight at a time; an event meanwhile asks again after it.
+                if (outstanding_ != 0)
+                    again_ = true;
+                else
+                    ask = true;
+                break;
+            }
+            default: return true;  // input reports belong to the connections of opened handles
+        }
+        if (!ask) return true;
+        std::uint32_t seq;
+        {
+            std::lock_guard lock(mutex_);
+            seq = outstanding_ = next_seq_++;
+            if (next_seq_ == 0) next_seq_ = 2;
+        }
+        if (!send_frame(fd_, w::MsgType::kEnumerate, seq, {})) {
+            lost("devsim enumerate: " + std::string(std::strerror(ECONNRESET)));
             return false;
         }
         return true;
+    }
+
+    void lost(std::string why) {
+        std::lock_guard lock(mutex_);
+        connected_ = false;
+        busy_ = false;
+        failure_ = std::move(why);
+        cv_.notify_all();
+    }
+
+    const std::string path_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::thread thread_;
+    int fd_ = -1;
+    int wake_ = -1;
+    bool connected_ = false;
+    bool busy_ = false;              // the thread is taking in a frame
+    std::uint32_t outstanding_ = 0;  // seq of the kEnumerate in flight, 0 for none
+    bool again_ = false;             // an event came while a list was in flight
+    std::uint32_t next_seq_ = 2;     // 1 is the hello
+    InterfaceList list_;
+    std::string failure_;
+};
+
+class DevsimBackend : public Backend {
+public:
+    explicit DevsimBackend(std::string path) : path_(path), watch_(std::move(path)) {}
+
+    bool snapshot(InterfaceList& out, std::string& error) override {
+        return watch_.snapshot(out, error);
     }
 
     std::unique_ptr<Connection> open(const InterfaceInfo& info, bool, bool, int& error) override {
@@ -372,41 +571,8 @@ public:
     }
 
 private:
-    static bool decode(const std::vector<std::uint8_t>& reply, std::vector<InterfaceInfo>& out) {
-        if (reply.size() < w::kEnumCountSize) return false;
-        const std::uint32_t count = w::get_u32(reply.data());
-        std::size_t pos = w::kEnumCountSize;
-        std::map<std::uint32_t, int> interfaces_per_device;
-        std::vector<std::pair<std::uint32_t, InterfaceInfo>> records;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            w::InterfaceRecord rec;
-            const std::size_t used = w::decode_record(reply.data() + pos, reply.size() - pos, rec);
-            if (used == 0) return false;
-            pos += used;
-            InterfaceInfo info;
-            info.instance = instance_name(rec.device_id, rec.interface_number);
-            info.vendor_id = rec.vendor_id;
-            info.product_id = rec.product_id;
-            info.release = rec.release;
-            info.interface_number = rec.interface_number;
-            info.descriptor.assign(rec.descriptor, rec.descriptor + rec.descriptor_len);
-            info.product.assign(rec.product, rec.product_len);
-            info.serial.assign(rec.serial, rec.serial_len);
-            ++interfaces_per_device[rec.device_id];
-            records.emplace_back(rec.device_id, std::move(info));
-        }
-        for (auto& [device, info] : records) {
-            // As with real devices, only interfaces of composite devices carry "&mi_". The wire
-            // lists HID interfaces only, so a lone interface numbered above 0 (a headset's HID
-            // interface after its audio ones) still marks a composite device.
-            if (interfaces_per_device[device] == 1 && info.interface_number == 0)
-                info.interface_number.reset();
-            out.push_back(std::move(info));
-        }
-        return true;
-    }
-
     const std::string path_;
+    DevsimWatch watch_;
 };
 
 }  // namespace

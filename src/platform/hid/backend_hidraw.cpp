@@ -7,12 +7,16 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/hid/backend.h"
@@ -23,6 +27,7 @@ namespace {
 
 struct UdevDeleter {
     void operator()(udev* u) const { udev_unref(u); }
+    void operator()(udev_monitor* m) const { udev_monitor_unref(m); }
     void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
     void operator()(udev_device* d) const { udev_device_unref(d); }
 };
@@ -174,31 +179,143 @@ private:
     std::atomic<bool> stopping_{false};
 };
 
+// hidraw nodes in number order, whichever way they were found.
+void sort_nodes(std::vector<InterfaceInfo>& list) {
+    std::sort(list.begin(), list.end(), [](const InterfaceInfo& a, const InterfaceInfo& b) {
+        return a.instance.size() != b.instance.size() ? a.instance.size() < b.instance.size()
+                                                      : a.instance < b.instance;
+    });
+}
+
+// Walks sysfs for every hidraw node, with a udev context of its own.
+bool walk(std::vector<InterfaceInfo>& out, std::string& error) {
+    out.clear();
+    UdevPtr<udev> u(udev_new());
+    if (!u) {
+        error = "udev_new failed";
+        return false;
+    }
+    UdevPtr<udev_enumerate> e(udev_enumerate_new(u.get()));
+    if (!e || udev_enumerate_add_match_subsystem(e.get(), "hidraw") < 0 ||
+        udev_enumerate_scan_devices(e.get()) < 0) {
+        error = "udev enumeration of hidraw failed";
+        return false;
+    }
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get())) {
+        UdevPtr<udev_device> raw(
+            udev_device_new_from_syspath(u.get(), udev_list_entry_get_name(entry)));
+        InterfaceInfo info;
+        if (raw && describe(raw.get(), info)) out.push_back(std::move(info));
+    }
+    sort_nodes(out);
+    return true;
+}
+
+// Keeps the list of hidraw nodes current from the udev daemon's events: sysfs is walked once,
+// then a thread sleeping in poll takes in each add and remove. Without a udev daemon (a
+// container, an early boot) no events come, and every call walks sysfs as it must.
 class HidrawBackend : public Backend {
 public:
-    bool enumerate(std::vector<InterfaceInfo>& out, std::string& error) override {
-        out.clear();
-        UdevPtr<udev> u(udev_new());
-        if (!u) {
-            error = "udev_new failed";
-            return false;
+    ~HidrawBackend() override {
+        if (thread_.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
+            thread_.join();
         }
-        UdevPtr<udev_enumerate> e(udev_enumerate_new(u.get()));
-        if (!e || udev_enumerate_add_match_subsystem(e.get(), "hidraw") < 0 ||
-            udev_enumerate_scan_devices(e.get()) < 0) {
-            error = "udev enumeration of hidraw failed";
-            return false;
+        if (wake_ >= 0) ::close(wake_);
+    }
+
+    bool snapshot(InterfaceList& out, std::string& error) override {
+        std::unique_lock lock(mutex_);
+        if (!tried_monitor_) {
+            tried_monitor_ = true;
+            start_monitor();
         }
-        udev_list_entry* entry = nullptr;
-        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get())) {
-            UdevPtr<udev_device> raw(
-                udev_device_new_from_syspath(u.get(), udev_list_entry_get_name(entry)));
-            InterfaceInfo info;
-            if (raw && describe(raw.get(), info)) out.push_back(std::move(info));
+        if (!watching_ || !list_) {
+            auto list = std::make_shared<std::vector<InterfaceInfo>>();
+            if (!walk(*list, error)) return false;
+            if (!list_ || *list_ != *list) list_ = std::move(list);
+            out = list_;
+            return true;
         }
+        // Events udev sent before this call are in the monitor's socket: take them in first.
+        cv_.wait_for(lock, std::chrono::seconds(10), [&] { return !busy_ && !pending(); });
+        out = list_;
         return true;
     }
 
+private:
+    bool pending() const {
+        pollfd p = {udev_monitor_get_fd(monitor_.get()), POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+
+    // Under mutex_. The monitor listens before the first walk, so no node falls between them.
+    void start_monitor() {
+        if (::access("/run/udev/control", F_OK) != 0) return;  // no udev daemon
+        udev_.reset(udev_new());
+        if (!udev_) return;
+        monitor_.reset(udev_monitor_new_from_netlink(udev_.get(), "udev"));
+        if (!monitor_ ||
+            udev_monitor_filter_add_match_subsystem_devtype(monitor_.get(), "hidraw", nullptr) < 0 ||
+            udev_monitor_enable_receiving(monitor_.get()) < 0)
+            return;
+        wake_ = ::eventfd(0, EFD_CLOEXEC);
+        if (wake_ < 0) return;
+        watching_ = true;
+        thread_ = std::thread([this] { run(); });
+    }
+
+    void run() {
+        const int fd = udev_monitor_get_fd(monitor_.get());
+        for (;;) {
+            pollfd fds[2] = {{fd, POLLIN, 0}, {wake_, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            if (fds[1].revents & POLLIN) return;
+            if (!(fds[0].revents & POLLIN)) break;
+            {
+                std::lock_guard lock(mutex_);
+                busy_ = true;
+            }
+            UdevPtr<udev_device> dev(udev_monitor_receive_device(monitor_.get()));
+            std::shared_ptr<std::vector<InterfaceInfo>> changed;
+            if (dev) changed = apply(dev.get());
+            std::lock_guard lock(mutex_);
+            if (changed) list_ = std::move(changed);
+            busy_ = false;
+            cv_.notify_all();
+        }
+        // The monitor failed: from now on every call walks sysfs.
+        std::lock_guard lock(mutex_);
+        watching_ = false;
+        busy_ = false;
+        cv_.notify_all();
+    }
+
+    // The list after one event, or null when it stays as it is.
+    std::shared_ptr<std::vector<InterfaceInfo>> apply(udev_device* dev) {
+        const char* name = udev_device_get_sysname(dev);
+        const char* action = udev_device_get_action(dev);
+        if (name == nullptr || action == nullptr) return nullptr;
+        InterfaceList current;
+        {
+            std::lock_guard lock(mutex_);
+            current = list_;
+        }
+        if (!current) return nullptr;  // the next call walks anyway
+        auto next = std::make_shared<std::vector<InterfaceInfo>>(*current);
+        std::erase_if(*next, [&](const InterfaceInfo& i) { return i.instance == name; });
+        InterfaceInfo info;
+        if (std::strcmp(action, "remove") != 0 && describe(dev, info)) next->push_back(std::move(info));
+        sort_nodes(*next);
+        return *next == *current ? nullptr : next;
+    }
+
+public:
     std::optional<InterfaceInfo> find(const std::string& instance) override {
         if (instance.rfind("hidraw", 0) != 0) return std::nullopt;
         UdevPtr<udev> u(udev_new());
@@ -236,6 +353,18 @@ public:
         }
         return std::make_unique<HidrawConnection>(fd, wake);
     }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool tried_monitor_ = false;
+    bool watching_ = false;  // the monitor thread runs and keeps list_ current
+    bool busy_ = false;      // it is taking in an event
+    UdevPtr<udev> udev_;     // the monitor thread's own context
+    UdevPtr<udev_monitor> monitor_;
+    int wake_ = -1;
+    std::thread thread_;
+    InterfaceList list_;
 };
 
 }  // namespace

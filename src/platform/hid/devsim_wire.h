@@ -28,8 +28,10 @@
 //      Between a request and its reply the server may send any number of unsolicited frames
 //      (kInputReport, kDeviceArrived, kDeviceRemoved); the client must accept them at any time.
 //   3. Handles returned by kOpen belong to the connection; closing the socket closes them all.
-//      The HID layer opens one connection per opened interface and a short-lived one per
-//      enumeration, but a server must allow several open handles per connection.
+//      The HID layer opens one connection per opened interface and keeps one more open for
+//      enumeration: it asks kEnumerate once, then again after each kDeviceArrived or
+//      kDeviceRemoved, so a server must send those to every greeted connection. A server must
+//      allow several open handles per connection.
 //
 // Reply (kReply) payload: i32 status, then the request type's reply payload (only when status
 // is 0). status is 0 on success or a positive Linux errno value:

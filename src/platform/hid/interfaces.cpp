@@ -20,6 +20,15 @@ namespace {
 std::mutex g_backend_mutex;
 std::unique_ptr<Backend> g_backend;
 
+// The device interfaces of the backend's last list. Parsed (and traced) again only when the
+// list changes: a scan that finds nothing new parses nothing.
+struct ParsedInterfaces {
+    InterfaceList source;
+    std::vector<DeviceInterface> interfaces;
+};
+std::mutex g_parsed_mutex;
+ParsedInterfaces g_parsed;
+
 thread_local std::string t_error = "Success";
 
 void trace(const std::string& text) {
@@ -36,6 +45,8 @@ std::shared_ptr<const ParsedDescriptor> parse(const InterfaceInfo& info, std::st
         error = "report descriptor of " + info.instance + ": " + r.error;
         return nullptr;
     }
+    for (const std::string& note : r.notes)
+        trace("report descriptor of " + info.instance + ": " + note);
     return std::make_shared<const ParsedDescriptor>(std::move(r.descriptor));
 }
 
@@ -66,14 +77,16 @@ Backend& current_backend() {
 void reset_backend_for_testing() {
     std::lock_guard lock(g_backend_mutex);
     g_backend.reset();
+    std::lock_guard parsed_lock(g_parsed_mutex);
+    g_parsed = {};
 }
 
 std::optional<InterfaceInfo> Backend::find(const std::string& instance) {
-    std::vector<InterfaceInfo> all;
+    InterfaceList all;
     std::string error;
-    if (!enumerate(all, error)) return std::nullopt;
-    for (InterfaceInfo& i : all)
-        if (i.instance == instance) return std::move(i);
+    if (!snapshot(all, error)) return std::nullopt;
+    for (const InterfaceInfo& i : *all)
+        if (i.instance == instance) return i;
     return std::nullopt;
 }
 
@@ -82,19 +95,25 @@ const std::string& thread_error() { return t_error; }
 
 bool list_device_interfaces(std::vector<DeviceInterface>& out, std::string& error) {
     out.clear();
-    std::vector<InterfaceInfo> found;
-    if (!current_backend().enumerate(found, error)) return false;
-    for (InterfaceInfo& i : found) {
-        auto info = std::make_shared<const InterfaceInfo>(std::move(i));
-        std::string why;
-        auto parsed = parse(*info, why);
-        if (!parsed) {
-            trace(why);
-            continue;
+    InterfaceList found;
+    if (!current_backend().snapshot(found, error)) return false;
+    std::lock_guard lock(g_parsed_mutex);
+    if (g_parsed.source != found) {
+        std::vector<DeviceInterface> built;
+        for (const InterfaceInfo& i : *found) {
+            auto info = std::make_shared<const InterfaceInfo>(i);
+            std::string why;
+            auto parsed = parse(*info, why);
+            if (!parsed) {
+                trace(why);
+                continue;
+            }
+            for (std::size_t c = 0; c < parsed->collections.size(); ++c)
+                built.push_back({path_of(*info, *parsed, c), info, parsed, c});
         }
-        for (std::size_t c = 0; c < parsed->collections.size(); ++c)
-            out.push_back({path_of(*info, *parsed, c), info, parsed, c});
+        g_parsed = {found, std::move(built)};
     }
+    out = g_parsed.interfaces;
     return true;
 }
 

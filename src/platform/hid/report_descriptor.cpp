@@ -83,6 +83,7 @@ public:
         }
         finish();
         result.ok = true;
+        result.notes = std::move(notes_);
         result.descriptor = std::move(out_);
         return result;
     }
@@ -262,7 +263,13 @@ private:
             case kInput: return data_item(ReportKind::kInput, v.bits);
             case kOutput: return data_item(ReportKind::kOutput, v.bits);
             case kFeature: return data_item(ReportKind::kFeature, v.bits);
-            default: return fail("unknown main item tag " + std::to_string(tag));
+            default:
+                // Undefined tags (trailing zero bytes are tag 0) carry no layout: skip them,
+                // and let them end the locals as any main item does.
+                notes_.push_back("byte " + std::to_string(item_start_) +
+                                 ": skipped undefined main item tag " + std::to_string(tag));
+                l_.clear();
+                return true;
         }
     }
 
@@ -326,7 +333,9 @@ private:
 
     static void add_caps(Collection& c, std::uint32_t field_index, std::uint16_t& next_index) {
         const ReportField& f = c.fields[field_index];
-        if (f.is_constant() || f.usages.empty() || f.count == 0 || f.bit_size == 0) return;
+        if (f.is_constant() || f.usages.empty() || f.count == 0 || f.bit_size == 0 ||
+            f.bit_size > kMaxCapabilityBits)
+            return;
         const int k = static_cast<int>(f.kind);
         auto assign = [&](Capability& cap) {
             const std::uint32_t n = cap.is_range ? std::uint32_t(cap.usage_max) - cap.usage_min + 1
@@ -388,6 +397,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t item_start_ = 0;
     std::string error_;
+    std::vector<std::string> notes_;
     Globals g_;
     Locals l_;
     std::vector<Globals> stack_;

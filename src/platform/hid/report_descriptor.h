@@ -19,7 +19,10 @@ inline constexpr int kReportKinds = 3;
 // Limits; a descriptor beyond them is refused with an error.
 inline constexpr int kMaxCollectionDepth = 32;
 inline constexpr int kMaxGlobalStack = 16;
-inline constexpr std::uint32_t kMaxReportSizeBits = 32;  // bits of one field element
+inline constexpr std::uint32_t kMaxReportSizeBits = 256;  // bits of one field element
+// Wider fields (serial numbers, 64-bit counters) take their place in the report but get no
+// capability: the HidP_* value calls read 32 bits at most.
+inline constexpr std::uint32_t kMaxCapabilityBits = 32;
 inline constexpr std::uint32_t kMaxReportBytes = 4095;   // one report, id byte excluded
 inline constexpr std::size_t kMaxUsagesPerItem = 4096;
 
@@ -107,6 +110,8 @@ struct ParsedDescriptor {
 struct ParseResult {
     bool ok = false;
     std::string error;  // "byte 12: ..." when !ok
+    // Items skipped on the way ("byte 40: ..."), for the caller to trace.
+    std::vector<std::string> notes;
     ParsedDescriptor descriptor;
 };
 

@@ -29,6 +29,8 @@ std::wstring Decode(const std::string& bytes) {
                     continue;
                 }
             }
+            // An unpaired surrogate has no character to stand for; keep the rest of the file.
+            if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
             out += static_cast<wchar_t>(unit);
         }
         return out;
@@ -89,8 +91,12 @@ std::string IniDocument::Serialize() const {
         }
         text += L"\r\n";
     }
-    std::string out;
-    textconv::EncodeUtf8(text, out);
+    // A first line that itself starts with a byte-order mark keeps it only behind a mark of
+    // the file's own: the reader drops exactly one.
+    std::string out = !text.empty() && text.front() == 0xFEFF ? "\xEF\xBB\xBF" : "";
+    // One character that has no UTF-8 form (an unpaired surrogate read from a UTF-16 file)
+    // must not cost the whole file: it is written as U+FFFD.
+    out += textconv::ToUtf8Lossy(text);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/module.h"
+#include "platform/win32/rect.h"
 #include "platform/win32/remote.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/window.h"

@@ -53,6 +53,8 @@ struct Globals {
     HWND capture = nullptr;
     int screenWidth = 1920;
     int screenHeight = 1080;
+    bool hasWorkArea = false;
+    RECT workArea{};
     POINT cursor{0, 0};
 };
 
@@ -788,6 +790,18 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXT:
         return GetWindowTextW(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
     case WM_GETTEXTLENGTH: return GetWindowTextLengthW(hwnd);
+    case WM_SYSKEYDOWN:
+        // Alt+F4 (bit 29: Alt was down) asks the top-level window to close.
+        if (wParam == VK_F4 && (static_cast<DWORD>(lParam) & (1u << 29)) != 0) {
+            HWND top = hwnd;
+            while ((GetWindowLongPtrW(top, GWL_STYLE) & WS_CHILD) != 0) {
+                HWND parent = GetParent(top);
+                if (!parent) break;
+                top = parent;
+            }
+            SendMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
@@ -828,6 +842,18 @@ int GetSystemMetrics(int index) {
 namespace {
 // The one monitor's handle value: never dereferenced.
 HMONITOR const kPrimaryMonitor = reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(0x10001));
+
+// Kept apart from the screen size: the screen may change after the area was set, and the
+// area then counts only as far as it still lies on the screen.
+RECT WorkAreaLocked() {
+    const RECT screen{0, 0, G().screenWidth, G().screenHeight};
+    if (!G().hasWorkArea) return screen;
+    const RECT& a = G().workArea;
+    RECT r{std::max(a.left, screen.left), std::max(a.top, screen.top), std::min(a.right, screen.right),
+           std::min(a.bottom, screen.bottom)};
+    if (r.right <= r.left || r.bottom <= r.top) return screen;
+    return r;
+}
 }  // namespace
 
 HMONITOR MonitorFromWindow(HWND, DWORD) { return kPrimaryMonitor; }
@@ -839,7 +865,7 @@ BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info) {
     }
     std::lock_guard lock(StateLock());
     info->rcMonitor = RECT{0, 0, G().screenWidth, G().screenHeight};
-    info->rcWork = info->rcMonitor;
+    info->rcWork = WorkAreaLocked();
     info->dwFlags = MONITORINFOF_PRIMARY;
     return TRUE;
 }
@@ -848,6 +874,22 @@ void Win32SetScreenSize(int width, int height) {
     std::lock_guard lock(StateLock());
     G().screenWidth = width;
     G().screenHeight = height;
+}
+
+void Win32SetWorkArea(const RECT* area) {
+    std::lock_guard lock(StateLock());
+    G().hasWorkArea = area != nullptr;
+    if (area) G().workArea = *area;
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT, PVOID pvParam, UINT) {
+    if (action != SPI_GETWORKAREA || !pvParam) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard lock(StateLock());
+    *static_cast<RECT*>(pvParam) = WorkAreaLocked();
+    return TRUE;
 }
 
 BOOL GetCursorPos(LPPOINT point) {

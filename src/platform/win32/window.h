@@ -172,6 +172,11 @@ typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
+// WM_ACTIVATE (low word of wParam)
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
 // WM_SIZE
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
@@ -256,6 +261,10 @@ typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
 #define SC_MAXIMIZE 0xF030
 #define SC_CLOSE 0xF060
 #define SC_RESTORE 0xF120
+
+#ifndef VK_F4
+#define VK_F4 0x73
+#endif
 
 // PeekMessage
 #define PM_NOREMOVE 0x0000
@@ -382,7 +391,9 @@ typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
 // This process's top-level windows.
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param);
 
-// Procedures
+// Procedures. The default procedure destroys a window on WM_CLOSE, turns Alt+F4
+// (WM_SYSKEYDOWN VK_F4 with Alt) into WM_SYSCOMMAND SC_CLOSE to the top-level window, and
+// carries out SC_CLOSE (sends WM_CLOSE), SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE.
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -442,6 +453,15 @@ BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info);
 int GetSystemMetrics(int index);
 // The host of the display sets the screen size; the default is 1920 x 1080.
 void Win32SetScreenSize(int width, int height);
+// The work area (the screen less the desktop's panels): rcWork of the monitor and
+// SPI_GETWORKAREA. The display host sets it from the desktop; nullptr means none, and then
+// the work area is the whole screen. An area reaching outside the screen is cut to it; one
+// with nothing left inside the screen counts as none.
+void Win32SetWorkArea(const RECT* area);
+#define SPI_GETWORKAREA 0x0030
+// SPI_GETWORKAREA fills the RECT that pvParam points to. Other actions, or a null pvParam,
+// fail with ERROR_INVALID_PARAMETER.
+BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 BOOL GetCursorPos(LPPOINT point);
 void Win32SetCursorPos(int x, int y);
 

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (tests/fuzz) with clang, libFuzzer, ASan and UBSan into build-fuzz/
+# and runs each for SECONDS (default 60). New inputs the fuzzer finds stay in
+# build-fuzz/corpus/<target>/, crash inputs go to build-fuzz/crashes/<target>/, the fuzzer's
+# output to build-fuzz/logs/<target>.log. Exits non-zero when any target found something.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#   FUZZ_JOBS=N      targets run at once (default 1)
+#   BUILD_JOBS=N     compile jobs (default: all cores)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
+jobs=${FUZZ_JOBS:-1}
+
+"$top/scripts/deps.sh"
+start=$(date +%s)
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCORVANE_FUZZ=ON -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WERROR=OFF >/dev/null
+cmake --build "$build" --target fuzz_targets --parallel "${BUILD_JOBS:-$(nproc)}"
+echo "fuzz build: $(( $(date +%s) - start )) s"
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  mapfile -t targets < "$build/fuzz_targets.txt"
+fi
+
+# System libraries' own leaks (font caches) are not ours; anything else still fails.
+supp=$top/tests/lsan.supp
+if [ -f "$supp" ]; then
+  export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+fi
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+mkdir -p "$build/logs"
+run_one() {
+  local t=$1
+  local work=$build/corpus/$t crashes=$build/crashes/$t
+  mkdir -p "$work" "$crashes"
+  local dirs=("$work" "$top/tests/fuzz/corpus/$t")
+  [ -d "$top/tests/fuzz/regressions/$t" ] && dirs+=("$top/tests/fuzz/regressions/$t")
+  # A single allocation above 256 MB is a finding: no input may make a reader take that much.
+  if "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+       -malloc_limit_mb=256 -artifact_prefix="$crashes/" -print_final_stats=1 \
+       "${dirs[@]}" >"$build/logs/$t.log" 2>&1; then
+    echo "ok    $t ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$t.log" |
+      grep -o '[0-9]*$') runs)"
+  else
+    echo "FAIL  $t: see $build/logs/$t.log and $crashes/"
+    touch "$build/logs/$t.failed"
+  fi
+}
+
+rm -f "$build"/logs/*.failed
+for t in "${targets[@]}"; do
+  run_one "$t" &
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+done
+wait
+
+echo "fuzz total: $(( $(date +%s) - start )) s"
+if compgen -G "$build/logs/*.failed" >/dev/null; then
+  echo "findings:"
+  find "$build/crashes" -type f -newer "$build/fuzz_targets.txt" | sed 's/^/  /'
+  exit 1
+fi

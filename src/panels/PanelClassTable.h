@@ -1,0 +1,20 @@
+// The control classes of this library, one row each: X(class, builder tag).
+// The class registers with the control factory under its own name ("CDeviceOptionUI"); a builder
+// tag (or nullptr) is the short name CreatePanelControl answers with a new control of it.
+// A row's class defines its creator with CORVANE_PANEL_CREATOR(class) in its own source file.
+#pragma once
+
+#define CORVANE_PANEL_CLASSES(X) \
+    /* Device bar, profile list and custom controls */ \
+    X(CDeviceProfileUI, L"DeviceProfile") \
+    X(CDeviceOptionUI, nullptr) \
+    X(CMpDevicePowerUI, nullptr) \
+    /* Key, light, macro, recoil and headset panels */ \
+    /* end of classes */
+
+// Tags CreatePanelControl answers with the root of a nested layout: X(tag, layout file).
+#define CORVANE_PANEL_LAYOUTS(X) \
+    /* Device bar, profile list and custom controls */ \
+    X(L"DeviceProfileUI", L"XML\\CustomControlXML\\DeviceProfile.xml") \
+    /* Key, light, macro, recoil and headset panels */ \
+    /* end of layouts */

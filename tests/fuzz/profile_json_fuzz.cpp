@@ -1,0 +1,101 @@
+// JSON documents through the profile store: the input is a user document (and the light config
+// and a light file) in a scratch folder; every model's profile object loads it, runs every
+// getter and saves once. Nothing is written outside the scratch folder.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "device_io/BasicProfiledata.h"
+#include "device_io/Do6533Profiledata.h"
+#include "device_io/KeyboardProfiledata.h"
+#include "device_io/MouseProfiledata.h"
+#include "fuzz_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CDuiString dui(const fs::path& p) {
+    return CDuiString(p.wstring());
+}
+
+void write_file(const fs::path& path, const std::uint8_t* data, std::size_t size) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void common(CBasicProfiledata& p, const fs::path& dir, int index) {
+    p.SetProfileIndex(index);
+    p.SetUserPath(dui(dir / "user.Json"));
+    p.SetUserFolder(dui(dir));
+    p.LoadProfile(dui(dir / "user.Json"));
+    p.LoadOtherProfile(dui(dir / "other.Json"));
+    p.GetCurrentProfile();
+    p.GetLightInfo();
+    p.GetAudioLightInfo();
+    p.GetLightList();
+    p.GetKeyAssignments();
+    p.GetOtherKeyAssignments();
+    p.LoadConfigDocument(dui(dir / "light.config"));
+    p.SetLightRow(index, 0);
+    p.LoadLightFile();
+    p.TakeSetAsideDocuments();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::scratch();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fs::path dir = fuzz::scratch() / "profiles";
+    const fs::path templates = CORVANE_TEMPLATE_DIR;
+    // One model and profile index per input, chosen by its length, so that a run stays short
+    // (every load and save goes to disk) and the corpus covers all of them.
+    const int model = static_cast<int>(size % 3);
+    const int index = static_cast<int>(size / 3 % 2);
+    {
+        {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            for (const char* name : {"user.Json", "other.Json", "light.config", "fuzz.light"})
+                write_file(dir / name, data, size);
+            if (model == 0) {
+                CMouseProfiledata p;
+                p.SetDefaultPath(dui(templates / "mouse.Json"));
+                common(p, dir, index);
+                p.GetDPIStages();
+                p.GetStageActive();
+                p.GetSystemStages();
+                p.GetScreenStages();
+                p.GetCorrectInfo();
+                p.GetFrameIntervalTime();
+                p.Save();
+            } else if (model == 1) {
+                CKeyboardProfiledata p;
+                p.SetDefaultPath(dui(templates / "keyboard.Json"));
+                common(p, dir, index);
+                p.GetSystemStages();
+                p.GetCustomLightModeGroupIndex();
+                for (int group : {0, 1, 5}) p.GetCustomLightMode(group, 130);
+                p.Save();
+            } else {
+                CDo6533Profiledata p;
+                p.SetDefaultPath(dui(templates / "HD.Json"));
+                common(p, dir, index);
+                p.GetSystemSetStages();
+                for (int choice : {0, 1, 12, CDo6533Profiledata::kCustomEqChoice})
+                    p.GetEQHzValues(choice);
+                for (int n : {0, 1, 4}) p.GetCustomEQHzValues(n);
+                p.GetCustomEQNames();
+                p.Save();
+            }
+        }
+    }
+    fs::remove_all(dir);
+    return 0;
+}
