@@ -11,6 +11,7 @@
     X(CMpDevicePowerUI, nullptr) \
     /* Key, light, macro, recoil and headset panels */ \
     X(CKeySetControlUI, L"KeySetControl") \
+    X(CLightControlUI, L"LightControl") \
     /* end of classes */
 
 // Tags CreatePanelControl answers with the root of a nested layout: X(tag, layout file).
@@ -19,4 +20,5 @@
     X(L"DeviceProfileUI", L"XML\\CustomControlXML\\DeviceProfile.xml") \
     /* Key, light, macro, recoil and headset panels */ \
     X(L"KeySetControlUI", L"XML\\CustomControlXML\\KeySetControl.xml") \
+    X(L"LightSetControlUI", L"XML\\CustomControlXML\\LightControl.xml") \
     /* end of layouts */
