@@ -1,9 +1,40 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (unit, device, ui, e2e).
+#   scripts/test.sh [--sanitize=address,undefined | --sanitize=thread] [ctest arguments...]
+# With --sanitize the build goes to its own folder (build-asan/ or build-tsan/) and the suite
+# runs there; ctest arguments (-R, -L...) narrow the run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+
+sanitize=""
+args=()
+for a in "$@"; do
+  case "$a" in
+    --sanitize=*) sanitize=${a#--sanitize=} ;;
+    *) args+=("$a") ;;
+  esac
+done
+
+cmake_args=()
+case "$sanitize" in
+  "") build=${BUILD_DIR:-$top/build} ;;
+  address,undefined|undefined,address)
+    build=${BUILD_DIR:-$top/build-asan}
+    cmake_args+=(-DCORVANE_SANITIZE=address,undefined)
+    # Leaks inside the system's font and drawing libraries are their own caches.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+    ;;
+  thread)
+    build=${BUILD_DIR:-$top/build-tsan}
+    cmake_args+=(-DCORVANE_SANITIZE=thread)
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+    ;;
+  *) echo "test.sh: --sanitize takes address,undefined or thread" >&2; exit 2 ;;
+esac
+
 "$top/scripts/deps.sh"
-"$top/scripts/build.sh"
-build=${BUILD_DIR:-$top/build}
+BUILD_DIR=$build "$top/scripts/build.sh" "${cmake_args[@]}"
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+ctest --output-on-failure --parallel "$(nproc)" "${args[@]}"

@@ -190,7 +190,8 @@ double own_cpu_seconds() {
 
 // A process that scans every 100 ms while four simulated devices stay plugged, with the
 // simulator in a process of its own: CPU of this process (and of the simulator) in percent of
-// one core over the run. $HID_BENCH_IDLE_SECONDS sets the length (20 s by default).
+// one core over the run, and the CPU of one scan taken cold after the sleep.
+// $HID_BENCH_IDLE_SECONDS sets the length of each run (20 s by default).
 void BM_IdleCpuScanningEvery100ms(benchmark::State& state) {
     char dir[] = "/tmp/hidbenchXXXXXX";
     const std::string folder = ::mkdtemp(dir);
@@ -210,6 +211,7 @@ void BM_IdleCpuScanningEvery100ms(benchmark::State& state) {
     hid::reset_backend_for_testing();
     const char* length = std::getenv("HID_BENCH_IDLE_SECONDS");
     const int seconds = length ? std::atoi(length) : 20;
+    const bool scanning = state.range(0) != 0;
     for (auto _ : state) {
         const int first = scan_once();
         const double own0 = own_cpu_seconds(), sim0 = cpu_seconds_of(child);
@@ -225,6 +227,7 @@ void BM_IdleCpuScanningEvery100ms(benchmark::State& state) {
                 ++next.tv_sec;
             }
             ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+            if (!scanning) continue;
             const double before = thread_cpu_seconds();
             if (scan_once() != first) ++short_scans;
             scan_cpu += thread_cpu_seconds() - before;
@@ -232,10 +235,10 @@ void BM_IdleCpuScanningEvery100ms(benchmark::State& state) {
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["interfaces"] = first;
-        state.counters["scans"] = scans;
+        state.counters["wakeups"] = scans;
         state.counters["changed_scans"] = short_scans;
         state.counters["cpu_pct_self"] = 100.0 * (own_cpu_seconds() - own0) / wall;
-        state.counters["scan_cpu_us"] = 1e6 * scan_cpu / scans;  // the scan alone, cold
+        if (scanning) state.counters["scan_cpu_us"] = 1e6 * scan_cpu / scans;  // cold, each
         state.counters["cpu_pct_devsim"] = 100.0 * (cpu_seconds_of(child) - sim0) / wall;
     }
     ::kill(child, SIGTERM);
@@ -245,7 +248,14 @@ void BM_IdleCpuScanningEvery100ms(benchmark::State& state) {
     ::unlink(socket.c_str());
     ::rmdir(folder.c_str());
 }
-BENCHMARK(BM_IdleCpuScanningEvery100ms)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// scan:0 wakes every 100 ms without scanning: the floor the scans add to.
+BENCHMARK(BM_IdleCpuScanningEvery100ms)
+    ->ArgName("scan")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 #endif
 
 }  // namespace

@@ -176,7 +176,7 @@ void Phone(cairo_t* cr, Rgba c, int mark) {
 }
 
 void PowerImages(const std::filesystem::path& skin) {
-    const auto dir = skin / "common/power";
+    const auto dir = skin / "power";
     auto wifi = [](cairo_t* cr, Rgba c, bool down) {
         Set(cr, c);
         for (int i = 0; i < 3; ++i) {

@@ -8,7 +8,9 @@
     /* Device bar, profile list and custom controls */ \
     X(CDeviceProfileUI, L"DeviceProfile") \
     X(CDeviceOptionUI, nullptr) \
+    X(CMpDevicePowerUI, nullptr) \
     /* Key, light, macro, recoil and headset panels */ \
+    X(CKeySetControlUI, L"KeySetControl") \
     /* end of classes */
 
 // Tags CreatePanelControl answers with the root of a nested layout: X(tag, layout file).
@@ -16,4 +18,5 @@
     /* Device bar, profile list and custom controls */ \
     X(L"DeviceProfileUI", L"XML\\CustomControlXML\\DeviceProfile.xml") \
     /* Key, light, macro, recoil and headset panels */ \
+    X(L"KeySetControlUI", L"XML\\CustomControlXML\\KeySetControl.xml") \
     /* end of layouts */

@@ -54,8 +54,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fs::path dir = fuzz::scratch() / "profiles";
     const fs::path templates = CORVANE_TEMPLATE_DIR;
-    for (int index : {0, 1}) {
-        for (int model = 0; model < 3; ++model) {
+    // One model and profile index per input, chosen by its length, so that a run stays short
+    // (every load and save goes to disk) and the corpus covers all of them.
+    const int model = static_cast<int>(size % 3);
+    const int index = static_cast<int>(size / 3 % 2);
+    {
+        {
             fs::remove_all(dir);
             fs::create_directories(dir);
             for (const char* name : {"user.Json", "other.Json", "light.config", "fuzz.light"})

@@ -129,14 +129,16 @@ bool CMenuWnd::Init(CMenuElementUI*, STRINGorID xml, POINT point, CPaintManagerU
     m_pMainManager = pMainPaintManager;
     m_pCheckInfo = pMenuCheckInfo;
     HWND owner = pMainPaintManager != nullptr ? pMainPaintManager->GetPaintWindow() : nullptr;
+    bool deleted = false;
+    m_pDeletedFlag = &deleted;
     if (Create(owner, L"menu", duistyle::kPopup, duistyle::kExToolWindow | duistyle::kExTopmost, point.x, point.y, 1,
                1) == nullptr) {
         // A window that failed in its creation has already deleted us (OnFinalMessage); one
         // that never came to be has not.
-        auto& menus = OpenMenus();
-        if (std::find(menus.begin(), menus.end(), this) != menus.end()) delete this;
+        if (!deleted) delete this;
         return false;
     }
+    m_pDeletedFlag = nullptr;
     // Sized and placed once the window exists: its creation reports the creation size last.
     Place();
     ShowWindow(true);
@@ -255,5 +257,6 @@ LRESULT CMenuWnd::ResponseDefaultKeyEvent(WPARAM wParam) {
 
 void CMenuWnd::OnFinalMessage(HWND hWnd) {
     WindowImplBase::OnFinalMessage(hWnd);
+    if (m_pDeletedFlag) *m_pDeletedFlag = true;
     delete this;
 }

@@ -102,6 +102,8 @@ private:
     CPaintManagerUI* m_pMainManager = nullptr;
     std::map<CDuiString, bool>* m_pCheckInfo = nullptr;
     bool m_bClosing = false;
+    // Set while Init creates the window: told when a failed creation has deleted the menu.
+    bool* m_pDeletedFlag = nullptr;
 };
 
 // Also under the toolkit's namespace name.

@@ -54,10 +54,11 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD 
     if (!RegisterWindowClass()) return nullptr;
     m_dwStyle = dwStyle;
     m_dwExStyle = dwExStyle;
-    HWND h = ::CreateWindowExW(dwExStyle, GetWindowClassName(), pstrName, dwStyle, x, y, cx, cy,
-                               hwndParent, nullptr, nullptr, this);
-    if (!h) m_hWnd = nullptr;
-    return h;
+    // Nothing of this object may be touched once the call returns null: a window that failed
+    // after WM_NCCREATE has had its final message, and OnFinalMessage may have deleted us
+    // (WM_NCDESTROY already cleared m_hWnd).
+    return ::CreateWindowExW(dwExStyle, GetWindowClassName(), pstrName, dwStyle, x, y, cx, cy,
+                             hwndParent, nullptr, nullptr, this);
 }
 
 HWND CWindowWnd::CreateDuiWindow(HWND hwndParent, LPCTSTR pstrWindowName, DWORD dwStyle, DWORD dwExStyle) {

@@ -25,6 +25,7 @@ std::unique_ptr<Backend> g_backend;
 struct ParsedInterfaces {
     InterfaceList source;
     std::vector<DeviceInterface> interfaces;
+    std::shared_ptr<const std::vector<std::wstring>> paths;  // shared by the scans' sets
 };
 std::mutex g_parsed_mutex;
 ParsedInterfaces g_parsed;
@@ -93,27 +94,47 @@ std::optional<InterfaceInfo> Backend::find(const std::string& instance) {
 void set_thread_error(std::string text) { t_error = std::move(text); }
 const std::string& thread_error() { return t_error; }
 
-bool list_device_interfaces(std::vector<DeviceInterface>& out, std::string& error) {
-    out.clear();
+namespace {
+
+// Under g_parsed_mutex: brings g_parsed up to the backend's current list.
+bool refresh_parsed(std::string& error) {
     InterfaceList found;
     if (!current_backend().snapshot(found, error)) return false;
-    std::lock_guard lock(g_parsed_mutex);
-    if (g_parsed.source != found) {
-        std::vector<DeviceInterface> built;
-        for (const InterfaceInfo& i : *found) {
-            auto info = std::make_shared<const InterfaceInfo>(i);
-            std::string why;
-            auto parsed = parse(*info, why);
-            if (!parsed) {
-                trace(why);
-                continue;
-            }
-            for (std::size_t c = 0; c < parsed->collections.size(); ++c)
-                built.push_back({path_of(*info, *parsed, c), info, parsed, c});
+    if (g_parsed.source == found && g_parsed.paths) return true;
+    std::vector<DeviceInterface> built;
+    auto paths = std::make_shared<std::vector<std::wstring>>();
+    for (const InterfaceInfo& i : *found) {
+        auto info = std::make_shared<const InterfaceInfo>(i);
+        std::string why;
+        auto parsed = parse(*info, why);
+        if (!parsed) {
+            trace(why);
+            continue;
         }
-        g_parsed = {found, std::move(built)};
+        for (std::size_t c = 0; c < parsed->collections.size(); ++c) {
+            built.push_back({path_of(*info, *parsed, c), info, parsed, c});
+            paths->push_back(built.back().path);
+        }
     }
+    g_parsed = {found, std::move(built), std::move(paths)};
+    return true;
+}
+
+}  // namespace
+
+bool list_device_interfaces(std::vector<DeviceInterface>& out, std::string& error) {
+    out.clear();
+    std::lock_guard lock(g_parsed_mutex);
+    if (!refresh_parsed(error)) return false;
     out = g_parsed.interfaces;
+    return true;
+}
+
+bool list_device_paths(std::shared_ptr<const std::vector<std::wstring>>& out,
+                       std::string& error) {
+    std::lock_guard lock(g_parsed_mutex);
+    if (!refresh_parsed(error)) return false;
+    out = g_parsed.paths;
     return true;
 }
 
@@ -163,7 +184,8 @@ constexpr GUID kHidGuid = {0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 
 
 class DeviceInfoSet : public Win32Object {
 public:
-    std::vector<std::wstring> paths;
+    std::shared_ptr<const std::vector<std::wstring>> paths =
+        std::make_shared<const std::vector<std::wstring>>();
 };
 
 std::shared_ptr<DeviceInfoSet> lookup_set(HDEVINFO set) {
@@ -183,14 +205,12 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* ClassGuid, PCWSTR, HWND, DWORD Flags) 
     const bool hid_interfaces = (Flags & DIGCF_DEVICEINTERFACE) &&
                                 ((Flags & DIGCF_ALLCLASSES) || (ClassGuid && *ClassGuid == kHidGuid));
     if (hid_interfaces) {
-        std::vector<hid::DeviceInterface> list;
         std::string error;
-        if (!hid::list_device_interfaces(list, error)) {
+        if (!hid::list_device_paths(set->paths, error)) {
             hid::set_thread_error("enumeration: " + error);
             SetLastError(ERROR_GEN_FAILURE);
             return INVALID_HANDLE_VALUE;
         }
-        for (auto& i : list) set->paths.push_back(std::move(i.path));
     }
     return Win32MakeHandle(set);
 }
@@ -206,7 +226,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA,
         return FALSE;
     }
     if ((InterfaceClassGuid && !(*InterfaceClassGuid == kHidGuid)) ||
-        MemberIndex >= set->paths.size()) {
+        MemberIndex >= set->paths->size()) {
         SetLastError(ERROR_NO_MORE_ITEMS);
         return FALSE;
     }
@@ -222,11 +242,11 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO DeviceInfoSet,
                                       PDWORD RequiredSize, PSP_DEVINFO_DATA) {
     auto set = lookup_set(DeviceInfoSet);
     if (!set) return FALSE;
-    if (DeviceInterfaceData == nullptr || DeviceInterfaceData->Reserved >= set->paths.size()) {
+    if (DeviceInterfaceData == nullptr || DeviceInterfaceData->Reserved >= set->paths->size()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::wstring& path = set->paths[DeviceInterfaceData->Reserved];
+    const std::wstring& path = (*set->paths)[DeviceInterfaceData->Reserved];
     const DWORD needed = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) +
                                             (path.size() + 1) * sizeof(WCHAR));
     if (RequiredSize) *RequiredSize = needed;

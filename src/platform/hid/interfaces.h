@@ -23,6 +23,8 @@ struct DeviceInterface {
 // Every device interface present, in the backend's order. An interface whose report
 // descriptor does not parse is left out (and traced). False when the bus cannot be listed.
 bool list_device_interfaces(std::vector<DeviceInterface>& out, std::string& error);
+// The paths of those interfaces, one list shared until the interfaces change.
+bool list_device_paths(std::shared_ptr<const std::vector<std::wstring>>& out, std::string& error);
 
 // The interface a path names, when it is present now. On failure `win32_error` and `error`
 // say why (ERROR_FILE_NOT_FOUND for a path that is not, or no longer, present).
