@@ -681,7 +681,10 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
         auto m = dui::x11::KeyMessage(press, press && m_autoRepeat, keysym, key.keycode, key.state);
         m_autoRepeat = false;
         if (press) HideToolTip();
+        const HWND hwnd = m_hwnd;
         Deliver(m.message, m.wParam, m.lParam);
+        // Alt+F4 may have closed the window, and this host with it.
+        if (!::IsWindow(hwnd)) break;
         // Characters typed with Alt are menu keys, not text (WM_SYSCHAR).
         const UINT charMessage = m.message == WM_SYSKEYDOWN ? WM_SYSCHAR : duimsg::kChar;
         if (press) {
