@@ -322,6 +322,11 @@ TEST_F(SetWndTest, TickedRowIsDownloadedInstalledAndFollowedOverTheBus)
         EXPECT_EQ(request.target.find("keyboard"), std::string::npos);
     }
     EXPECT_TRUE(boxes.empty());
+    // The same news again (a broadcast status also arrives forwarded) changes nothing.
+    update::InstallingFlag() = 1;
+    wnd->OnInstallerStatus(1, 0);
+    EXPECT_EQ(update::InstallingFlag(), 1);
+    EXPECT_EQ(wnd->GetRowStateHistory(0), states);
 }
 
 TEST_F(SetWndTest, PackageShownNotWaitedForUntilItsStatusArrives)
