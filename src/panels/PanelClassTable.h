@@ -18,6 +18,8 @@
     X(CAudioRecordUI, L"AudioRecord") \
     X(CChartViewUI, nullptr) \
     X(CWndUI, nullptr) \
+    X(CDPIEditUI, nullptr) \
+    X(CCloudShareListItemUI, nullptr) \
     /* Key, light, macro, recoil and headset panels */ \
     X(CKeySetControlUI, L"KeySetControl") \
     /* end of classes */
