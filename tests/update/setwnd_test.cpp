@@ -299,11 +299,13 @@ TEST_F(SetWndTest, TickedRowIsDownloadedInstalledAndFollowedOverTheBus)
     EXPECT_FALSE(wnd->IsRowChecked(1));
     EXPECT_TRUE(wnd->m_pm.FindControl(L"update_fw_and_ap")->IsVisible());
     ClickNamed(L"update_fw_and_ap");
+    pauseTicker = true;  // the download thread waits for the clock: the row stays waiting
     ClickNamed(L"update_OK_btn");
     EXPECT_EQ(wnd->GetRowState(0), 3);
     EXPECT_EQ(wnd->GetRowState(1), 1);
     EXPECT_FALSE(wnd->IsRowCheckEnabled(1));
     EXPECT_TRUE(update::DownloadStartFlag());
+    pauseTicker = false;
 
     // Downloaded, started, "57%", installed; the window then closes itself.
     ASSERT_TRUE(PumpUntil([&] { return Closed(); }));
