@@ -9,6 +9,17 @@
     X(CDeviceProfileUI, L"DeviceProfile") \
     X(CDeviceOptionUI, nullptr) \
     X(CMpDevicePowerUI, nullptr) \
+    X(CDeviceKeyButtonUI, L"DeviceKeyButton") \
+    X(CSelectPanelUI, L"SelectPanel") \
+    X(CCircleProgressUI, L"CircleProgress") \
+    X(CHandImgButtonUI, L"HandImgButton") \
+    X(CHandImgSelectButtonUI, L"HandImgSelectButton") \
+    X(CRedioMacroButtonUI, L"RedioMacroButton") \
+    X(CAudioRecordUI, L"AudioRecord") \
+    X(CChartViewUI, nullptr) \
+    X(CWndUI, nullptr) \
+    X(CDPIEditUI, nullptr) \
+    X(CCloudShareListItemUI, nullptr) \
     /* Key, light, macro, recoil and headset panels */ \
     X(CKeySetControlUI, L"KeySetControl") \
     /* end of classes */

@@ -460,15 +460,7 @@ void CUIHostX11::SetCapture(bool capture) {
 void CUIHostX11::SetCursor(UICursor cursor) {
     if (m_window == 0 || (cursor == m_cursorShape && m_cursor != 0)) return;
     m_cursorShape = cursor;
-    LONG_PTR idc = 32512;
-    switch (cursor) {
-    case UICursor::Hand: idc = 32649; break;
-    case UICursor::IBeam: idc = 32513; break;
-    case UICursor::SizeWE: idc = 32644; break;
-    case UICursor::SizeNS: idc = 32645; break;
-    case UICursor::Wait: idc = 32514; break;
-    default: break;
-    }
+    const LONG_PTR idc = UICursorToId(cursor);
     Display* dpy = m_x->GetDisplay();
     if (m_cursor != 0) XFreeCursor(dpy, m_cursor);
     m_cursor = XCreateFontCursor(dpy, dui::x11::CursorShapeFromId(idc));
