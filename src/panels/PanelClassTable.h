@@ -18,8 +18,11 @@
     X(CAudioRecordUI, L"AudioRecord") \
     X(CChartViewUI, nullptr) \
     X(CWndUI, nullptr) \
+    X(CDPIEditUI, nullptr) \
+    X(CCloudShareListItemUI, nullptr) \
     /* Key, light, macro, recoil and headset panels */ \
     X(CKeySetControlUI, L"KeySetControl") \
+    X(CLightControlUI, L"LightControl") \
     /* end of classes */
 
 // Tags CreatePanelControl answers with the root of a nested layout: X(tag, layout file).
@@ -28,4 +31,5 @@
     X(L"DeviceProfileUI", L"XML\\CustomControlXML\\DeviceProfile.xml") \
     /* Key, light, macro, recoil and headset panels */ \
     X(L"KeySetControlUI", L"XML\\CustomControlXML\\KeySetControl.xml") \
+    X(L"LightSetControlUI", L"XML\\CustomControlXML\\LightControl.xml") \
     /* end of layouts */
