@@ -102,6 +102,13 @@ bool send_frame(int fd, w::MsgType type, std::uint32_t seq, const std::vector<st
     return send_all(fd, out.data(), out.size());
 }
 
+// A reply's status: 0 or a Linux errno value (at most 4095). Any other value could pass for one
+// of our own negative results or for a byte count once negated, so it reads as EPROTO.
+int reply_status(const std::vector<std::uint8_t>& payload) {
+    const std::uint32_t status = w::get_u32(payload.data());
+    return status <= 4095 ? static_cast<int>(status) : EPROTO;
+}
+
 // Sends a request and reads frames until its reply, skipping anything unsolicited. For use
 // before a connection's reader thread runs. Returns the reply status (0 or errno) or -errno.
 int call_inline(int fd, w::MsgType type, std::uint32_t seq, const std::vector<std::uint8_t>& p,
@@ -114,7 +121,7 @@ int call_inline(int fd, w::MsgType type, std::uint32_t seq, const std::vector<st
         if (f.header.type != w::MsgType::kReply || f.header.seq != seq) continue;
         if (f.payload.size() < w::kReplyStatusSize) return -EPROTO;
         reply.assign(f.payload.begin() + w::kReplyStatusSize, f.payload.end());
-        return static_cast<int>(w::get_u32(f.payload.data()));
+        return reply_status(f.payload);
     }
 }
 
@@ -256,7 +263,7 @@ private:
                     auto it = slots_.find(f.header.seq);
                     if (it == slots_.end()) break;  // a reply that came after its time-out
                     it->second.done = true;
-                    it->second.status = static_cast<int>(w::get_u32(f.payload.data()));
+                    it->second.status = reply_status(f.payload);
                     it->second.payload.assign(f.payload.begin() + w::kReplyStatusSize,
                                               f.payload.end());
                     cv_.notify_all();
@@ -463,8 +470,8 @@ private:
                     lost("devsim enumerate: " + std::string(std::strerror(EPROTO)));
                     return false;
                 }
-                if (const std::uint32_t status = w::get_u32(f.payload.data()); status != 0) {
-                    lost("devsim enumerate: " + std::string(std::strerror(int(status))));
+                if (const int status = reply_status(f.payload); status != 0) {
+                    lost("devsim enumerate: " + std::string(std::strerror(status)));
                     return false;
                 }
                 auto list = std::make_shared<std::vector<InterfaceInfo>>();
