@@ -102,10 +102,9 @@ bool send_frame(int fd, w::MsgType type, std::uint32_t seq, const std::vector<st
     return send_all(fd, out.data(), out.size());
 }
 
-// A reply's status: 0 or a Linux errno value (at most 4095). Any other value could pass for one
-// of our own negative results or for a byte count once negated, so it reads as EPROTO.
-int reply_status(const std::vector<std::uint8_t>& payload) {
-    const std::uint32_t status = w::get_u32(payload.data());
+// The errno a reply's status carries. Anything outside the errno range is a protocol error:
+// taken as it is, a huge status would turn negative and read as a byte count.
+int status_error(std::uint32_t status) {
     return status <= 4095 ? static_cast<int>(status) : EPROTO;
 }
 
@@ -121,7 +120,7 @@ int call_inline(int fd, w::MsgType type, std::uint32_t seq, const std::vector<st
         if (f.header.type != w::MsgType::kReply || f.header.seq != seq) continue;
         if (f.payload.size() < w::kReplyStatusSize) return -EPROTO;
         reply.assign(f.payload.begin() + w::kReplyStatusSize, f.payload.end());
-        return reply_status(f.payload);
+        return status_error(w::get_u32(f.payload.data()));
     }
 }
 
@@ -263,7 +262,7 @@ private:
                     auto it = slots_.find(f.header.seq);
                     if (it == slots_.end()) break;  // a reply that came after its time-out
                     it->second.done = true;
-                    it->second.status = reply_status(f.payload);
+                    it->second.status = status_error(w::get_u32(f.payload.data()));
                     it->second.payload.assign(f.payload.begin() + w::kReplyStatusSize,
                                               f.payload.end());
                     cv_.notify_all();
@@ -470,8 +469,8 @@ private:
                     lost("devsim enumerate: " + std::string(std::strerror(EPROTO)));
                     return false;
                 }
-                if (const int status = reply_status(f.payload); status != 0) {
-                    lost("devsim enumerate: " + std::string(std::strerror(status)));
+                if (const std::uint32_t status = w::get_u32(f.payload.data()); status != 0) {
+                    lost("devsim enumerate: " + std::string(std::strerror(status_error(status))));
                     return false;
                 }
                 auto list = std::make_shared<std::vector<InterfaceInfo>>();
