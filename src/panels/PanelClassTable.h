@@ -23,6 +23,8 @@
     /* Key, light, macro, recoil and headset panels */ \
     X(CKeySetControlUI, L"KeySetControl") \
     X(CLightControlUI, L"LightControl") \
+    X(CVoice6533ControlUI, L"Voice6533Control") \
+    X(CMagicControlUI, L"MagicControl") \
     /* end of classes */
 
 // Tags CreatePanelControl answers with the root of a nested layout: X(tag, layout file).
@@ -32,4 +34,7 @@
     /* Key, light, macro, recoil and headset panels */ \
     X(L"KeySetControlUI", L"XML\\CustomControlXML\\KeySetControl.xml") \
     X(L"LightSetControlUI", L"XML\\CustomControlXML\\LightControl.xml") \
+    X(L"Voice6533SetControlUI", L"XML\\CustomControlXML\\Voice6533Control.xml") \
+    X(L"MagicSetControlUI", L"XML\\CustomControlXML\\MagicControl.xml") \
+    X(L"VirtualSetControlUI", L"XML\\CustomControlXML\\VirtualSet.xml") \
     /* end of layouts */

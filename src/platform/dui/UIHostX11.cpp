@@ -558,6 +558,18 @@ LRESULT CUIHostX11::Deliver(UINT msg, WPARAM wParam, LPARAM lParam) { return ::S
 
 void CUIHostX11::OnXEvent(const XEvent& event) {
     Display* dpy = m_x->GetDisplay();
+    // A disabled window (an owner under a modal one) takes no pointer or key input.
+    switch (event.type) {
+    case EnterNotify:
+    case MotionNotify:
+    case ButtonPress:
+    case ButtonRelease:
+    case KeyPress:
+    case KeyRelease:
+        if (m_hwnd != nullptr && !::IsWindowEnabled(m_hwnd)) return;
+        break;
+    default: break;
+    }
     switch (event.type) {
     case Expose:
         Invalidate(RECT{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
