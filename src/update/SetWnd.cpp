@@ -486,7 +486,7 @@ DWORD WINAPI CSetWnd::DownloadThreadProc(LPVOID param)
 void CSetWnd::DownloadThread(HANDLE stop)
 {
     std::atomic<bool>& start = update::DownloadStartFlag();
-    while (Win32WaitTickClock(stop, 1) == WAIT_TIMEOUT) {
+    while (!Stopped(stop)) {
         if (!start.load()) {
             if (Win32WaitTickClock(stop, 200) == WAIT_OBJECT_0) {
                 return;
@@ -570,7 +570,8 @@ void CSetWnd::FailRowLocked(int index)
 
 void CSetWnd::InstallThread(HANDLE stop)
 {
-    while (Win32WaitTickClock(stop, 1) == WAIT_TIMEOUT) {
+    while (!Stopped(stop)) {
+        bool idle = true;
         for (int i = 0;; ++i) {
             int state;
             {
@@ -592,6 +593,7 @@ void CSetWnd::InstallThread(HANDLE stop)
             if (state != 5) {
                 continue;
             }
+            idle = false;
             Trace(L"update install start\n");
             if (Win32WaitTickClock(stop, 1000) == WAIT_OBJECT_0) {
                 return;
@@ -646,6 +648,11 @@ void CSetWnd::InstallThread(HANDLE stop)
                     return;
                 }
             }
+        }
+        // Nothing waits to be installed: look again a little later, not on every tick, so an
+        // open window costs next to nothing.
+        if (Win32WaitTickClock(stop, idle ? 200 : 1) == WAIT_OBJECT_0) {
+            return;
         }
     }
 }

@@ -299,11 +299,13 @@ TEST_F(SetWndTest, TickedRowIsDownloadedInstalledAndFollowedOverTheBus)
     EXPECT_FALSE(wnd->IsRowChecked(1));
     EXPECT_TRUE(wnd->m_pm.FindControl(L"update_fw_and_ap")->IsVisible());
     ClickNamed(L"update_fw_and_ap");
+    pauseTicker = true;  // the download thread waits for the clock: the row stays waiting
     ClickNamed(L"update_OK_btn");
     EXPECT_EQ(wnd->GetRowState(0), 3);
     EXPECT_EQ(wnd->GetRowState(1), 1);
     EXPECT_FALSE(wnd->IsRowCheckEnabled(1));
     EXPECT_TRUE(update::DownloadStartFlag());
+    pauseTicker = false;
 
     // Downloaded, started, "57%", installed; the window then closes itself.
     ASSERT_TRUE(PumpUntil([&] { return Closed(); }));
@@ -322,6 +324,11 @@ TEST_F(SetWndTest, TickedRowIsDownloadedInstalledAndFollowedOverTheBus)
         EXPECT_EQ(request.target.find("keyboard"), std::string::npos);
     }
     EXPECT_TRUE(boxes.empty());
+    // The same news again (a broadcast status also arrives forwarded) changes nothing.
+    update::InstallingFlag() = 1;
+    wnd->OnInstallerStatus(1, 0);
+    EXPECT_EQ(update::InstallingFlag(), 1);
+    EXPECT_EQ(wnd->GetRowStateHistory(0), states);
 }
 
 TEST_F(SetWndTest, PackageShownNotWaitedForUntilItsStatusArrives)

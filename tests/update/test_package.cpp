@@ -1,6 +1,7 @@
 // A stand-in update package that the settings window downloads and starts. It notes each run
 // in $CORVANE_TEST_PACKAGE_LOG and acts by $CORVANE_TEST_PACKAGE_MODE:
-//   status  broadcasts "{1234567890}" (4, 57) then (1, 0) over the bus, as an installer does
+//   status  broadcasts "{1234567890}" (4, 57) then (1, 0) over the bus, as an installer does,
+//           then lingers
 //   silent  ends at once without a word
 //   linger  stays until "<log>.release" exists or the log is gone (at most 20 s)
 #include "platform/win32/win32.h"
@@ -34,8 +35,8 @@ int main()
         PostMessageW(HWND_BROADCAST, message, 4, 57);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         PostMessageW(HWND_BROADCAST, message, 1, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } else if (how == "linger" && log != nullptr) {
+    }
+    if ((how == "status" || how == "linger") && log != nullptr) {
         const std::string release = std::string(log) + ".release";
         // Ends when released, or when the test's folder is gone.
         for (int i = 0; i < 2000 && ::access(release.c_str(), F_OK) != 0 && ::access(log, F_OK) == 0; ++i) {
