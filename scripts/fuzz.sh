@@ -41,9 +41,13 @@ run_one() {
   mkdir -p "$work" "$crashes"
   local dirs=("$work" "$top/tests/fuzz/corpus/$t")
   [ -d "$top/tests/fuzz/regressions/$t" ] && dirs+=("$top/tests/fuzz/regressions/$t")
+  # Extra fuzzer flags of a target, e.g. -detect_leaks=0 where threads of the code under test
+  # allocate while the fuzzer checks one input for leaks (the check at exit still runs).
+  local extra=()
+  [ -f "$top/tests/fuzz/$t.options" ] && read -r -a extra < "$top/tests/fuzz/$t.options"
   # A single allocation above 256 MB is a finding: no input may make a reader take that much.
   if "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
-       -malloc_limit_mb=256 -artifact_prefix="$crashes/" -print_final_stats=1 \
+       -malloc_limit_mb=256 -artifact_prefix="$crashes/" -print_final_stats=1 "${extra[@]}" \
        "${dirs[@]}" >"$build/logs/$t.log" 2>&1; then
     echo "ok    $t ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$t.log" |
       grep -o '[0-9]*$') runs)"
