@@ -15,6 +15,9 @@
 //   notify ID CODE            a notification code (hex), e.g. 401
 //   profile ID SLOT           the device's profile button
 //   dpi ID STAGE              the device's DPI button
+//   key ID KEY down|up|tap    keyboard: device key KEY (decimal) pressed, released or both
+//   mode ID MODE              keyboard: the mode button (MODE hex, 0 to F)
+//   reset ID                  keyboard: asks the host to reload its profile template
 //   fault ID KIND [COMMAND]   noreply, late, badcheck, statusff, statusfe, foreign, disconnect,
 //                             sendagain; COMMAND (hex) limits it to one command byte
 // Each answer is "ok", a value, or "error: <reason>".
@@ -155,6 +158,17 @@ public:
                                                 : peripheral->switchDpiStage(static_cast<std::uint8_t>(value));
             return done ? "ok" : "error: not done";
         }
+        auto keyboard = std::dynamic_pointer_cast<sim::models::KeyboardFirmware>(engine);
+        if (keyboard && verb == "key" && parseCount(b.c_str(), 0xFF, value) &&
+            (c == "down" || c == "up" || c == "tap")) {
+            const auto key = static_cast<std::uint8_t>(value);
+            const bool done = c == "down" ? keyboard->keyDown(key) : c == "up" ? keyboard->keyUp(key) : keyboard->tapKey(key);
+            return done ? "ok" : "error: not delivered";
+        }
+        if (keyboard && verb == "mode" && parseHex(b, 0x0F, value))
+            return keyboard->switchMode(static_cast<std::uint8_t>(value)) ? "ok" : "error: not done";
+        if (keyboard && verb == "reset")
+            return keyboard->requestTemplateReset() ? "ok" : "error: not delivered";
         if (verb == "fault") {
             static const std::map<std::string, sim::FaultKind> kinds = {
                 {"noreply", sim::FaultKind::NoReply},     {"late", sim::FaultKind::LateReply},

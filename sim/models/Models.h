@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device_io/DeviceProtocol.h"
 #include "sim/CommandEngine.h"
 #include "sim/Firmware.h"
 
@@ -41,6 +42,25 @@ public:
     bool switchDpiStage(std::uint8_t stage);
     bool pressKey() { return notify(kNotifyKeyPressed); }
     bool requestResync() { return notify(kNotifyResync); }
+};
+
+// The keyboard: 126 keys whose presses it reports, and a mode button beside the profile button.
+inline constexpr std::uint8_t kKeyboardKeyCount = 126;
+class KeyboardFirmware : public PeripheralFirmware {
+public:
+    using PeripheralFirmware::PeripheralFirmware;
+    // Device key `key` pressed (0x500 + key) and released (0x600 + key).
+    bool keyDown(std::uint8_t key);
+    bool keyUp(std::uint8_t key);
+    bool tapKey(std::uint8_t key) { return keyDown(key) && keyUp(key); }
+    // The host is to reload its profile template (0x402).
+    bool requestTemplateReset() { return notify(kNotifyTemplateResetCode); }
+    // The mode button: byte 17 of the current profile's settings block (at profile x 33),
+    // notification 0x11 | mode << 4 | profile.
+    bool switchMode(std::uint8_t mode);
+    // The macro records of the macro region (events only, 4 bytes each); nothing when the
+    // region holds no well-formed macro data block.
+    std::optional<std::vector<Bytes>> macros() const;
 };
 
 // The headset also takes 17-byte LED output reports (report id 0xFF).

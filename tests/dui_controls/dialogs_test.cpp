@@ -427,3 +427,67 @@ TEST_F(OverwritePrompt, the_dialog_window_asks_and_stays_open_after_a_no) {
     EXPECT_EQ(g_dialogOpenAt, (std::vector<size_t>{0, 1}));
     DestroyWindow(driver);
 }
+
+namespace {
+
+// Runs a step inside the next modal loop: a message posted to this helper window.
+std::function<void()> g_step;
+
+LRESULT CALLBACK StepProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER + 2 && g_step) {
+        g_step();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND MakeStepWindow() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = StepProc;
+    wc.lpszClassName = L"ModalStepDriver";
+    RegisterClassExW(&wc);
+    return CreateWindowExW(0, L"ModalStepDriver", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+TEST(MessageBox, closing_the_box_gives_the_result_of_its_type) {
+    UISetMessageBoxResponder(nullptr);
+    HWND driver = MakeStepWindow();
+    ASSERT_NE(driver, nullptr);
+    struct Case {
+        const char* what;
+        UINT type;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        int expected;
+    } cases[] = {
+        {"close command, OK box", MB_OK, WM_SYSCOMMAND, SC_CLOSE, 0, IDOK},
+        {"close command, yes/no box", MB_YESNO, WM_SYSCOMMAND, SC_CLOSE, 0, IDNO},
+        {"Alt+F4, yes/no box", MB_YESNO, WM_SYSKEYDOWN, VK_F4, (LPARAM{1} << 29) | 1, IDNO},
+        {"close command, OK/cancel box", MB_OKCANCEL, WM_SYSCOMMAND, SC_CLOSE, 0, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        g_step = [&c] {
+            HWND box = FindWindowW(L"PlainMessageBox", nullptr);
+            ASSERT_NE(box, nullptr) << c.what;
+            SendMessageW(box, c.message, c.wParam, c.lParam);
+        };
+        PostMessageW(driver, WM_USER + 2, 0, 0);
+        EXPECT_EQ(MessageBoxW(nullptr, L"Replace it?", L"Corvane", c.type), c.expected) << c.what;
+    }
+    // A button gives its own answer.
+    g_step = [] {
+        HWND box = FindWindowW(L"PlainMessageBox", nullptr);
+        ASSERT_NE(box, nullptr);
+        auto* wnd = dynamic_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(box, GWLP_USERDATA)));
+        ASSERT_NE(wnd, nullptr);
+        wnd->m_pm.SendNotify(wnd->m_pm.FindControl(L"mb_btn1"), DUI_MSGTYPE_CLICK);
+    };
+    PostMessageW(driver, WM_USER + 2, 0, 0);
+    EXPECT_EQ(MessageBoxW(nullptr, L"Replace it?", L"Corvane", MB_YESNO), IDYES);
+    g_step = nullptr;
+    DestroyWindow(driver);
+}

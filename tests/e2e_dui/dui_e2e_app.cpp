@@ -4,7 +4,8 @@
 //   "workarea <l> <t> <r> <b>" once laid out and on a click on btn_stats, "activate <0|1>" per WM_ACTIVATE,
 //   "hover <x> <y>" per WM_MOUSEHOVER and "displaychange <w> <h> <l> <t> <r> <b>" per
 //   WM_DISPLAYCHANGE (the new size and the work area then), "syscommand <hex>" per WM_SYSCOMMAND and
-//   "close" per WM_CLOSE. The first SC_CLOSE is kept (the window stays); later ones close the
+//   "close" per WM_CLOSE, "disabled" when the D key disables the window for a second and "enabled"
+//   when it is enabled again. The first SC_CLOSE is kept (the window stays); later ones close the
 //   window, which ends the program.
 // argv[1] is the folder of e2e.xml. Exit code 2: no display.
 #include <cstdio>
@@ -64,6 +65,18 @@ public:
         bHandled = false;
         switch (uMsg) {
         case WM_CLOSE: std::printf("close\n"); break;
+        case WM_KEYDOWN:
+            if (wParam != 'D') return 0;
+            ::EnableWindow(m_hWnd, FALSE);
+            ::SetTimer(m_hWnd, kEnableTimer, 1000, nullptr);
+            std::printf("disabled\n");
+            break;
+        case WM_TIMER:
+            if (wParam != kEnableTimer) return 0;
+            ::KillTimer(m_hWnd, kEnableTimer);
+            ::EnableWindow(m_hWnd, TRUE);
+            std::printf("enabled\n");
+            break;
         case WM_ACTIVATE: std::printf("activate %d\n", static_cast<int>(LOWORD(wParam))); break;
         case WM_MOUSEHOVER: std::printf("hover %d %d\n", static_cast<int>(LOWORD(lParam)), static_cast<int>(HIWORD(lParam))); break;
         case WM_DISPLAYCHANGE:
@@ -77,6 +90,7 @@ public:
     }
 
 private:
+    static constexpr UINT_PTR kEnableTimer = 41;
     bool m_closeKept = false;
 
     static void PrintWorkArea(const char* prefix) {

@@ -479,3 +479,37 @@ TEST_F(DuiE2E, window_manager_close_and_alt_f4_arrive_as_the_close_command) {
     EXPECT_EQ(app.process->Wait(30000), 0);
     XCloseDisplay(dpy);
 }
+
+TEST_F(DuiE2E, a_disabled_window_takes_no_clicks_or_keys) {
+    App app;
+    ASSERT_TRUE(app.Start(m_x.Display()));
+    std::string id = Xdotool("search --sync --name DuiE2E");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    ASSERT_FALSE(id.empty());
+    Xdotool("windowfocus --sync " + id);
+    Xdotool("key d");
+    std::string rest;
+    ASSERT_TRUE(app.WaitFor("disabled", rest, 5000));
+
+    // While disabled (a second), a click and a key must not arrive; the app prints every
+    // click and would print "disabled" again for the key.
+    const Point hello = app.Screen("btn_hello");
+    Xdotool("mousemove " + std::to_string(hello.x) + " " + std::to_string(hello.y) + " click 1");
+    Xdotool("key d");
+    std::vector<std::string> seen;
+    std::string line;
+    while (app.process->ReadLine(line, 5000)) {
+        if (line == "enabled") break;
+        if (line.rfind("click", 0) == 0 || line == "disabled") seen.push_back(line);
+    }
+    EXPECT_EQ(line, "enabled");
+    EXPECT_TRUE(seen.empty()) << seen.front();
+
+    // Enabled again, the same click goes through.
+    Xdotool("mousemove " + std::to_string(hello.x) + " " + std::to_string(hello.y + 1) + " click 1");
+    ASSERT_TRUE(app.WaitFor("click ", rest, 5000));
+    EXPECT_EQ(rest, "btn_hello");
+    const Point quit = app.Screen("btn_quit");
+    Xdotool("mousemove " + std::to_string(quit.x) + " " + std::to_string(quit.y) + " click 1");
+    EXPECT_EQ(app.process->Wait(30000), 0);
+}

@@ -102,10 +102,12 @@ void run_commands(CHidTransport& t) {
     BYTE out[512 + 64] = {};
     BYTE data[512] = {};
     for (std::size_t i = 0; i < sizeof data; ++i) data[i] = static_cast<BYTE>(i);
+    // Short blocks keep a run quick; the chunking is the same.
+    t.SetMaxLength(48);
     t.SendCommand01();
     t.SendCommand1C();
     t.ReadBlock03(out);
-    t.ReadRegion05(out, 100, 0);
+    t.ReadRegion05(out, 60, 0);
     t.ReadRegion35(out, 60, 0x20);
     t.ReadBuffer07(out);
     t.ReadBuffer1B(out);
@@ -171,10 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.m_bOpen = TRUE;
         t.SetProtocolMode(crc ? 2 : 1);
         run_commands(t);
-        // A shorter block length: the reads fill exactly that much.
-        t.SetMaxLength(64);
-        std::vector<BYTE> block(64);
-        t.ReadBuffer07(block.data());
     }
     std::lock_guard lock(g_script.mutex);
     g_script.input = nullptr;

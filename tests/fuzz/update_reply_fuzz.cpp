@@ -1,5 +1,5 @@
-// The update server's reply to a query, and the package address it names, through the
-// update service's reader and its address check.
+// The update server's reply to a query (first byte: hexadecimal versions when odd), and the
+// package address it names, through the update service's reader and its address check.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

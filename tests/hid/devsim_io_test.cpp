@@ -12,6 +12,7 @@
 #include "platform/hid/backend.h"
 #include "platform/hid/hid.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/trace.h"
 
 namespace {
 
@@ -305,6 +306,21 @@ TEST_F(HidOverDevsim, DeviceErrorReachesTheCallerWithItsReason) {
     EXPECT_NE(hid::LastErrorText(h).find("HIDIOCGFEATURE"), std::string::npos);
 }
 
+// A status that is no errno value (a broken or hostile server) must not pass for a byte count.
+TEST_F(HidOverDevsim, AStatusThatIsNoErrnoFailsTheRequest) {
+    HANDLE h = open(kVendorCol03);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::vector<std::uint8_t> out = report(64, 0x04, 0x00);
+    for (std::uint32_t status : {0xFFFFFFFBu, 0x80000000u, 4096u}) {
+        server_->set_write_status(status);
+        DWORD n = 0;
+        EXPECT_FALSE(HidD_SetOutputReport(h, out.data(), 64)) << status;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(Win32ErrorFromErrno(EPROTO))) << status;
+        EXPECT_FALSE(WriteFile(h, out.data(), 64, &n, nullptr)) << status;
+        EXPECT_EQ(n, 0u) << status;
+    }
+}
+
 TEST_F(HidOverDevsim, ReadTimesOutAndItsCancelledBufferIsNotWrittenLater) {
     HANDLE h = open(kVendorCol03);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -408,6 +424,42 @@ TEST_F(HidOverDevsim, UnplugFailsReadsAndWritesAndThePathNoLongerOpens) {
     EXPECT_EQ(open(kVendorCol03, 0), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(enumerate().size(), 1u);  // the other device stays
+}
+
+// Devices whose descriptors the parser takes with notes: they are listed, and the skipped items
+// are traced with their offsets once, not on every scan.
+TEST(HidDevsimDescriptors, SkippedItemsAreTracedOnceWithTheirOffsets) {
+    FakeDevsim server({
+        {3, 0x1234, 0x5678, 0x0100, "", {{0, hid_test::kUndefinedMainItems}}},
+        {4, 0x1234, 0x5679, 0x0100, "", {{0, hid_test::kWideFields}}},
+    });
+    ::setenv(w::kSocketEnv, server.path().c_str(), 1);
+    hid::reset_backend_for_testing();
+    trace::Capture capture;
+    GUID guid;
+    HidD_GetHidGuid(&guid);
+    for (int scan = 0; scan < 2; ++scan) {
+        HDEVINFO set = SetupDiGetClassDevsW(&guid, nullptr, nullptr,
+                                            DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+        ASSERT_NE(set, INVALID_HANDLE_VALUE);
+        SP_DEVICE_INTERFACE_DATA data{};
+        data.cbSize = sizeof data;
+        EXPECT_TRUE(SetupDiEnumDeviceInterfaces(set, nullptr, &guid, 1, &data));
+        EXPECT_FALSE(SetupDiEnumDeviceInterfaces(set, nullptr, &guid, 2, &data));
+        SetupDiDestroyDeviceInfoList(set);
+    }
+    std::vector<std::wstring> skipped;
+    for (const std::wstring& line : capture.Lines())
+        if (line.find(L"skipped") != std::wstring::npos) skipped.push_back(line);
+    const std::wstring head = L"hid: report descriptor of devsim.3.0: byte ";
+    const std::vector<std::wstring> expected = {
+        head + L"24: skipped undefined main item tag 13\n",
+        head + L"39: skipped undefined main item tag 0\n",
+        head + L"40: skipped undefined main item tag 0\n",
+    };
+    EXPECT_EQ(skipped, expected);
+    ::unsetenv(w::kSocketEnv);
+    hid::reset_backend_for_testing();
 }
 
 }  // namespace

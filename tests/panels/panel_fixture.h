@@ -1,6 +1,7 @@
 // Helpers shared by the panel tests: a scratch folder, a fixed clock, files written to fail.
 #pragma once
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -63,6 +64,24 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// A w x h PNG: one colour (0xAARRGGBB), or the left half in `left` and the right in `right`.
+inline void WritePng(const std::filesystem::path& file, int w, int h, UICOLOR left, UICOLOR right) {
+    std::filesystem::create_directories(file.parent_path());
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    auto fill = [&](UICOLOR c, double x, double cx) {
+        cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                              ((c >> 24) & 0xFF) / 255.0);
+        cairo_rectangle(cr, x, 0, cx, h);
+        cairo_fill(cr);
+    };
+    fill(left, 0, w / 2.0);
+    fill(right, w / 2.0, w / 2.0);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(s, file.c_str());
+    cairo_surface_destroy(s);
+}
 
 // The local clock at 2026-03-04 05:06:07, each reading one millisecond later than the last.
 class FixedClock {

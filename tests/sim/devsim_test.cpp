@@ -52,3 +52,14 @@ TEST(Devsim, BadArgumentsAreRefused)
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.out, "mouse\nreceiver\nkeyboard\nkeyboard-receiver\nmousepad\nheadset\n");
 }
+
+TEST(Devsim, KeyboardButtons)
+{
+    const RunResult run = RunDevsim("--device keyboard --control",
+                                    "key 1 35 tap\nkey 1 300 down\nkey 1 2 sideways\nmode 1 5\nmode 1 10\n"
+                                    "reset 1\nplug mouse\nreset 2\nkey 2 1 down\nquit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "ok\nerror: cannot do 'key 1 300 down'\nerror: cannot do 'key 1 2 sideways'\nok\n"
+              "error: cannot do 'mode 1 10'\nok\n2\nerror: cannot do 'reset 2'\nerror: cannot do 'key 2 1 down'\n");
+}

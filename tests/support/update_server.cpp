@@ -58,7 +58,7 @@ struct UpdateServer::Impl {
     bool tls = false;
     std::atomic<bool> stopping{false};
     mutable std::mutex mutex;
-    std::map<std::pair<std::string, std::string>, ScriptedReply> scripts;
+    std::map<std::pair<std::string, std::string>, std::vector<std::pair<std::string, ScriptedReply>>> scripts;
     std::vector<LoggedRequest> log;
 
     void Handle(const httplib::Request& req, httplib::Response& res)
@@ -86,8 +86,13 @@ struct UpdateServer::Impl {
                 it = scripts.find({"GET", req.path});
             }
             if (it != scripts.end()) {
-                reply = it->second;
-                found = true;
+                for (const auto& [match, candidate] : it->second) {
+                    if (match.empty() || req.body.find(match) != std::string::npos) {
+                        reply = candidate;
+                        found = true;
+                        break;
+                    }
+                }
             }
         }
         if (!found) {
@@ -219,10 +224,15 @@ std::string UpdateServer::Origin() const
     return std::string(impl_->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port);
 }
 
-void UpdateServer::Script(const std::string& method, const std::string& path, ScriptedReply reply)
+void UpdateServer::Script(const std::string& method, const std::string& path, ScriptedReply reply,
+                          const std::string& bodyContains)
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->scripts[{method, path}] = std::move(reply);
+    auto& list = impl_->scripts[{method, path}];
+    if (bodyContains.empty()) {
+        list.clear();
+    }
+    list.emplace_back(bodyContains, std::move(reply));
 }
 
 std::vector<LoggedRequest> UpdateServer::Requests() const

@@ -55,8 +55,11 @@ public:
     int Port() const;
     // "http://127.0.0.1:<port>" or "https://...", without a slash at the end.
     std::string Origin() const;
-    // Replaces the reply to method and path (HEAD falls back to GET's reply).
-    void Script(const std::string& method, const std::string& path, ScriptedReply reply);
+    // Sets the reply to method and path (HEAD falls back to GET's reply). With bodyContains, the
+    // reply is for requests whose body holds that text (first match in the order added);
+    // without, it replaces every reply of that method and path.
+    void Script(const std::string& method, const std::string& path, ScriptedReply reply,
+                const std::string& bodyContains = "");
     std::vector<LoggedRequest> Requests() const;
     void Stop();
 

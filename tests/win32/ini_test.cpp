@@ -83,3 +83,26 @@ TEST_F(Ini, UnreadableFileIsNotReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rewrite after one edit keeps what the file said: an unpaired surrogate of a UTF-16 file
+// costs only itself (it used to empty the whole file), and a first line that starts with a
+// byte-order mark of its own keeps it (it used to turn into a section).
+TEST_F(Ini, RewriteKeepsOddTextOfTheFile) {
+    const struct {
+        std::string before, after;
+    } cases[] = {
+        {std::string("\xFF\xFE[\0A\0]\0\n\0k\0=\0\x00\xD8v\0\n\0", 20),
+         "[A]\r\nk=\xEF\xBF\xBDv\r\nnew=1\r\n"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[U]\nk=v\n[A]\n",
+         "\xEF\xBB\xBF\xEF\xBB\xBF[U]\r\nk=v\r\n[A]\r\nnew=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        Write(Path(), c.before);
+        ASSERT_TRUE(WritePrivateProfileStringW(L"A", L"new", L"1", File().c_str()));
+        EXPECT_EQ(Read(Path()), c.after);
+    }
+}
+
+}  // namespace

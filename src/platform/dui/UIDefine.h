@@ -104,5 +104,42 @@ enum EVENTTYPE_UI {
 #define UISTATE_READONLY 0x00000020
 #define UISTATE_CAPTURED 0x00000040
 
-// Cursor shapes a control may ask the host for.
-enum class UICursor { Arrow, Hand, IBeam, SizeWE, SizeNS, Wait };
+// Cursor shapes a control may ask the host for: one per system cursor id (IDC_*).
+enum class UICursor { Arrow, Hand, IBeam, SizeWE, SizeNS, Wait, Cross, UpArrow, Size, Icon, SizeNWSE, SizeNESW, SizeAll, No };
+
+// The system cursor id of a shape (IDC_ARROW 32512 ... IDC_HAND 32649).
+inline LONG_PTR UICursorToId(UICursor cursor) {
+    switch (cursor) {
+    case UICursor::Hand: return 32649;
+    case UICursor::IBeam: return 32513;
+    case UICursor::SizeWE: return 32644;
+    case UICursor::SizeNS: return 32645;
+    case UICursor::Wait: return 32514;
+    case UICursor::Cross: return 32515;
+    case UICursor::UpArrow: return 32516;
+    case UICursor::Size: return 32640;
+    case UICursor::Icon: return 32641;
+    case UICursor::SizeNWSE: return 32642;
+    case UICursor::SizeNESW: return 32643;
+    case UICursor::SizeAll: return 32646;
+    case UICursor::No: return 32648;
+    case UICursor::Arrow: break;
+    }
+    return 32512;
+}
+
+// The shape of a system cursor id; false (and Arrow) for an id that names none of them.
+inline bool UICursorFromId(LONG_PTR id, UICursor* cursor) {
+    static const UICursor kAll[] = {UICursor::Arrow,   UICursor::Hand,     UICursor::IBeam,    UICursor::SizeWE,
+                                    UICursor::SizeNS,  UICursor::Wait,     UICursor::Cross,    UICursor::UpArrow,
+                                    UICursor::Size,    UICursor::Icon,     UICursor::SizeNWSE, UICursor::SizeNESW,
+                                    UICursor::SizeAll, UICursor::No};
+    for (UICursor c : kAll) {
+        if (UICursorToId(c) == id) {
+            if (cursor) *cursor = c;
+            return true;
+        }
+    }
+    if (cursor) *cursor = UICursor::Arrow;
+    return false;
+}

@@ -187,11 +187,13 @@ void CEditUI::DoEvent(TEventUI& event) {
     case UIEVENT_SETFOCUS:
         if (IsEnabled()) {
             m_bFocused = true;
+            m_bEditing = true;
             Invalidate();
         }
         return;
     case UIEVENT_KILLFOCUS:
         m_bFocused = false;
+        m_bEditing = false;
         m_keys.Reset();
         m_bSelecting = false;
         // The range applies when the user leaves the field, before "killfocus" is reported.
@@ -211,6 +213,8 @@ void CEditUI::DoEvent(TEventUI& event) {
         return;
     case UIEVENT_DBLCLICK:
         if (IsEnabled()) {
+            if (!IsFocused()) SetFocus();
+            m_bEditing = IsFocused();
             m_edit.SelectAll();
             Invalidate();
         }
@@ -239,14 +243,14 @@ void CEditUI::DoEvent(TEventUI& event) {
         }
         return;
     case UIEVENT_KEYDOWN:
-        if (IsEnabled() && HandleKey(event)) return;
+        if (IsEnabled() && m_bEditing && HandleKey(event)) return;
         break;
     case UIEVENT_KEYUP:
         if (m_keys.Track(false, static_cast<UINT>(event.chKey))) return;
         break;
     case UIEVENT_CHAR:
         // Ctrl+letter arrives as a control character and is not text.
-        if (IsEnabled() && event.chKey >= 0x20 && event.chKey != 0x7F && !m_keys.Ctrl()) {
+        if (IsEnabled() && m_bEditing && event.chKey >= 0x20 && event.chKey != 0x7F && !m_keys.Ctrl()) {
             if (m_edit.Insert(std::wstring(1, event.chKey))) TextChangedByUser();
             return;
         }
@@ -329,7 +333,7 @@ void CEditUI::PaintText(HDC hDC) {
     // Selection behind the text, then the text shifted by the scroll offset, then the caret.
     const int textHeight = m_pManager != nullptr ? CRenderEngine::GetTextSize(m_pManager, L"Xg", m_iFont, DT_SINGLELINE).cy : 0;
     const int lineTop = rc.top + ((rc.bottom - rc.top) - textHeight) / 2;
-    if (IsFocused() && m_edit.HasSelection()) {
+    if (IsEditing() && m_edit.HasSelection()) {
         int x0 = rc.left - m_nScrollX + PrefixWidth(static_cast<size_t>(m_edit.SelectionStart()));
         int x1 = rc.left - m_nScrollX + PrefixWidth(static_cast<size_t>(m_edit.SelectionEnd()));
         RECT sel{x0, lineTop, x1, lineTop + textHeight};
@@ -346,7 +350,7 @@ void CEditUI::PaintText(HDC hDC) {
         }
         CRenderEngine::DrawText(hDC, m_pManager, textRc, shown.c_str(), color, m_iFont, style);
     }
-    if (IsFocused() && IsEnabled() && !m_edit.IsReadOnly()) {
+    if (IsEditing() && IsEnabled() && !m_edit.IsReadOnly()) {
         int x = rc.left - m_nScrollX + PrefixWidth(m_edit.Caret());
         RECT caret{x, lineTop, x + 1, lineTop + textHeight};
         RECT caretClip{};

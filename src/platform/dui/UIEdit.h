@@ -4,6 +4,10 @@
 //
 // Notifications: "textchanged" after every change the user makes; "return" for Enter (after
 // the range is applied). The window sends "setfocus"/"killfocus" as for any control.
+//
+// Editing (typing, the caret and the selection) is apart from the focus: taking the focus starts
+// it, losing the focus ends it, and a double click starts it too, so a subclass that keeps the
+// focus from starting it (a field that acts as a button) is edited after a double click.
 #pragma once
 
 #include "platform/dui/UIEditText.h"
@@ -55,6 +59,8 @@ public:
     void SetFocusedImage(LPCTSTR pStrImage) { m_sFocusedImage = pStrImage; Invalidate(); }
     void SetDisabledImage(LPCTSTR pStrImage) { m_sDisabledImage = pStrImage; Invalidate(); }
 
+    // True while the field takes typing: focused and editing.
+    bool IsEditing() const { return IsFocused() && m_bEditing; }
     // Caret index for a window point (nearest character boundary).
     long CharFromPoint(POINT pt);
 
@@ -78,6 +84,7 @@ protected:
     bool m_bPasswordMode = false;
     TCHAR m_cPasswordChar = L'*';
     bool m_bSelecting = false;
+    bool m_bEditing = false;
     int m_nScrollX = 0;  // pixels the text is shifted left to show the caret
     CDuiString m_sTipValue;
     UICOLOR m_dwTipValueColor = 0xFFBAC0C5;

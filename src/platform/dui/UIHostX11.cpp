@@ -456,15 +456,7 @@ void CUIHostX11::SetCapture(bool capture) {
 void CUIHostX11::SetCursor(UICursor cursor) {
     if (m_window == 0 || (cursor == m_cursorShape && m_cursor != 0)) return;
     m_cursorShape = cursor;
-    LONG_PTR idc = 32512;
-    switch (cursor) {
-    case UICursor::Hand: idc = 32649; break;
-    case UICursor::IBeam: idc = 32513; break;
-    case UICursor::SizeWE: idc = 32644; break;
-    case UICursor::SizeNS: idc = 32645; break;
-    case UICursor::Wait: idc = 32514; break;
-    default: break;
-    }
+    const LONG_PTR idc = UICursorToId(cursor);
     Display* dpy = m_x->GetDisplay();
     if (m_cursor != 0) XFreeCursor(dpy, m_cursor);
     m_cursor = XCreateFontCursor(dpy, dui::x11::CursorShapeFromId(idc));
@@ -562,6 +554,18 @@ LRESULT CUIHostX11::Deliver(UINT msg, WPARAM wParam, LPARAM lParam) { return ::S
 
 void CUIHostX11::OnXEvent(const XEvent& event) {
     Display* dpy = m_x->GetDisplay();
+    // A disabled window (an owner under a modal one) takes no pointer or key input.
+    switch (event.type) {
+    case EnterNotify:
+    case MotionNotify:
+    case ButtonPress:
+    case ButtonRelease:
+    case KeyPress:
+    case KeyRelease:
+        if (m_hwnd != nullptr && !::IsWindowEnabled(m_hwnd)) return;
+        break;
+    default: break;
+    }
     switch (event.type) {
     case Expose:
         Invalidate(RECT{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
@@ -677,7 +681,10 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
         auto m = dui::x11::KeyMessage(press, press && m_autoRepeat, keysym, key.keycode, key.state);
         m_autoRepeat = false;
         if (press) HideToolTip();
+        const HWND hwnd = m_hwnd;
         Deliver(m.message, m.wParam, m.lParam);
+        // Alt+F4 may have closed the window, and this host with it.
+        if (!::IsWindow(hwnd)) break;
         // Characters typed with Alt are menu keys, not text (WM_SYSCHAR).
         const UINT charMessage = m.message == WM_SYSKEYDOWN ? WM_SYSCHAR : duimsg::kChar;
         if (press) {

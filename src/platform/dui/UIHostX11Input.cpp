@@ -206,6 +206,8 @@ unsigned int CursorShapeFromId(LONG_PTR idcId) {
     case 32514: return XC_watch;               // IDC_WAIT
     case 32515: return XC_crosshair;           // IDC_CROSS
     case 32516: return XC_sb_up_arrow;         // IDC_UPARROW
+    case 32640: return XC_fleur;               // IDC_SIZE
+    case 32641: return XC_icon;                // IDC_ICON
     case 32642: return XC_bottom_right_corner; // IDC_SIZENWSE
     case 32643: return XC_bottom_left_corner;  // IDC_SIZENESW
     case 32644: return XC_sb_h_double_arrow;   // IDC_SIZEWE

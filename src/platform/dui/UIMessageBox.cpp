@@ -61,7 +61,8 @@ public:
 
     void Notify(TNotifyUI& msg) override {
         if (msg.sType == DUI_MSGTYPE_CLICK && msg.pSender != nullptr && msg.pSender->GetTag() != 0) {
-            Close(static_cast<UINT>(msg.pSender->GetTag()));
+            m_answer = static_cast<int>(msg.pSender->GetTag());
+            Close(static_cast<UINT>(m_answer));
             return;
         }
         WindowImplBase::Notify(msg);
@@ -69,13 +70,18 @@ public:
 
     LRESULT ResponseDefaultKeyEvent(WPARAM wParam) override {
         if (wParam == duikey::kVkEscape) {
-            Close(static_cast<UINT>(UIMessageBoxCloseResult(m_type)));
+            m_answer = UIMessageBoxCloseResult(m_type);
+            Close(static_cast<UINT>(m_answer));
             return TRUE;
         }
         return FALSE;
     }
 
+    // The button chosen (or Escape's result); 0 when the box was closed otherwise.
+    int Answer() const { return m_answer; }
+
 private:
+    int m_answer = 0;
     std::wstring m_text;
     std::wstring m_caption;
     UINT m_type;
@@ -111,8 +117,7 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
         return UIMessageBoxCloseResult(uType);
     }
     box.CenterWindow();
-    UINT result = box.ShowModal();
+    box.ShowModal();
     // A box closed by the window manager or Alt+F4 returns what the type makes of "closed".
-    if (result != IDOK && result != IDCANCEL && result != IDYES && result != IDNO) return UIMessageBoxCloseResult(uType);
-    return static_cast<int>(result);
+    return box.Answer() != 0 ? box.Answer() : UIMessageBoxCloseResult(uType);
 }

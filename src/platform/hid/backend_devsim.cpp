@@ -102,6 +102,12 @@ bool send_frame(int fd, w::MsgType type, std::uint32_t seq, const std::vector<st
     return send_all(fd, out.data(), out.size());
 }
 
+// The errno a reply's status carries. Anything outside the errno range is a protocol error:
+// taken as it is, a huge status would turn negative and read as a byte count.
+int status_error(std::uint32_t status) {
+    return status <= 4095 ? static_cast<int>(status) : EPROTO;
+}
+
 // Sends a request and reads frames until its reply, skipping anything unsolicited. For use
 // before a connection's reader thread runs. Returns the reply status (0 or errno) or -errno.
 int call_inline(int fd, w::MsgType type, std::uint32_t seq, const std::vector<std::uint8_t>& p,
@@ -114,7 +120,7 @@ int call_inline(int fd, w::MsgType type, std::uint32_t seq, const std::vector<st
         if (f.header.type != w::MsgType::kReply || f.header.seq != seq) continue;
         if (f.payload.size() < w::kReplyStatusSize) return -EPROTO;
         reply.assign(f.payload.begin() + w::kReplyStatusSize, f.payload.end());
-        return static_cast<int>(w::get_u32(f.payload.data()));
+        return status_error(w::get_u32(f.payload.data()));
     }
 }
 
@@ -256,7 +262,7 @@ private:
                     auto it = slots_.find(f.header.seq);
                     if (it == slots_.end()) break;  // a reply that came after its time-out
                     it->second.done = true;
-                    it->second.status = static_cast<int>(w::get_u32(f.payload.data()));
+                    it->second.status = status_error(w::get_u32(f.payload.data()));
                     it->second.payload.assign(f.payload.begin() + w::kReplyStatusSize,
                                               f.payload.end());
                     cv_.notify_all();
@@ -464,7 +470,7 @@ private:
                     return false;
                 }
                 if (const std::uint32_t status = w::get_u32(f.payload.data()); status != 0) {
-                    lost("devsim enumerate: " + std::string(std::strerror(int(status))));
+                    lost("devsim enumerate: " + std::string(std::strerror(status_error(status))));
                     return false;
                 }
                 auto list = std::make_shared<std::vector<InterfaceInfo>>();

@@ -232,15 +232,19 @@ public:
             tried_monitor_ = true;
             start_monitor();
         }
-        if (!watching_ || !list_) {
-            auto list = std::make_shared<std::vector<InterfaceInfo>>();
-            if (!walk(*list, error)) return false;
-            if (!list_ || *list_ != *list) list_ = std::move(list);
-            out = list_;
-            return true;
+        if (watching_ && list_) {
+            // Events udev sent before this call are in the monitor's socket: take them in first.
+            cv_.wait_for(lock, std::chrono::seconds(10),
+                         [&] { return !watching_ || (!busy_ && !pending()); });
+            if (watching_) {
+                out = list_;
+                return true;
+            }
         }
-        // Events udev sent before this call are in the monitor's socket: take them in first.
-        cv_.wait_for(lock, std::chrono::seconds(10), [&] { return !busy_ && !pending(); });
+        auto list = std::make_shared<std::vector<InterfaceInfo>>();
+        if (!walk(*list, error)) return false;
+        // The same list object while nothing changed: callers skip their work on it.
+        if (!list_ || *list_ != *list) list_ = std::move(list);
         out = list_;
         return true;
     }
@@ -248,7 +252,7 @@ public:
 private:
     bool pending() const {
         pollfd p = {udev_monitor_get_fd(monitor_.get()), POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
+        return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
     }
 
     // Under mutex_. The monitor listens before the first walk, so no node falls between them.

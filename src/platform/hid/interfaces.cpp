@@ -76,10 +76,12 @@ Backend& current_backend() {
 }
 
 void reset_backend_for_testing() {
-    // The listings reach the backend under g_parsed_mutex: the same order here.
-    std::lock_guard parsed_lock(g_parsed_mutex);
-    std::lock_guard lock(g_backend_mutex);
-    g_backend.reset();
+    {
+        std::lock_guard lock(g_backend_mutex);
+        g_backend.reset();
+    }
+    // Scans take this lock first and the backend's second: never both here.
+    std::lock_guard lock(g_parsed_mutex);
     g_parsed = {};
 }
 

@@ -187,8 +187,10 @@ bool DeliverKey(unsigned evdev, int value, input::detail::WorkerControl* from) {
     if (thread == GetCurrentThreadId()) {
         result = RunChain(HC_ACTION, message, reinterpret_cast<LPARAM>(&record));
     } else {
-        // The capture thread sends nothing once a stop was requested.
+        // The capture thread sends nothing once a stop was requested, nor while the hook's
+        // thread is stuck (its keys are already grabbed: they are dropped).
         if (from && !from->Continue()) return true;
+        if (from && capture && capture->stalled.load()) return true;
         DWORD_PTR answer = 0;
         if (!SendMessageTimeoutW(target, kMsgHookCall, message,
                                  reinterpret_cast<LPARAM>(&record), SMTO_NORMAL, kHookAnswerMs,

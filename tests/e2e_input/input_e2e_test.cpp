@@ -1,0 +1,177 @@
+// The keyboard hook on a real X server: while hooked, typed keys reach the hook procedure in
+// order and no other client; the lock keys still toggle; unhooked, or with the hooking thread
+// stuck, other clients get keys again; a process that dies leaves no grab; a grab X refuses
+// makes the hook fail.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_dui/xvfb.h"
+
+// After gtest: X.h defines None.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+// Another X client: a focused window that counts the key presses it receives.
+class Witness {
+public:
+    explicit Witness(const std::string& display) {
+        m_dpy = XOpenDisplay(display.c_str());
+        if (!m_dpy) return;
+        m_win = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 100, 100, 0, 0, 0);
+        XSelectInput(m_dpy, m_win, KeyPressMask | StructureNotifyMask);
+        XMapWindow(m_dpy, m_win);
+        XEvent e;
+        do XNextEvent(m_dpy, &e);
+        while (e.type != MapNotify);
+        XSetInputFocus(m_dpy, m_win, RevertToParent, CurrentTime);
+        XSync(m_dpy, False);
+    }
+    ~Witness() {
+        if (m_dpy) XCloseDisplay(m_dpy);
+    }
+    bool Ok() const { return m_dpy != nullptr; }
+    // Key presses received since the last call.
+    int TakePresses() {
+        XSync(m_dpy, False);
+        int n = 0;
+        while (XPending(m_dpy)) {
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            if (e.type == KeyPress) ++n;
+        }
+        return n;
+    }
+    bool CapsLockOn() {
+        unsigned state = 0;
+        XkbGetIndicatorState(m_dpy, XkbUseCoreKbd, &state);
+        return (state & 1) != 0;
+    }
+    bool CanGrab() {
+        int r = XGrabKeyboard(m_dpy, DefaultRootWindow(m_dpy), False, GrabModeAsync, GrabModeAsync,
+                              CurrentTime);
+        if (r == GrabSuccess) XUngrabKeyboard(m_dpy, CurrentTime);
+        XSync(m_dpy, False);
+        return r == GrabSuccess;
+    }
+    void Grab() {
+        XGrabKeyboard(m_dpy, DefaultRootWindow(m_dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        XSync(m_dpy, False);
+    }
+
+private:
+    Display* m_dpy = nullptr;
+    Window m_win = 0;
+};
+
+class InputE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_x.Ok()) << "Xvfb did not start (scripts/deps.sh installs it)";
+        ASSERT_NE(RunCommand("command -v xdotool"), "") << "xdotool missing";
+    }
+    void Key(const std::string& keys) {
+        RunCommand("DISPLAY=" + m_x.Display() + " xdotool key " + keys + " 2>/dev/null");
+    }
+    std::unique_ptr<ChildProcess> Start(int hookedMs, int blockedMs, int afterMs) {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{INPUT_E2E_APP, std::to_string(hookedMs), std::to_string(blockedMs),
+                                     std::to_string(afterMs)},
+            std::vector<std::string>{"DISPLAY=" + m_x.Display()});
+    }
+    // Reads lines until one starts with `prefix`; the lines before it go to `seen`.
+    static bool WaitFor(ChildProcess& app, const std::string& prefix, std::vector<std::string>* seen = nullptr,
+                        std::string* found = nullptr) {
+        std::string line;
+        while (app.ReadLine(line, 15000)) {
+            if (line.rfind(prefix, 0) == 0) {
+                if (found) *found = line;
+                return true;
+            }
+            if (seen) seen->push_back(line);
+        }
+        return false;
+    }
+    XvfbServer m_x;
+};
+
+TEST_F(InputE2E, HookedKeysReachOnlyTheHookAndLockKeysToggle) {
+    Witness other(m_x.Display());
+    ASSERT_TRUE(other.Ok());
+    auto app = Start(4000, 0, 3000);
+    std::string hooked;
+    ASSERT_TRUE(WaitFor(*app, "hooked", nullptr, &hooked));
+    const std::string tasks = "/proc/" + hooked.substr(7) + "/task";
+    EXPECT_EQ(RunCommand("ls " + tasks + " | wc -l"), "2\n") << "hooked: one capture thread";
+    Key("a b");
+    const bool capsBefore = other.CapsLockOn();
+    Key("Caps_Lock");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(other.CapsLockOn(), capsBefore) << "Caps Lock toggles while hooked";
+    EXPECT_EQ(other.TakePresses(), 0) << "another client got a key while hooked";
+    Key("Caps_Lock");
+    std::vector<std::string> keys;
+    ASSERT_TRUE(WaitFor(*app, "unhooked", &keys));
+    ASSERT_GE(keys.size(), 6u);
+    EXPECT_EQ(keys[0], "key down 41 1e");
+    EXPECT_EQ(keys[1], "key up 41 1e");
+    EXPECT_EQ(keys[2], "key down 42 30");
+    EXPECT_EQ(keys[3], "key up 42 30");
+    EXPECT_EQ(keys[4], "key down 14 3a");
+    Key("c");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GE(other.TakePresses(), 1) << "unhooked, the client gets keys again";
+    EXPECT_EQ(RunCommand("ls " + tasks + " | wc -l"), "1\n") << "unhooked: no thread left";
+    EXPECT_TRUE(WaitFor(*app, "end"));
+}
+
+TEST_F(InputE2E, AStuckHookThreadFreesTheKeyboard) {
+    Witness other(m_x.Display());
+    ASSERT_TRUE(other.Ok());
+    auto app = Start(6000, 3000, 0);
+    ASSERT_TRUE(WaitFor(*app, "hooked"));
+    Key("a");  // waits for the stuck thread, which lets the grab go after 2 s
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    other.TakePresses();
+    Key("b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GE(other.TakePresses(), 1) << "the client gets keys while the hook thread is stuck";
+    ASSERT_TRUE(WaitFor(*app, "pumping"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    other.TakePresses();
+    Key("c");
+    std::vector<std::string> keys;
+    ASSERT_TRUE(WaitFor(*app, "unhooked", &keys));
+    EXPECT_EQ(other.TakePresses(), 0) << "pumping again takes the keyboard back";
+    bool sawC = false;
+    for (const auto& k : keys) sawC = sawC || k == "key down 43 2e";
+    EXPECT_TRUE(sawC);
+}
+
+TEST_F(InputE2E, AKilledProcessLeavesNoGrabAndARefusedGrabFails) {
+    Witness other(m_x.Display());
+    ASSERT_TRUE(other.Ok());
+    auto app = Start(30000, 0, 0);
+    std::string line;
+    ASSERT_TRUE(WaitFor(*app, "hooked", nullptr, &line));
+    EXPECT_FALSE(other.CanGrab());
+    int pid = std::stoi(line.substr(7));
+    kill(pid, SIGKILL);
+    app->Wait(5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(other.CanGrab());
+
+    other.Grab();
+    auto refused = Start(1000, 0, 0);
+    EXPECT_TRUE(WaitFor(*refused, "refused"));
+}
+
+}  // namespace
