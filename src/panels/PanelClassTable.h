@@ -20,6 +20,8 @@
     X(CWndUI, nullptr) \
     X(CDPIEditUI, nullptr) \
     X(CCloudShareListItemUI, nullptr) \
+    X(CComboEditUI, nullptr) \
+    X(CComboEditContainerElementUI, L"ComboEditContainerElement") \
     /* Key, light, macro, recoil and headset panels */ \
     X(CKeySetControlUI, L"KeySetControl") \
     X(CLightControlUI, L"LightControl") \
