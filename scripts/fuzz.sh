@@ -18,14 +18,26 @@ jobs=${FUZZ_JOBS:-1}
 start=$(date +%s)
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCORVANE_FUZZ=ON -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WERROR=OFF >/dev/null
-cmake --build "$build" --target fuzz_targets --parallel "${BUILD_JOBS:-$(nproc)}"
-echo "fuzz build: $(( $(date +%s) - start )) s"
-
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
   mapfile -t targets < "$build/fuzz_targets.txt"
 fi
+
+mkdir -p "$build/logs"
+rm -f "$build"/logs/*.failed
+# One target that does not build fails the run but does not keep the others from running.
+runnable=()
+for t in "${targets[@]}"; do
+  if cmake --build "$build" --target "fuzz_$t" --parallel "${BUILD_JOBS:-$(nproc)}" \
+       >"$build/logs/$t.build.log" 2>&1; then
+    runnable+=("$t")
+  else
+    echo "FAIL  $t: does not build, see $build/logs/$t.build.log"
+    touch "$build/logs/$t.failed"
+  fi
+done
+echo "fuzz build: $(( $(date +%s) - start )) s"
 
 # System libraries' own leaks (font caches) are not ours; anything else still fails.
 supp=$top/tests/lsan.supp
@@ -34,7 +46,6 @@ if [ -f "$supp" ]; then
 fi
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
-mkdir -p "$build/logs"
 run_one() {
   local t=$1
   local work=$build/corpus/$t crashes=$build/crashes/$t
@@ -57,8 +68,7 @@ run_one() {
   fi
 }
 
-rm -f "$build"/logs/*.failed
-for t in "${targets[@]}"; do
+for t in "${runnable[@]}"; do
   run_one "$t" &
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
 done
@@ -66,7 +76,7 @@ wait
 
 echo "fuzz total: $(( $(date +%s) - start )) s"
 if compgen -G "$build/logs/*.failed" >/dev/null; then
-  echo "findings:"
+  echo "failed: $(cd "$build/logs" && ls *.failed | sed 's/\.failed$//' | tr '\n' ' ')"
   find "$build/crashes" -type f -newer "$build/fuzz_targets.txt" | sed 's/^/  /'
   exit 1
 fi

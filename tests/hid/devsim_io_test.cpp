@@ -306,6 +306,21 @@ TEST_F(HidOverDevsim, DeviceErrorReachesTheCallerWithItsReason) {
     EXPECT_NE(hid::LastErrorText(h).find("HIDIOCGFEATURE"), std::string::npos);
 }
 
+// A status that is no errno value (a broken or hostile server) must not pass for a byte count.
+TEST_F(HidOverDevsim, AStatusThatIsNoErrnoFailsTheRequest) {
+    HANDLE h = open(kVendorCol03);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::vector<std::uint8_t> out = report(64, 0x04, 0x00);
+    for (std::uint32_t status : {0xFFFFFFFBu, 0x80000000u, 4096u}) {
+        server_->set_write_status(status);
+        DWORD n = 0;
+        EXPECT_FALSE(HidD_SetOutputReport(h, out.data(), 64)) << status;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(Win32ErrorFromErrno(EPROTO))) << status;
+        EXPECT_FALSE(WriteFile(h, out.data(), 64, &n, nullptr)) << status;
+        EXPECT_EQ(n, 0u) << status;
+    }
+}
+
 TEST_F(HidOverDevsim, ReadTimesOutAndItsCancelledBufferIsNotWrittenLater) {
     HANDLE h = open(kVendorCol03);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -102,6 +102,12 @@ public:
         canned_[report_id] = std::move(bytes);
     }
 
+    // The status every write and set request is answered with from now on (0: accepted).
+    void set_write_status(std::uint32_t status) {
+        std::lock_guard lock(mutex_);
+        write_status_ = status;
+    }
+
     std::vector<Received> received() {
         std::lock_guard lock(mutex_);
         return received_;
@@ -228,6 +234,7 @@ private:
                     return reply(fd, h.seq, ENODEV);
                 std::vector<std::uint8_t> bytes(p.begin() + 4, p.end());
                 received_.push_back({h.type, it->second.first, it->second.second, bytes});
+                if (write_status_ != 0) return reply(fd, h.seq, write_status_);
                 if (h.type == w::MsgType::kSetFeature) canned_[bytes[0]] = bytes;
                 std::vector<std::uint8_t> r(4);
                 w::put_u32(r.data(), static_cast<std::uint32_t>(bytes.size()));
@@ -262,6 +269,7 @@ private:
     std::map<int, Client> clients_;
     std::map<std::uint8_t, std::vector<std::uint8_t>> canned_;
     std::vector<Received> received_;
+    std::uint32_t write_status_ = 0;
     std::uint32_t next_handle_ = 0;
 };
 
