@@ -112,7 +112,10 @@ protected:
         Win32SetClock(&clock);
         ticker = std::thread([this] {
             while (!stopTicker) {
-                if (!pauseTicker) {
+                if (pauseTicker) {
+                    tickerPaused = true;
+                } else {
+                    tickerPaused = false;
                     clock.AdvanceNs(16 * kWin32TickNs);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -188,6 +191,14 @@ protected:
         Host()->Render();  // the first layout starts the threads
     }
     CUIHostOffscreen* Host() { return static_cast<CUIHostOffscreen*>(wnd->GetHost()); }
+    // Holds the tick clock; returns once it no longer moves.
+    void HoldClock()
+    {
+        pauseTicker = true;
+        while (!tickerPaused) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 
     // Runs the thread's messages until pred holds; false after 30 s.
     template <class Pred>
@@ -239,6 +250,7 @@ protected:
     std::thread ticker;
     std::atomic<bool> stopTicker{false};
     std::atomic<bool> pauseTicker{false};
+    std::atomic<bool> tickerPaused{false};
     localtime_source::Source previousTime;
 };
 
@@ -299,7 +311,7 @@ TEST_F(SetWndTest, TickedRowIsDownloadedInstalledAndFollowedOverTheBus)
     EXPECT_FALSE(wnd->IsRowChecked(1));
     EXPECT_TRUE(wnd->m_pm.FindControl(L"update_fw_and_ap")->IsVisible());
     ClickNamed(L"update_fw_and_ap");
-    pauseTicker = true;  // the download thread waits for the clock: the row stays waiting
+    HoldClock();  // the download thread waits for the clock: the row stays waiting
     ClickNamed(L"update_OK_btn");
     EXPECT_EQ(wnd->GetRowState(0), 3);
     EXPECT_EQ(wnd->GetRowState(1), 1);
@@ -385,7 +397,7 @@ TEST_F(SetWndTest, PackageThatIsNotExecutableIsNeverStarted)
     ClickNamed(L"update_OK_btn");
     ASSERT_TRUE(PumpUntil([&] { return wnd->GetRowState(0) == 4; }));
     // Hold the install thread's clock while the file loses its execute permission.
-    pauseTicker = true;
+    HoldClock();
     ASSERT_TRUE(PumpUntil([&] { return wnd->GetRowState(0) == 5; }));
     const std::string package = root + "/tmp/UpdateData/mouse_name_text.exe";
     ASSERT_EQ(::chmod(package.c_str(), 0600), 0);
