@@ -112,7 +112,10 @@ protected:
         Win32SetClock(&clock);
         ticker = std::thread([this] {
             while (!stopTicker) {
-                if (!pauseTicker) {
+                if (pauseTicker) {
+                    tickerPaused = true;
+                } else {
+                    tickerPaused = false;
                     clock.AdvanceNs(16 * kWin32TickNs);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -188,6 +191,14 @@ protected:
         Host()->Render();  // the first layout starts the threads
     }
     CUIHostOffscreen* Host() { return static_cast<CUIHostOffscreen*>(wnd->GetHost()); }
+    // Holds the tick clock; returns once it no longer moves.
+    void HoldClock()
+    {
+        pauseTicker = true;
+        while (!tickerPaused) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 
     // Runs the thread's messages until pred holds; false after 30 s.
     template <class Pred>
@@ -239,6 +250,7 @@ protected:
     std::thread ticker;
     std::atomic<bool> stopTicker{false};
     std::atomic<bool> pauseTicker{false};
+    std::atomic<bool> tickerPaused{false};
     localtime_source::Source previousTime;
 };
 
@@ -262,7 +274,7 @@ TEST_F(SetWndTest, UnreachableServerLeavesEveryRowUpToDate)
               "{\r\n   \"updatelasttime\" : {\r\n      \"value\" : \"2026-3-4\"\r\n   }\r\n}\r\n\r\n");
     EXPECT_EQ(wnd->GetLastCheckDate().Str(), L"2026-3-4");
     Host()->Render();
-    Host()->WritePng((root + "/../setwnd_unreachable.png").c_str());
+    Host()->WritePng(UPDATE_TEST_OUT_DIR "setwnd_unreachable.png");  // kept for people to look at
 }
 
 TEST_F(SetWndTest, NoEntriesMeansNoConnection)
@@ -292,14 +304,14 @@ TEST_F(SetWndTest, TickedRowIsDownloadedInstalledAndFollowedOverTheBus)
     EXPECT_EQ(wnd->GetRowControl(0)->GetNewVersionText().Str(), L"V0105");
     EXPECT_TRUE(wnd->m_pm.FindControl(L"update_fw_and_ap")->IsVisible());
     Host()->Render();
-    Host()->WritePng((root + "/../setwnd_offered.png").c_str());
+    Host()->WritePng(UPDATE_TEST_OUT_DIR "setwnd_offered.png");
 
     // The user unticks the keyboard, then confirms.
     ClickControl(wnd->GetRowControl(1)->FindSubControl(L"check_name_select"));
     EXPECT_FALSE(wnd->IsRowChecked(1));
     EXPECT_TRUE(wnd->m_pm.FindControl(L"update_fw_and_ap")->IsVisible());
     ClickNamed(L"update_fw_and_ap");
-    pauseTicker = true;  // the download thread waits for the clock: the row stays waiting
+    HoldClock();  // the download thread waits for the clock: the row stays waiting
     ClickNamed(L"update_OK_btn");
     EXPECT_EQ(wnd->GetRowState(0), 3);
     EXPECT_EQ(wnd->GetRowState(1), 1);
@@ -385,7 +397,7 @@ TEST_F(SetWndTest, PackageThatIsNotExecutableIsNeverStarted)
     ClickNamed(L"update_OK_btn");
     ASSERT_TRUE(PumpUntil([&] { return wnd->GetRowState(0) == 4; }));
     // Hold the install thread's clock while the file loses its execute permission.
-    pauseTicker = true;
+    HoldClock();
     ASSERT_TRUE(PumpUntil([&] { return wnd->GetRowState(0) == 5; }));
     const std::string package = root + "/tmp/UpdateData/mouse_name_text.exe";
     ASSERT_EQ(::chmod(package.c_str(), 0600), 0);
@@ -428,10 +440,13 @@ TEST_F(SetWndTest, CloseIsRefusedWhileDownloadingAndQuitStopsEverything)
     user.join();
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(ownerDisabledAfterRefusal);
+    EXPECT_TRUE(IsWindow(self));
     EXPECT_EQ(wnd->GetRowState(0), 4);
-    // Whatever the rows' states, the threads stop (the trickled download gives up).
-    wnd->StopThreads();
+    // The opener destroys the window after its loop: whatever the rows' states, the threads
+    // stop (the trickled download gives up) and are joined.
+    EXPECT_TRUE(DestroyWindow(self));
     EXPECT_LT(wnd->GetRowProgress(0), 100);
+    EXPECT_EQ(wnd->GetRowState(0), 8);  // the aborted download reports its failure
     MSG quit{};
     EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }

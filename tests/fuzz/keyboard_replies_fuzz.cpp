@@ -1,0 +1,114 @@
+// What the keyboard page makes of its device's answers: the information block, key defaults,
+// key slots, settings block, custom colours and status, as a simulated keyboard holds them,
+// read through the HID layer and the transport as the page reads them, then the maps, key table,
+// light frame and colour tables built from them.
+//
+// Input: up to six regions, each a u16 length (little-endian) and that many bytes, in the order
+// info, keys, slots, settings, light (group 0), status. A region is laid over the model's default
+// contents (shorter input keeps the rest; longer is cut to the region's size).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "device_io/KeyboardProfiledata.h"
+#include "devices/keyboard/KeyboardCommands.h"
+#include "fuzz_support.h"
+#include "platform/hid/devsim_wire.h"
+#include "sim/Server.h"
+#include "sim/Simulator.h"
+#include "sim/models/Models.h"
+
+namespace {
+
+struct World {
+    sim::Simulator simulator;
+    sim::Server server{simulator};
+    std::shared_ptr<sim::DeviceMemory> memory = sim::models::keyboardMemory();
+    std::wstring cable;
+};
+World* g_world = nullptr;
+
+std::wstring find_path(sim::DeviceId device, unsigned interfaceNumber, unsigned collection) {
+    CHidDevice scan;
+    if (!scan.BeginEnumeration()) return {};
+    wchar_t want[64];
+    std::swprintf(want, 64, L"&col%02x#devsim.%u.%u#", collection, device, interfaceNumber);
+    while (LPCWSTR path = scan.NextPath())
+        if (std::wstring(path).find(want) != std::wstring::npos) return path;
+    return {};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::string socket = (fuzz::scratch() / "devsim.sock").string();
+    g_world = new World;  // lives as long as the process
+    const sim::DeviceId id = g_world->simulator.plug(sim::models::keyboardOnCable(g_world->memory));
+    std::string error;
+    if (!g_world->server.start(socket, &error)) {
+        std::fprintf(stderr, "cannot serve the simulator: %s\n", error.c_str());
+        std::abort();
+    }
+    ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
+    g_world->cable = find_path(id, 1, 4);
+    if (g_world->cable.empty()) {
+        std::fprintf(stderr, "the simulated keyboard is not listed\n");
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Input in(data, size);
+    const auto defaults = sim::models::keyboardMemory();
+    for (const char* region : {"info", "keys", "slots", "settings", "light", "status"}) {
+        sim::Bytes bytes = defaults->region(region);
+        const std::string_view given = in.bytes(in.u16());
+        std::copy_n(given.begin(), std::min(given.size(), bytes.size()), bytes.begin());
+        g_world->memory->define(region, bytes);
+    }
+
+    CHidTransport t;
+    if (!t.m_channelA.Open(g_world->cable.c_str(), TRUE, TRUE, TRUE, FALSE)) std::abort();
+    t.m_bOpen = TRUE;
+    t.SetProtocolMode(1);
+    keyboard::CKeyboardCommands commands(t);
+    commands.SetEffectCodes({0, 1, 2, 3, 20, 29, 30});
+    commands.ReadDeviceInfo();
+
+    const int mapped = commands.MappedKeyCount();
+    fuzz::expect(mapped >= 0 && mapped <= keyboard::kMaxDeviceKeys, "at most 170 keys are mapped");
+    for (int led = 0; led < keyboard::kLedCount; ++led) {
+        const int key = commands.LedKeyPosition(led);
+        const int slot = commands.LedLightSlot(led);
+        fuzz::expect(key == keyboard::kNoPosition || key < mapped, "an LED reaches a device key there is");
+        fuzz::expect(slot == keyboard::kNoPosition || slot < keyboard::kLedCount, "a light slot fits the frame");
+        fuzz::expect(key != keyboard::kNoPosition || slot == keyboard::kNoPosition, "a slot comes with a key");
+    }
+
+    static CKeyboardProfiledata profile;
+    static const bool pathsSet = [] {
+        profile.SetUserPath(Utf8ToDuiString((fuzz::scratch() / "keyboard.Json").string()));
+        return true;
+    }();
+    (void)pathsSet;
+    LightInfoRecord light{};
+    commands.ReadSettingsFromDevice(light, profile);
+    commands.WriteSettings(0, 0, light, KeyboardSystemStages{});
+
+    std::vector<KeyInfo> keys(keyboard::kLedCount);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i].current = KeyAssignment::FromPacked(0, i % 3 ? 0x700000 | (i % 7) << 8 : 0x200004);
+    commands.WriteKeyTable(0, keys, 5);
+
+    std::vector<LedColor> leds(keyboard::kLedCount, LedColor{0x10, 0x20, 0x30, 0xFF});
+    commands.ReadCustomColors(0, leds);
+    fuzz::expect(leds.size() == static_cast<std::size_t>(keyboard::kLedCount), "the colour list keeps its size");
+    commands.SendCustomColors(0, leds);
+    commands.StreamLedFrame(commands.BuildLedFrame(leds));
+    std::uint8_t status[6];
+    commands.QueryPowerStatus(status);
+    return 0;
+}

@@ -1,0 +1,51 @@
+// A recoil file offered for import, then every bullet read from whatever the user file holds.
+// A refused import leaves the user file as it was; an accepted one holds exactly the input.
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fuzz_support.h"
+#include "panels/PanelControls.h"
+#include "panels/ShootControl.h"
+#include "platform/dui/UIlib.h"
+
+namespace {
+
+std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static CPaintManagerUI* pm = [] {
+        fuzz::scratch();
+        RegisterPanelControls();
+        CPaintManagerUI::SetResourcePath(CORVANE_SOURCE_DIR L"/res/skin/");
+        auto* m = new CPaintManagerUI();
+        m->Init(nullptr, L"fuzz_shoot");
+        return m;
+    }();
+    const std::filesystem::path user = fuzz::scratch() / "data" / "shoot";
+    std::filesystem::create_directories(user);
+    const std::filesystem::path file = user / "ShootData_0.Shoot";
+    const std::string previous = R"({"Events":[]})";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << previous;
+    const std::filesystem::path input = fuzz::scratch() / "tmp" / "import.shoot";
+    std::ofstream(input, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+    CControlUI* root = CreatePanelControl(L"ShootKeySetControlUI", pm);
+    fuzz::expect(root != nullptr, "the editor builds from its layout");
+    auto* shoot = static_cast<CShootControlUI*>(root);
+    shoot->SetUserFolder(CDuiString((user.wstring() + L"/").c_str()));
+    const bool taken = shoot->ImportShootFile(CDuiString(input.wstring().c_str()));
+    const std::string now = Slurp(file);
+    fuzz::expect(taken ? now == std::string(reinterpret_cast<const char*>(data), size) : now == previous,
+                 "an import is taken whole or not at all");
+    for (int b = 0; b < CShootControlUI::kBulletCount; ++b) shoot->ReadBullet(0, b);
+    delete root;
+    return 0;
+}
