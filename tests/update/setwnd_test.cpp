@@ -274,7 +274,7 @@ TEST_F(SetWndTest, UnreachableServerLeavesEveryRowUpToDate)
               "{\r\n   \"updatelasttime\" : {\r\n      \"value\" : \"2026-3-4\"\r\n   }\r\n}\r\n\r\n");
     EXPECT_EQ(wnd->GetLastCheckDate().Str(), L"2026-3-4");
     Host()->Render();
-    Host()->WritePng((root + "/../setwnd_unreachable.png").c_str());
+    Host()->WritePng(UPDATE_TEST_OUT_DIR "setwnd_unreachable.png");  // kept for people to look at
 }
 
 TEST_F(SetWndTest, NoEntriesMeansNoConnection)
@@ -304,7 +304,7 @@ TEST_F(SetWndTest, TickedRowIsDownloadedInstalledAndFollowedOverTheBus)
     EXPECT_EQ(wnd->GetRowControl(0)->GetNewVersionText().Str(), L"V0105");
     EXPECT_TRUE(wnd->m_pm.FindControl(L"update_fw_and_ap")->IsVisible());
     Host()->Render();
-    Host()->WritePng((root + "/../setwnd_offered.png").c_str());
+    Host()->WritePng(UPDATE_TEST_OUT_DIR "setwnd_offered.png");
 
     // The user unticks the keyboard, then confirms.
     ClickControl(wnd->GetRowControl(1)->FindSubControl(L"check_name_select"));
@@ -440,10 +440,13 @@ TEST_F(SetWndTest, CloseIsRefusedWhileDownloadingAndQuitStopsEverything)
     user.join();
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(ownerDisabledAfterRefusal);
+    EXPECT_TRUE(IsWindow(self));
     EXPECT_EQ(wnd->GetRowState(0), 4);
-    // Whatever the rows' states, the threads stop (the trickled download gives up).
-    wnd->StopThreads();
+    // The opener destroys the window after its loop: whatever the rows' states, the threads
+    // stop (the trickled download gives up) and are joined.
+    EXPECT_TRUE(DestroyWindow(self));
     EXPECT_LT(wnd->GetRowProgress(0), 100);
+    EXPECT_EQ(wnd->GetRowState(0), 8);  // the aborted download reports its failure
     MSG quit{};
     EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }

@@ -212,7 +212,16 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
 
     cairo_t* cr = ToCairo(hDC);
     bool tint = iFlag != 0 && iLevel > 0;
-    if (tint) cairo_push_group(cr);
+    if (tint) {
+        // The group only needs the image's own area: a group of the whole paint area per
+        // tinted image makes a panel of lit keys slow to paint.
+        RECT area{};
+        if (!UIIntersectRect(&area, rcDest, rcPaint)) return true;
+        cairo_save(cr);
+        cairo_rectangle(cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
+        cairo_clip(cr);
+        cairo_push_group(cr);
+    }
     DrawImage(hDC, img, rcDest, rcPaint, rcSource, info.rcCorner, info.uFade, info.bHole,
               info.bTiledX, info.bTiledY);
     if (tint) {
@@ -227,6 +236,7 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         cairo_pop_group_to_source(cr);
         cairo_paint(cr);
+        cairo_restore(cr);
     }
     return true;
 }
