@@ -29,7 +29,7 @@ case "$sanitize" in
   thread)
     build=${BUILD_DIR:-$top/build-tsan}
     cmake_args+=(-DCORVANE_SANITIZE=thread)
-    export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp}
     ;;
   *) echo "test.sh: --sanitize takes address,undefined or thread" >&2; exit 2 ;;
 esac

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cwctype>
 #include <optional>
+#include <string_view>
 
 #include "platform/win32/files.h"
 #include "platform/win32/localtime.h"
@@ -146,10 +147,14 @@ Json::Value JsonFileHelper::LoadJsonFile(const wchar_t* path) const {
         DebugOutput(path);
         return Json::Value();
     }
+    // Editors on other systems save with a UTF-8 byte-order mark; the content after it counts.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    const std::string_view body =
+        std::string_view(text).substr(text.compare(0, kBom.size(), kBom) == 0 ? kBom.size() : 0);
     Json::Value root;
     try {
         Json::Reader reader;
-        if (!reader.parse(text, root, true)) {
+        if (!reader.parse(body.data(), body.data() + body.size(), root, true)) {
             return Json::Value();
         }
     } catch (const std::exception&) {

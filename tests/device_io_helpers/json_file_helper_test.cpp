@@ -188,3 +188,28 @@ TEST(GetFileBaseName, DropsFolderDriveAndExtension) {
     EXPECT_EQ(h.GetFileBaseName((L"/" + std::wstring(3000, L'd') + L"/" + longName + L".json").c_str()),
               CDuiString(longName));
 }
+
+TEST(LoadJsonFile, SkipsAUtf8ByteOrderMark) {
+    TempDir dir;
+    struct Case {
+        std::string bytes;
+        std::string json;  // what loads; empty: nothing (null)
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF{\"a\":1}", R"({"a":1})"},
+        {"\xEF\xBB\xBF\r\n[ 1 ]\r\n", "[1]"},
+        {"\xEF\xBB\xBF", ""},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF{}", ""},  // only one mark is skipped
+        {"\xEF\xBB{}", ""},
+    };
+    JsonFileHelper h;
+    for (const Case& c : cases) {
+        dir.WriteBytes("bom.json", c.bytes);
+        const Json::Value loaded = h.LoadJsonFile(dir.Wide("bom.json").c_str());
+        if (c.json.empty()) {
+            EXPECT_TRUE(loaded.isNull()) << c.bytes;
+        } else {
+            EXPECT_EQ(loaded, Parse(c.json)) << c.bytes;
+        }
+    }
+}

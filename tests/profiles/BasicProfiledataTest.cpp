@@ -120,6 +120,27 @@ TEST_F(BasicProfiledataTest, UnusableUserDocumentIsKeptAsideAndReported)
     }
 }
 
+// Editors on other systems save with a byte-order mark: the document is read, and the next
+// save writes it back without one.
+TEST_F(BasicProfiledataTest, UserDocumentWithAByteOrderMarkIsReadAndSavedWithoutIt)
+{
+    WriteText("user.Json", "\xEF\xBB\xBF" R"({"profilename": "Mine", "Device": [{"LightInfo":
+        {"SelectItem": 7}}]})");
+
+    const Json::Value profile = m_data.LoadProfile(DuiPath("user.Json"));
+
+    EXPECT_EQ(profile["LightInfo"]["SelectItem"], 7);
+    EXPECT_TRUE(m_data.TakeSetAsideDocuments().empty());
+    EXPECT_EQ(Files(), (std::vector<std::string>{"model.Json", "user.Json"}));
+
+    m_data.SetLightInfo(Record(1));
+    m_data.Save();
+    const std::string written = ReadText("user.Json");
+    EXPECT_EQ(written.substr(0, 1), "{");
+    EXPECT_EQ(ReadJson("user.Json")["profilename"], "Mine");
+    EXPECT_EQ(ReadJson("user.Json")["Device"][0]["LightInfo"]["Red"], 1);
+}
+
 TEST_F(BasicProfiledataTest, WindowsStylePathsReachTheSameFiles)
 {
     std::filesystem::create_directory(Path("mouse"));

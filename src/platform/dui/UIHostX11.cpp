@@ -4,7 +4,6 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -427,20 +426,17 @@ void CUIHostX11::PaintDirty() {
     m_dirty = RECT{0, 0, 0, 0};
     m_pm.UpdateLayout();
     Display* dpy = m_x->GetDisplay();
-    Visual* visual = DefaultVisual(dpy, m_x->GetScreen());
-    cairo_surface_t* surface = cairo_xlib_surface_create(dpy, m_window, visual, m_size.cx, m_size.cy);
-    cairo_t* cr = cairo_create(surface);
-    cairo_rectangle(cr, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top);
-    cairo_clip(cr);
-    // Paint off-screen first so the window never shows a half-drawn frame.
-    cairo_push_group(cr);
+    const int w = dirty.right - dirty.left, h = dirty.bottom - dirty.top;
+    // Painted in client memory first, so the window never shows a half-drawn frame.
+    cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(frame);
+    cairo_translate(cr, -dirty.left, -dirty.top);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     m_pm.Paint(cr, dirty);
-    cairo_pop_group_to_source(cr);
-    cairo_paint(cr);
     cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    m_x->PutFrame(m_window, frame, dirty.left, dirty.top);
+    cairo_surface_destroy(frame);
     XFlush(dpy);
 }
 

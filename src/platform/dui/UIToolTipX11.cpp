@@ -2,7 +2,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -129,10 +128,8 @@ void CUIToolTipX11::OnXEvent(const XEvent& event) {
 
 void CUIToolTipX11::Paint() {
     Display* dpy = m_x->GetDisplay();
-    cairo_surface_t* surface =
-        cairo_xlib_surface_create(dpy, m_window, DefaultVisual(dpy, m_x->GetScreen()), m_size.cx, m_size.cy);
-    cairo_t* cr = cairo_create(surface);
-    cairo_push_group(cr);
+    cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_size.cx, m_size.cy);
+    cairo_t* cr = cairo_create(frame);
     HDC hdc = CRenderEngine::FromCairo(cr);
     const RECT all{0, 0, m_size.cx, m_size.cy};
     CRenderEngine::DrawColor(hdc, all, kBackColor);
@@ -143,9 +140,8 @@ void CUIToolTipX11::Paint() {
     cairo_move_to(cr, pad, pad);
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);
-    cairo_pop_group_to_source(cr);
-    cairo_paint(cr);
     cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    m_x->PutFrame(m_window, frame, 0, 0);
+    cairo_surface_destroy(frame);
     XFlush(dpy);
 }

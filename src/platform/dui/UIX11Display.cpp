@@ -1,5 +1,8 @@
 #include "platform/dui/UIX11Display.h"
 
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+
 #include <memory>
 #include <vector>
 
@@ -38,6 +41,37 @@ void XConnection::Reset() {
 
 XConnection::~XConnection() {
     if (m_display != nullptr) XCloseDisplay(m_display);
+}
+
+void XConnection::PutFrame(Window window, cairo_surface_t* frame, int x, int y) {
+    const int screen = GetScreen();
+    Visual* visual = DefaultVisual(m_display, screen);
+    const int depth = DefaultDepth(m_display, screen);
+    const int w = cairo_image_surface_get_width(frame), h = cairo_image_surface_get_height(frame);
+    if (w <= 0 || h <= 0) return;
+    cairo_surface_flush(frame);
+    // A true-colour 8:8:8 screen takes cairo's pixels (0x00RRGGBB in host order) as they are.
+    if (visual->c_class == TrueColor && (depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 &&
+        visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF) {
+        XImage* image = XCreateImage(m_display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                     reinterpret_cast<char*>(cairo_image_surface_get_data(frame)),
+                                     static_cast<unsigned>(w), static_cast<unsigned>(h), 32,
+                                     cairo_image_surface_get_stride(frame));
+        if (image != nullptr) {
+            image->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+            XPutImage(m_display, window, DefaultGC(m_display, screen), image, 0, 0, x, y,
+                      static_cast<unsigned>(w), static_cast<unsigned>(h));
+            image->data = nullptr;  // cairo's memory
+            XDestroyImage(image);
+            return;
+        }
+    }
+    cairo_surface_t* surface = cairo_xlib_surface_create(m_display, window, visual, x + w, y + h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_surface(cr, frame, x, y);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
 }
 
 int XConnection::GetFd() const { return ConnectionNumber(m_display); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <cairo.h>
 
 #include <map>
 #include <string>
@@ -40,6 +41,12 @@ public:
     // Events on windows nobody registered (the root window, selections) go here too.
     void AddRootSink(XEventSink* sink);
     void RemoveRootSink(XEventSink* sink);
+
+    // Puts a painted frame (an RGB24 image surface) on `window` with its top left at x, y.
+    // Windows are painted in client memory and put on screen this way: cairo's X back end
+    // keeps glyph caches behind a closed display, and composing part of an image onto a
+    // window loses a small record per paint.
+    void PutFrame(Window window, cairo_surface_t* frame, int x, int y);
 
     // Reads and dispatches every event already queued; never blocks. Returns the number of
     // events handled.
