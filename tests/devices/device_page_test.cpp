@@ -32,7 +32,10 @@ public:
     }
     void OnDeviceOpened() override { ++opened; }
     CBasicProfiledata* GetProfileData() override { return &data; }
+    using CJunovaUSBDevice::ApplyProfilePaths;
+    using CJunovaUSBDevice::CollectSetAsideDocuments;
     using CJunovaUSBDevice::LoadMacroAndLightListsFrom;
+    using CJunovaUSBDevice::ReloadLightState;
 
     // A light thread as the page kinds run theirs.
     static unsigned __stdcall LightThread(void* raw)
@@ -254,6 +257,31 @@ TEST_F(ListPageTest, ListsComeFromTheModelsRow)
     // A missing list empties the names.
     page.LoadMacroAndLightListsFrom(L"pelmo_macro.config", &page.data);
     EXPECT_TRUE(page.GetMacroNames().empty());
+}
+
+TEST_F(ListPageTest, UnreadableProfileIsKeptAsideTracedAndHandedOn)
+{
+    CountingPage page;
+    page.SetModelName(L"M3");
+    page.SetProfileFileName(L"p1");
+    page.SetConfigFileName(L"pelmo_light");
+    page.ApplyProfilePaths(page.data);
+    const CDuiString expected = page.GetUserFolder() + L"p1.Json";
+    EXPECT_EQ(page.data.GetUserPath(), expected);
+    m_home.Write("Dodaruvuri/M3/p1.Json", "{ broken");
+    trace::Capture capture;
+    page.data.LoadProfile(expected);
+    page.CollectSetAsideDocuments(page.data);
+    const auto kept = page.TakeSetAsideDocuments();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].original, expected);
+    EXPECT_FALSE(kept[0].keptAs.IsEmpty());
+    bool traced = false;
+    for (const auto& line : capture.Lines())
+        traced |= line.find(L"p1.Json") != std::wstring::npos &&
+                  line.find(L"kept as") != std::wstring::npos;
+    EXPECT_TRUE(traced);
+    EXPECT_TRUE(page.TakeSetAsideDocuments().empty());
 }
 
 // The keyboard on its cable, its command transport opened as the main window binds it.
