@@ -257,6 +257,15 @@ void CJunovaUSBDevice::LightFlaggedKeys() { m_light.LightFlaggedKeys(); }
 void CJunovaUSBDevice::RotateLightStrip(std::uint8_t direction) { m_light.RotateLightStrip(direction); }
 void CJunovaUSBDevice::ClearLightBuffers() { m_light.ClearLightBuffers(); }
 
+bool CJunovaUSBDevice::BeginLightPass(const DeviceThreadParam* param)
+{
+    if (!m_transport.IsOpen()) {
+        DeviceThreadWait(param, 100);
+        return false;
+    }
+    return !m_transport.m_bLightHold;
+}
+
 void CJunovaUSBDevice::SendLedFrame()
 {
     if (!m_bLightsEnabled) return;

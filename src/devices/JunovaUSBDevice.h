@@ -14,6 +14,7 @@
 #include "device_io/HidTransport.h"
 #include "device_io/JsonFileHelper.h"
 #include "device_io/ProfileTypes.h"
+#include "devices/DeviceThread.h"
 #include "devices/light/LightEngine.h"
 #include "panels/DevicePage.h"
 #include "panels/PackedLightSetting.h"
@@ -154,9 +155,21 @@ public:
 
     // The light engine: LED list, renderer state, buffers, steps and layers.
     light::CLightEngine& Light() { return m_light; }
-    // Player and layer pass, shared by every page kind.
+    // Player and layer pass, shared by every page kind, and the engine's passes under the
+    // names the page kinds call.
     void PlayLightSequence() { m_light.PlayLightSequence(); }
     void ApplyKeyLightLayers() { m_light.ApplyKeyLightLayers(); }
+    void RenderLayerStatic() { m_light.RenderLayerStatic(); }
+    void RenderLayerOff() { m_light.RenderLayerOff(); }
+    void RotateStripPart(int length, std::uint8_t direction) { m_light.RotateStripPart(length, direction); }
+    void RenderStepStatic(const LightStep& step, int phase) { m_light.RenderStepStatic(step, phase); }
+    void RenderStepWave(const LightStep& step, int phase) { m_light.RenderStepWave(step, phase); }
+    void RenderStepSpectrum(const LightStep& step, int phase) { m_light.RenderStepSpectrum(step, phase); }
+
+    // The start of a light thread's pass: false when the pass renders nothing. While the
+    // command connection is closed it idles 100 ms (a stop ends that at once); while the
+    // connection's light-hold flag is set the page takes part in synchronised lighting.
+    bool BeginLightPass(const DeviceThreadParam* param);
 
     // Lists that LoadMacroAndLightLists fills.
     const std::vector<CDuiString>& GetMacroNames() const { return m_macroNames; }

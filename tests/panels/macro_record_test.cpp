@@ -10,6 +10,10 @@
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UIList.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/win32.h"
+
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -233,6 +237,54 @@ TEST_F(MacroRecordTest, FourThousandRowsStopRecordingNotInserting) {
     m_macro->RecordKeyReplace(WM_KEYDOWN, std::make_unique<KBDLLHOOKSTRUCT>(KBDLLHOOKSTRUCT{0, kA.scan, 0, 0, 0}).get());
     m_macro->InsertRightDown();
     EXPECT_EQ(Actions()->GetCount(), 4001);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole path of a recorded key: injected as if read from X, through a hook procedure that
+// sends the hook message to a window, whose procedure hands it to the editor.
+CMacroControlUI* g_editor = nullptr;
+HWND g_window = nullptr;
+UINT g_kbMacro = 0;
+
+LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION) SendMessageW(g_window, g_kbMacro, wParam, lParam);
+    return 1;
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == g_kbMacro && g_editor) {
+        g_editor->RecordKeyAppend(wParam, reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam));
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(MacroRecordTest, InjectedKeysBecomeRowsThroughTheHook) {
+    unsetenv("DISPLAY");
+    g_kbMacro = RegisterWindowMessageW(L"WM_HOOK_KEY_KBMACRO_MSG");
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = WindowProc;
+    wc.lpszClassName = L"MacroHookTestWindow";
+    RegisterClassExW(&wc);
+    g_window = CreateWindowExW(0, L"MacroHookTestWindow", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(g_window, nullptr);
+    g_editor = m_macro;
+    m_macro->StartRecord(3);
+    HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, HookProc, nullptr, 0);
+    ASSERT_NE(hook, nullptr);
+    // Ctrl+C, then a key held: evdev 29 (left Ctrl), 46 (C), 30 (A) repeating.
+    for (auto [code, value] : {std::pair{29u, 1}, {46u, 1}, {46u, 0}, {29u, 0}, {30u, 1}, {30u, 2}, {30u, 2}, {30u, 0}})
+        EXPECT_TRUE(InjectKey(code, value));
+    UnhookWindowsHookEx(hook);
+    m_macro->StopRecord();
+    g_editor = nullptr;
+    DestroyWindow(g_window);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"down 1 9 0", "down 6 10 0", "up 6 10 0", "up 1 9 0", "down 4 10 0",
+                                               "up 4 10 0"}));
 }
 
 }  // namespace
