@@ -1,12 +1,11 @@
 // The light thread's pacing, on a stepped clock: counted ticks between frames by effect and
-// speed, the sequence player's effects, and the passes that draw nothing.
+// speed, and the sequence player's effects.
 #include <gtest/gtest.h>
 
 #include "devices/keyboard/KeyboardLightLoop.h"
 #include "platform/win32/clock.h"
 
 using keyboard::CKeyboardLightLoop;
-using Pass = CKeyboardLightLoop::PassResult;
 
 namespace {
 
@@ -16,7 +15,6 @@ protected:
     {
         Win32SetClock(&m_clock);
         m_engine.Resize(keyboard::kLedCount);
-        m_transport.m_bOpen = TRUE;
         m_loop.Begin();
     }
     void TearDown() override { Win32SetClock(nullptr); }
@@ -36,17 +34,16 @@ protected:
         for (int i = 1; i <= count; ++i) {
             if (tickEach)
                 m_clock.AdvanceNs(15'625'000);
-            if (m_loop.Pass() == Pass::Rendered)
+            if (m_loop.Step())
                 rendered.push_back(i);
         }
         return rendered;
     }
 
     Win32ManualClock m_clock{1'000'000'000'000};
-    CHidTransport m_transport;
     light::CLightEngine m_engine;
     keyboard::CKeyboardEffects m_effects{m_engine, [](int) { return keyboard::kNoPosition; }};
-    CKeyboardLightLoop m_loop{m_transport, m_engine, m_effects};
+    CKeyboardLightLoop m_loop{m_engine, m_effects};
 };
 
 }  // namespace
@@ -79,16 +76,6 @@ TEST_F(KeyboardLightLoopTest, ThresholdZeroAndTheSequenceRenderOnEveryPass)
     // The empty sequence shows every LED off.
     m_engine.SetLed(7, {1, 2, 3}, 200);
     Mode(0, 0);
-    m_loop.Pass();
+    m_loop.Step();
     EXPECT_EQ(m_engine.GetLed(7).level, 0);
-}
-
-TEST_F(KeyboardLightLoopTest, ClosedOrHeldDrawsNothing)
-{
-    Mode(2, 4);
-    m_transport.m_bLightHold = TRUE;
-    EXPECT_EQ(m_loop.Pass(), Pass::Held);
-    m_transport.m_bOpen = FALSE;
-    EXPECT_EQ(m_loop.Pass(), Pass::Closed);
-    EXPECT_EQ(m_effects.Phase(), 0);
 }

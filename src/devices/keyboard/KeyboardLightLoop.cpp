@@ -1,10 +1,11 @@
 #include "devices/keyboard/KeyboardLightLoop.h"
 
+#include "platform/win32/win32.h"
+
 namespace keyboard {
 
-CKeyboardLightLoop::CKeyboardLightLoop(CHidTransport& transport, light::CLightEngine& engine,
-                                       CKeyboardEffects& effects)
-    : m_transport(transport), m_engine(engine), m_effects(effects)
+CKeyboardLightLoop::CKeyboardLightLoop(light::CLightEngine& engine, CKeyboardEffects& effects)
+    : m_engine(engine), m_effects(effects)
 {
 }
 
@@ -14,29 +15,25 @@ void CKeyboardLightLoop::Begin()
     m_counter = 0;
 }
 
-CKeyboardLightLoop::PassResult CKeyboardLightLoop::Pass()
+bool CKeyboardLightLoop::Step()
 {
-    if (!m_transport.IsOpen())
-        return PassResult::Closed;
-    if (m_transport.m_bLightHold)
-        return PassResult::Held;
     const DWORD now = GetTickCount();
     if (now - m_lastTick > 1) {
         m_lastTick = now;
         ++m_counter;
     }
     const LightInfoRecord info = m_engine.GetLightSetting().info;
-    PassResult result = PassResult::Waiting;
+    bool rendered = false;
     if (EffectIntervalRow(info.SelectItem) == -1) {
         m_engine.PlayLightSequence();
-        result = PassResult::Rendered;
+        rendered = true;
     } else if (m_counter >= EffectInterval(info.SelectItem, info.Speed)) {
         m_counter = 0;
         m_effects.Render(info.SelectItem);
-        result = PassResult::Rendered;
+        rendered = true;
     }
     m_engine.ApplyKeyLightLayers();
-    return result;
+    return rendered;
 }
 
 }  // namespace keyboard

@@ -1,10 +1,9 @@
 // One pass of the keyboard's light thread: counts ticks, renders the effect when its interval
 // is reached (or plays the light-step sequence for effects without a renderer) and overlays the
-// per-LED layers. The thread body calls Pass() after each 1 ms stop-event wait and waits 100 ms
-// itself while the connection is closed.
+// per-LED layers. The thread body calls Step() after each 1 ms stop-event wait once the page's
+// light-pass gate (CJunovaUSBDevice::BeginLightPass: connection open, no light hold) lets it.
 #pragma once
 
-#include "device_io/HidTransport.h"
 #include "devices/keyboard/KeyboardEffects.h"
 #include "devices/light/LightEngine.h"
 
@@ -12,22 +11,15 @@ namespace keyboard {
 
 class CKeyboardLightLoop {
 public:
-    enum class PassResult {
-        Closed,    // the command connection is closed: wait 100 ms
-        Held,      // a settings read is pending: no frame
-        Rendered,  // the effect or the sequence drew a frame
-        Waiting,   // the effect's interval is not reached; only the layers ran
-    };
-
-    CKeyboardLightLoop(CHidTransport& transport, light::CLightEngine& engine, CKeyboardEffects& effects);
+    CKeyboardLightLoop(light::CLightEngine& engine, CKeyboardEffects& effects);
 
     // At the thread's start: the tick count becomes the last counted one, the count 0.
     void Begin();
-    PassResult Pass();
+    // True when the effect or the sequence drew a frame; the layers run either way.
+    bool Step();
     int CountedTicks() const { return m_counter; }
 
 private:
-    CHidTransport& m_transport;
     light::CLightEngine& m_engine;
     CKeyboardEffects& m_effects;
     DWORD m_lastTick = 0;
