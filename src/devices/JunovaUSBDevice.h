@@ -14,6 +14,7 @@
 #include "device_io/HidTransport.h"
 #include "device_io/JsonFileHelper.h"
 #include "device_io/ProfileTypes.h"
+#include "devices/DeviceThread.h"
 #include "devices/light/LightEngine.h"
 #include "panels/DevicePage.h"
 #include "panels/PackedLightSetting.h"
@@ -33,6 +34,20 @@ struct MacroListEntry {
     CDuiString name;
     CDuiString guid;
 };
+
+// Readers of the list documents a page loads; members of the wrong type read as missing.
+namespace page_lists {
+// "MacroInfo"[i]."MacroName" of a macro list; a document without the array gives no names.
+std::vector<CDuiString> ReadMacroNames(const Json::Value& document);
+// Row `row` of "DefaultLightName" in "default_light.json": false (lists untouched) when the row
+// is missing or null.
+bool ReadLightModes(const Json::Value& document, int row, std::vector<CDuiString>& names,
+                    std::vector<int>& shown, std::vector<std::uint32_t>& codes);
+// Row `row` of an array of name lists ("AreaLightName" of "default_light.json", "LightInfo" of
+// the config document): false (names untouched) when the row is missing or null.
+bool ReadNameRow(const Json::Value& document, const char* key, int row,
+                 std::vector<CDuiString>& names);
+}  // namespace page_lists
 
 class CJunovaUSBDevice : public CHorizontalLayoutUI,
                          public CNotifyPump,
@@ -154,9 +169,21 @@ public:
 
     // The light engine: LED list, renderer state, buffers, steps and layers.
     light::CLightEngine& Light() { return m_light; }
-    // Player and layer pass, shared by every page kind.
+    // Player and layer pass, shared by every page kind, and the engine's passes under the
+    // names the page kinds call.
     void PlayLightSequence() { m_light.PlayLightSequence(); }
     void ApplyKeyLightLayers() { m_light.ApplyKeyLightLayers(); }
+    void RenderLayerStatic() { m_light.RenderLayerStatic(); }
+    void RenderLayerOff() { m_light.RenderLayerOff(); }
+    void RotateStripPart(int length, std::uint8_t direction) { m_light.RotateStripPart(length, direction); }
+    void RenderStepStatic(const LightStep& step, int phase) { m_light.RenderStepStatic(step, phase); }
+    void RenderStepWave(const LightStep& step, int phase) { m_light.RenderStepWave(step, phase); }
+    void RenderStepSpectrum(const LightStep& step, int phase) { m_light.RenderStepSpectrum(step, phase); }
+
+    // The start of a light thread's pass: false when the pass renders nothing. While the
+    // command connection is closed it idles 100 ms (a stop ends that at once); while the
+    // connection's light-hold flag is set the page takes part in synchronised lighting.
+    bool BeginLightPass(const DeviceThreadParam* param);
 
     // Lists that LoadMacroAndLightLists fills.
     const std::vector<CDuiString>& GetMacroNames() const { return m_macroNames; }
@@ -167,6 +194,10 @@ public:
     const std::vector<CDuiString>& GetUserLightNames() const { return m_userLightNames; }
     const std::vector<CDeviceKeyButtonUI*>& GetKeyButtons() const { return m_keyButtons; }
     const std::vector<CDeviceKeyButtonUI*>& GetLightButtons() const { return m_lightButtons; }
+    // The profile and lighting panels the page kinds bind (null until then); the main window
+    // reads the profile panel directly.
+    CDeviceProfileUI* GetProfilePanel() const { return m_pProfileControl; }
+    CLightControlUI* GetLightPanel() const { return m_pLightControl; }
     int GetSelectedKey() const { return m_nSelectedKey; }
     int GetSelectedKey2() const { return m_nSelectedKey2; }
 

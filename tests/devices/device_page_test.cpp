@@ -1,9 +1,13 @@
 // The device page base: button binding, counts, function tabs, paths, the list loader, the
 // lights-controlled command on the simulator's wire, frames on the buttons, and timer 1000 as
 // the device-bar entry drives it.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <thread>
 
 #include "device_fixture.h"
 #include "page_fixture.h"
@@ -29,9 +33,31 @@ public:
     }
     void OnDeviceOpened() override { ++opened; }
     CBasicProfiledata* GetProfileData() override { return &data; }
+    using CJunovaUSBDevice::ApplyProfilePaths;
+    using CJunovaUSBDevice::CollectSetAsideDocuments;
     using CJunovaUSBDevice::LoadMacroAndLightListsFrom;
+    using CJunovaUSBDevice::ReloadLightState;
+
+    // A light thread as the page kinds run theirs.
+    static unsigned __stdcall LightThread(void* raw)
+    {
+        auto* param = static_cast<DeviceThreadParam*>(raw);
+        auto* page = static_cast<CountingPage*>(param->pDevice);
+        while (DeviceThreadWait(param)) {
+            if (!page->BeginLightPass(param)) {
+                ++page->skipped;
+                continue;
+            }
+            page->RenderSpectrum();
+            page->ApplyKeyLightLayers();
+            ++page->passes;
+        }
+        return 0;
+    }
 
     std::atomic<int> frames{0};
+    std::atomic<int> passes{0};
+    std::atomic<int> skipped{0};
     int opened = 0;
     CBasicProfiledata data;
 };
@@ -131,6 +157,37 @@ TEST_F(PageTest, SendLedFrameShowsTheListOnVisibleButtons)
     EXPECT_EQ(lit->GetLightLevel(), 0x80);
     EXPECT_EQ(lit->GetLit(), 1);
     EXPECT_EQ(hidden->GetLightColor(), hiddenBefore);
+}
+
+TEST_F(PageTest, FramesTintTheLightButtonsOnScreen)
+{
+    ScratchDataHome scratch;  // a folder for the light image
+    const std::filesystem::path image = scratch.Root() / "light.png";
+    cairo_surface_t* white = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+    cairo_t* cr = cairo_create(white);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(white, image.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(white);
+
+    CJunovaUSBDevice* page = Build("TestDevicePage.xml", 13, 4);
+    ASSERT_NE(page, nullptr);
+    const std::wstring imagePath = image.wstring();
+    for (auto* button : page->GetLightButtons())
+        if (button) button->SetAttribute(L"lightimage", imagePath.c_str());
+    page->SetLedColor(3, light::PackLedColor({255, 0, 0, 255}));
+    page->SetLedColor(0, light::PackLedColor({0, 0, 255, 255}));
+    page->SendLedFrame();
+    m_host->Render();
+    if (const char* shots = std::getenv("CORVANE_SHOTS"))
+        m_host->WritePng((std::string(shots) + "/device_page_frame.png").c_str());
+    auto centre = [&](CControlUI* c) {
+        const RECT r = c->GetPos();
+        return m_host->GetPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    EXPECT_EQ(centre(page->GetLightButtons()[3]) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(centre(page->GetLightButtons()[0]) & 0xFFFFFF, 0x0000FFu);
 }
 
 TEST_F(PageTest, PowerStateOnlyWithABatteryAndAudioLightWithoutAPanel)
@@ -234,6 +291,31 @@ TEST_F(ListPageTest, ListsComeFromTheModelsRow)
     EXPECT_TRUE(page.GetMacroNames().empty());
 }
 
+TEST_F(ListPageTest, UnreadableProfileIsKeptAsideTracedAndHandedOn)
+{
+    CountingPage page;
+    page.SetModelName(L"M3");
+    page.SetProfileFileName(L"p1");
+    page.SetConfigFileName(L"pelmo_light");
+    page.ApplyProfilePaths(page.data);
+    const CDuiString expected = page.GetUserFolder() + L"p1.Json";
+    EXPECT_EQ(page.data.GetUserPath(), expected);
+    m_home.Write("Dodaruvuri/M3/p1.Json", "{ broken");
+    trace::Capture capture;
+    page.data.LoadProfile(expected);
+    page.CollectSetAsideDocuments(page.data);
+    const auto kept = page.TakeSetAsideDocuments();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].original, expected);
+    EXPECT_FALSE(kept[0].keptAs.IsEmpty());
+    bool traced = false;
+    for (const auto& line : capture.Lines())
+        traced |= line.find(L"p1.Json") != std::wstring::npos &&
+                  line.find(L"kept as") != std::wstring::npos;
+    EXPECT_TRUE(traced);
+    EXPECT_TRUE(page.TakeSetAsideDocuments().empty());
+}
+
 // The keyboard on its cable, its command transport opened as the main window binds it.
 class WirePageTest : public devicetest::PageFixture<CountingPage> {
 protected:
@@ -335,6 +417,56 @@ TEST_F(WirePageTest, EntryPumpsFramesEvery50MsThroughTheReceiver)
     const int last = m_page->frames.load();
     m_host->AdvanceTime(1000);
     EXPECT_EQ(m_page->frames.load(), last);
+}
+
+template <typename F>
+bool WaitUntil(F done)
+{
+    for (int i = 0; i < 2000 && !done(); ++i) ::usleep(1000);
+    return done();
+}
+
+// Run under ThreadSanitizer too: the page's light thread renders while another thread writes
+// LEDs and this (UI) thread shows frames, publishes settings and reloads layers.
+TEST_F(WirePageTest, LightThreadHoldsAndIdlesBesideFramesAndSyncWrites)
+{
+    ASSERT_NE(BuildCounting(), nullptr);
+    CHidTransport& transport = m_page->GetCommandTransport();
+    transport.m_bOpen = TRUE;
+    trace::Capture capture;
+    CDeviceThread thread(1000);
+    ASSERT_TRUE(thread.Start(m_page, &CountingPage::LightThread));
+    std::atomic<bool> done{false};
+    std::thread sync([&] {
+        for (std::uint32_t n = 0; !done; ++n) m_page->SetLedColor(static_cast<int>(n % 4), n);
+    });
+    for (int round = 0; round < 100; ++round) {
+        PackedLightSetting setting;
+        setting.info.Light = static_cast<std::uint8_t>(round % 5);
+        m_page->SetLightInfo(setting);
+        m_page->Light().SetLayers(std::vector<LightInfoRecord>(4, LightInfoRecord{}));
+        m_page->SendLedFrame();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return m_page->passes >= 3; }));
+
+    // Held: passes are skipped, nothing is rendered.
+    transport.m_bLightHold = TRUE;
+    int skippedAt = m_page->skipped;
+    ASSERT_TRUE(WaitUntil([&] { return m_page->skipped >= skippedAt + 2; }));
+    const int held = m_page->passes;
+    skippedAt = m_page->skipped;
+    ASSERT_TRUE(WaitUntil([&] { return m_page->skipped >= skippedAt + 2; }));
+    EXPECT_EQ(m_page->passes.load(), held);
+    transport.m_bLightHold = FALSE;
+
+    // Closed: the thread idles in 100 ms waits, and a stop still ends it at once.
+    transport.m_bOpen = FALSE;
+    skippedAt = m_page->skipped;
+    ASSERT_TRUE(WaitUntil([&] { return m_page->skipped > skippedAt; }));
+    done = true;
+    sync.join();
+    thread.Stop();
+    for (const auto& line : capture.Lines()) EXPECT_NE(line, kThreadExitTimedOut);
 }
 
 }  // namespace

@@ -119,13 +119,14 @@ TEST_F(QueryTest, RepliesMapToResults)
         EXPECT_EQ(info.downloadUrl, c.url);
     }
     // Not JSON: the start values stay.
-    for (const char* junk : {"", "<html>error</html>", "{\"version\":", "NO_LINK_SERVER"}) {
+    const std::string deep = "{\"path\":" + std::string(5000, '[');
+    for (const char* junk : {"", "<html>error</html>", "{\"version\":", "NO_LINK_SERVER", deep.c_str()}) {
         UpdateInfo start;
         start.name = L"kept";
         const UpdateInfo info = update::ParseUpdateReply(junk, 107, false, start);
-        EXPECT_EQ(info.status, 0) << junk;
-        EXPECT_EQ(info.name, L"kept") << junk;
-        EXPECT_TRUE(info.currentVersionText.IsEmpty()) << junk;
+        EXPECT_EQ(info.status, 0) << std::string(junk).substr(0, 40);
+        EXPECT_EQ(info.name, L"kept");
+        EXPECT_TRUE(info.currentVersionText.IsEmpty());
     }
 }
 
@@ -354,9 +355,11 @@ TEST_F(DownloadTest, UntrustedPlacesAreNeverUsed)
 {
     UpdateServer server;
     server.Script("GET", "/pkg.exe", ScriptedReply{200, {}, Pattern(100)});
-    // Plain http off the loopback host: refused before any connection.
+    // Plain http off the loopback host: refused before any connection ("0127.0.0.1" is octal
+    // to a resolver, and 87.0.0.1 is elsewhere).
     for (const char* url : {"http://192.0.2.1/pkg.exe", "http://updates.invalid/pkg.exe", "ftp://127.0.0.1/pkg.exe",
-                            "file:///bin/sh"}) {
+                            "file:///bin/sh", "http://0127.0.0.1/pkg.exe", "http://127.1/pkg.exe",
+                            "http://127.0.0.1.example/pkg.exe", "http://2130706433/pkg.exe"}) {
         const auto reports = Fetch(url);
         ASSERT_EQ(reports.size(), 1u) << url;
         EXPECT_EQ(reports[0].total, 0.0);
