@@ -25,6 +25,7 @@ CJunovaKeyboardDevice::CJunovaKeyboardDevice()
 {
     SetDeviceKind(1, 0);
     m_effects.SeedRandom(static_cast<std::uint32_t>(GetTickCount()));
+    m_hFrameReady = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
 CJunovaKeyboardDevice::~CJunovaKeyboardDevice()
@@ -32,6 +33,9 @@ CJunovaKeyboardDevice::~CJunovaKeyboardDevice()
     m_cableSync.Stop();
     m_receiverSync.Stop();
     m_lightThread.Stop();
+    m_frameThread.Stop();
+    if (m_hFrameReady)
+        CloseHandle(m_hFrameReady);
     if (m_pManager)
         m_pManager->KillTimer(this);
 }
@@ -226,8 +230,35 @@ void CJunovaKeyboardDevice::SendLedFrame()
             button->SetLightState(0, 0, 1);
     }
     const int effect = m_light.GetLightSetting().info.SelectItem;
-    if (effect == keyboard::kEffectAudio || effect == keyboard::kEffectExternal)
-        m_commands.StreamLedFrame(m_commands.BuildLedFrame(leds));
+    if (effect != keyboard::kEffectAudio && effect != keyboard::kEffectExternal)
+        return;
+    {
+        std::lock_guard lock(m_frameLock);
+        m_pendingFrame = m_commands.BuildLedFrame(leds);
+        m_framePending = true;
+    }
+    if (!m_frameThread.IsRunning())
+        m_frameThread.Start(this, &CJunovaKeyboardDevice::FrameThread);
+    SetEvent(m_hFrameReady);
+}
+
+unsigned __stdcall CJunovaKeyboardDevice::FrameThread(void* param)
+{
+    auto* p = static_cast<DeviceThreadParam*>(param);
+    auto* page = static_cast<CJunovaKeyboardDevice*>(p->pDevice);
+    const HANDLE events[2] = {p->hStopEvent, page->m_hFrameReady};
+    while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+        keyboard::DeviceBuffer frame;
+        {
+            std::lock_guard lock(page->m_frameLock);
+            if (!page->m_framePending)
+                continue;
+            frame = page->m_pendingFrame;
+            page->m_framePending = false;
+        }
+        page->m_commands.StreamLedFrame(frame);
+    }
+    return 0;
 }
 
 int CJunovaKeyboardDevice::WriteSettings(int blockIndex, int byte0, int, int, int)
