@@ -288,3 +288,57 @@ TEST_F(MacroRecordTest, InjectedKeysBecomeRowsThroughTheHook) {
 }
 
 }  // namespace
+
+namespace {
+
+// The editor drawn: recorded rows show their key names and press/release labels in the row
+// styles; the delay edits have their dark background.
+TEST_F(MacroRecordTest, RowsAreDrawnWithTheirStyles) {
+    CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml");
+    m_macro->StartRecord(2);
+    Press(kLCtrl);
+    Press(kA);
+    Press(kA, false);
+    Press(kLCtrl, false);
+    m_macro->StopRecord();
+    m_macro->InsertMoveX(true);
+    m_host->Render();
+    if (const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR"))
+        m_host->WritePng((std::string(dir) + "/macro.png").c_str());
+    auto* row = static_cast<CContainerUI*>(Actions()->GetItemAt(0));
+    CControlUI* delay = row->GetItemAt(2);
+    const RECT rc = delay->GetPos();
+    ASSERT_GT(rc.right - rc.left, 0);
+    EXPECT_EQ(m_host->GetPixel(rc.right - 3, rc.top + 3), 0xFF444444u);
+    // The press label takes its text from the down style.
+    EXPECT_EQ(row->GetItemAt(1)->GetText(), CDuiString(L"Press"));
+    EXPECT_EQ(static_cast<CContainerUI*>(Actions()->GetItemAt(3))->GetItemAt(1)->GetText(), CDuiString(L"Release"));
+}
+
+}  // namespace
+
+namespace {
+
+// A recorded row comes into view when the panel's scroll timer fires, 50 ms later.
+TEST_F(MacroRecordTest, TheScrollTimerBringsTheNewRowIntoView) {
+    std::string events = R"({"Events":[)";
+    for (int i = 0; i < 40; ++i) events += std::string(i ? "," : "") + R"({"Action":"up","Button":4,"Type":10,"Delay":"1"})";
+    m_dir.Write("user/g0.mac", events + "]}");
+    m_macro->LoadSelectedMacro();
+    m_host->Render();
+    ASSERT_EQ(Actions()->GetScrollPos().cy, 0);
+    m_macro->StartRecord(3);
+    Press(kB);
+    m_host->AdvanceTime(40);
+    m_host->Render();
+    const int before = Actions()->GetScrollPos().cy;
+    m_host->AdvanceTime(20);
+    m_host->Render();
+    EXPECT_GT(Actions()->GetScrollPos().cy, before);
+    const RECT list = Actions()->GetPos();
+    const RECT row = Actions()->GetItemAt(40)->GetPos();
+    EXPECT_LE(row.bottom, list.bottom);
+    EXPECT_GE(row.top, list.top);
+}
+
+}  // namespace

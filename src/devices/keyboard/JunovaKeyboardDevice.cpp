@@ -25,6 +25,7 @@ CJunovaKeyboardDevice::CJunovaKeyboardDevice()
 {
     SetDeviceKind(1, 0);
     m_effects.SeedRandom(static_cast<std::uint32_t>(GetTickCount()));
+    m_hFrameReady = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
 CJunovaKeyboardDevice::~CJunovaKeyboardDevice()
@@ -32,6 +33,9 @@ CJunovaKeyboardDevice::~CJunovaKeyboardDevice()
     m_cableSync.Stop();
     m_receiverSync.Stop();
     m_lightThread.Stop();
+    m_frameThread.Stop();
+    if (m_hFrameReady)
+        CloseHandle(m_hFrameReady);
     if (m_pManager)
         m_pManager->KillTimer(this);
 }
@@ -84,8 +88,98 @@ int CJunovaKeyboardDevice::ReadSettingsFromDevice(int* profile)
     if (read.restartEffect) {
         m_effects.ResetEffectState();
         m_effects.StartEffect(light.SelectItem);
+        if (light.SelectItem == keyboard::kEffectCustom)
+            ReadCustomKeyColors();
     }
     return kCmdSuccess;
+}
+
+// ---------------------------------------------------------------- custom colours
+
+namespace {
+
+std::vector<LedColor> LedList(light::CLightEngine& engine)
+{
+    std::vector<LedColor> leds(static_cast<std::size_t>(engine.LedCount()));
+    for (int i = 0; i < engine.LedCount(); ++i)
+        leds[static_cast<std::size_t>(i)] = engine.GetLed(i);
+    return leds;
+}
+
+void SetLedList(light::CLightEngine& engine, const std::vector<LedColor>& leds)
+{
+    for (int i = 0; i < engine.LedCount() && i < static_cast<int>(leds.size()); ++i) {
+        const LedColor& c = leds[static_cast<std::size_t>(i)];
+        engine.SetLed(i, {c.red, c.green, c.blue}, c.level);
+    }
+}
+
+}  // namespace
+
+bool CJunovaKeyboardDevice::IsCustomGroup(int group)
+{
+    const Json::Value profile = m_profile.GetCurrentProfile();
+    const Json::Value& groups = profile["CustomLightMode"]["LightColorInfo"];
+    return group >= 0 && groups.isArray() && group < static_cast<int>(groups.size());
+}
+
+void CJunovaKeyboardDevice::ReadCustomKeyColors()
+{
+    const int group = m_light.GetLightSetting().info.CustomGroup;
+    std::vector<LedColor> leds = LedList(m_light);
+    // A failed read takes nothing: the profile keeps the group as it was.
+    if (m_commands.ReadCustomColors(group, leds) != kCmdSuccess)
+        return;
+    leds.resize(keyboard::kLedCount);
+    m_profile.SetCustomLightColor(leds, group);
+    SetLedList(m_light, m_profile.GetCustomLightMode(group, GetLedCount()));
+    SendCustomKeyColors();
+}
+
+int CJunovaKeyboardDevice::SendCustomKeyColors()
+{
+    const LightInfoRecord info = m_light.GetLightSetting().info;
+    if (info.SelectItem != keyboard::kEffectCustom || !IsCustomGroup(info.CustomGroup))
+        return 0;
+    // A failure holds the light frames back for a while; nobody sleeps here.
+    m_commands.SendCustomColors(info.CustomGroup, LedList(m_light));
+    return 0;
+}
+
+void CJunovaKeyboardDevice::SetCustomKeyColor(int led)
+{
+    const LightInfoRecord info = m_light.GetLightSetting().info;
+    if (info.SelectItem != keyboard::kEffectCustom || led < 0 || led >= m_light.LedCount())
+        return;
+    m_light.SetLed(led, {info.Red, info.Green, info.Blue}, m_light.GetLed(led).level);
+    if (!IsCustomGroup(info.CustomGroup))
+        return;
+    m_profile.SetCustomLightColor(LedList(m_light), info.CustomGroup);
+    m_profile.Save();
+    SendCustomKeyColors();
+}
+
+void CJunovaKeyboardDevice::FillCustomLightColors(std::uint8_t flag)
+{
+    const LightInfoRecord info = m_light.GetLightSetting().info;
+    for (int i = 0; i < m_light.LedCount(); ++i) {
+        const LedColor c = m_light.GetLed(i);
+        const light::Rgb colour = flag ? light::Rgb{info.Red, info.Green, info.Blue} : light::Rgb{};
+        m_light.SetLed(i, colour, c.level);
+    }
+    SendCustomKeyColors();
+    if (IsCustomGroup(info.CustomGroup)) {
+        m_profile.SetCustomLightColor(LedList(m_light), info.CustomGroup);
+        m_profile.Save();
+    }
+}
+
+void CJunovaKeyboardDevice::LoadCustomLightColors()
+{
+    const int group = m_profile.GetCustomLightModeGroupIndex();
+    if (IsCustomGroup(group))
+        SetLedList(m_light, m_profile.GetCustomLightMode(group, GetLedCount()));
+    SendCustomKeyColors();
 }
 
 void CJunovaKeyboardDevice::OnSyncRequest()
@@ -136,8 +230,35 @@ void CJunovaKeyboardDevice::SendLedFrame()
             button->SetLightState(0, 0, 1);
     }
     const int effect = m_light.GetLightSetting().info.SelectItem;
-    if (effect == keyboard::kEffectAudio || effect == keyboard::kEffectExternal)
-        m_commands.StreamLedFrame(m_commands.BuildLedFrame(leds));
+    if (effect != keyboard::kEffectAudio && effect != keyboard::kEffectExternal)
+        return;
+    {
+        std::lock_guard lock(m_frameLock);
+        m_pendingFrame = m_commands.BuildLedFrame(leds);
+        m_framePending = true;
+    }
+    if (!m_frameThread.IsRunning())
+        m_frameThread.Start(this, &CJunovaKeyboardDevice::FrameThread);
+    SetEvent(m_hFrameReady);
+}
+
+unsigned __stdcall CJunovaKeyboardDevice::FrameThread(void* param)
+{
+    auto* p = static_cast<DeviceThreadParam*>(param);
+    auto* page = static_cast<CJunovaKeyboardDevice*>(p->pDevice);
+    const HANDLE events[2] = {p->hStopEvent, page->m_hFrameReady};
+    while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+        keyboard::DeviceBuffer frame;
+        {
+            std::lock_guard lock(page->m_frameLock);
+            if (!page->m_framePending)
+                continue;
+            frame = page->m_pendingFrame;
+            page->m_framePending = false;
+        }
+        page->m_commands.StreamLedFrame(frame);
+    }
+    return 0;
 }
 
 int CJunovaKeyboardDevice::WriteSettings(int blockIndex, int byte0, int, int, int)

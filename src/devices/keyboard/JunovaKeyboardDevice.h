@@ -44,6 +44,15 @@ public:
     CBasicProfiledata* GetProfileData() override { return &m_profile; }
     CKeyboardProfiledata& Profile() { return m_profile; }
 
+    // Per-key custom colours (effect 20). A group must be one of the profile's custom groups,
+    // else nothing is written to the device.
+    void ReadCustomKeyColors();
+    int SendCustomKeyColors();
+    void SetCustomKeyColor(int led);
+    void FillCustomLightColors(std::uint8_t flag);
+    void LoadCustomLightColors();
+    bool IsCustomGroup(int group);
+
     // Light
     void SetAudioSpectrum(const std::int32_t* levels, int count) override;
     void SetAudioValues(const std::int32_t* values, int count) override;
@@ -69,6 +78,7 @@ public:
 
 private:
     static unsigned __stdcall LightThread(void* param);
+    static unsigned __stdcall FrameThread(void* param);
     static unsigned __stdcall CableSyncThread(void* param);
     static unsigned __stdcall ReceiverSyncThread(void* param);
     void RunSyncThread(const DeviceThreadParam* param, int type);
@@ -82,6 +92,12 @@ private:
     keyboard::CKeyboardLightLoop m_loop{m_light, m_effects};
     keyboard::CTemplateResetRequest m_templateReset;
     CDeviceThread m_lightThread{1000};
+    // The 0x12 stream leaves from here: the UI thread hands over its newest frame and goes on.
+    CDeviceThread m_frameThread{1000};
+    HANDLE m_hFrameReady = nullptr;
+    std::mutex m_frameLock;
+    keyboard::DeviceBuffer m_pendingFrame{};
+    bool m_framePending = false;
     CDeviceThread m_cableSync{500};
     CDeviceThread m_receiverSync{500};
     std::mutex m_syncLock;
