@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "devices/KeyTexts.h"
 #include "devices/keyboard/KeyboardMacroData.h"
+#include "panels/KeyCodeTables.h"
+#include "platform/dui/UIResourceManager.h"
 #include "panels/DeviceKeyButton.h"
 #include "panels/DeviceOption.h"
 #include "panels/MpDevicePower.h"
@@ -92,6 +95,73 @@ int CJunovaKeyboardDevice::ReadSettingsFromDevice(int* profile)
             ReadCustomKeyColors();
     }
     return kCmdSuccess;
+}
+
+// ---------------------------------------------------------------- key buttons
+
+namespace {
+
+std::wstring ResolveText(const std::wstring& id)
+{
+    LPCTSTR text = CResourceManager::GetInstance()->GetText(id.c_str());
+    return text && *text ? std::wstring(text) : id;
+}
+
+}  // namespace
+
+void CJunovaKeyboardDevice::UpdateKeyTexts()
+{
+    const std::vector<KeyInfo> keys = m_profile.GetKeyAssignments();
+    for (int n = 0; n < static_cast<int>(keys.size()); ++n) {
+        const keytext::KeyText text = keytext::Describe(keys[static_cast<std::size_t>(n)].current, GetMacroNames());
+        if (text.kind == keytext::KeyText::Kind::Keep)
+            continue;
+        SetKeyToolTip(n, keytext::Compose(text, ResolveText).c_str());
+    }
+}
+
+void CJunovaKeyboardDevice::SetKeyToolTip(int key, const CDuiString& text)
+{
+    const auto& buttons = GetKeyButtons();
+    if (key < 0 || key >= static_cast<int>(buttons.size()) || !buttons[static_cast<std::size_t>(key)])
+        return;
+    CDeviceKeyButtonUI* button = buttons[static_cast<std::size_t>(key)];
+    // The title names the key's built-in function; a key doing just that shows no set image.
+    std::wstring title;
+    if (key < keyboard::kLedCount) {
+        const keyboard::KeyFunction& f = keyboard::kLedDefaultKeys[static_cast<std::size_t>(key)];
+        for (const KeyTableRow& row : KeyCodeTables::KeyboardKeys)
+            if (row.key.kind == f.kind && row.key.p1 == f.p1 && row.key.p2 == f.p2) {
+                title = ResolveText(row.name);
+                break;
+            }
+    }
+    button->SetSetImageHidden(lstrcmpiW(title.c_str(), text.GetData()) == 0 ? 1 : 0);
+    button->SetToolTip((title + ResolveText(L"Key_Set") + text.GetData()).c_str());
+}
+
+void CJunovaKeyboardDevice::ResetKeyButtons()
+{
+    for (CDeviceKeyButtonUI* button : GetKeyButtons())
+        if (button) {
+            button->SetSetImageHidden(1);
+            button->SetUnsetImageHidden(1);
+            button->SetEditMark(0);
+        }
+}
+
+void CJunovaKeyboardDevice::MarkChangedKeys()
+{
+    const std::vector<KeyInfo> keys = m_profile.GetKeyAssignments();
+    const auto& buttons = GetKeyButtons();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (!buttons[i])
+            continue;
+        const bool unchanged = i >= keys.size() || keys[i].current == keys[i].defaults;
+        buttons[i]->SetSetImageHidden(unchanged ? 1 : 0);
+        buttons[i]->SetUnsetImageHidden(1);
+        buttons[i]->SetEditMark(0);
+    }
 }
 
 // ---------------------------------------------------------------- custom colours

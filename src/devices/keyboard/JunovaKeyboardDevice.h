@@ -44,6 +44,12 @@ public:
     CBasicProfiledata* GetProfileData() override { return &m_profile; }
     CKeyboardProfiledata& Profile() { return m_profile; }
 
+    // Key buttons: texts and tooltips from the key list, and the marks of changed keys.
+    void UpdateKeyTexts();
+    void SetKeyToolTip(int key, const CDuiString& text);
+    void ResetKeyButtons();
+    void MarkChangedKeys();
+
     // Per-key custom colours (effect 20). A group must be one of the profile's custom groups,
     // else nothing is written to the device.
     void ReadCustomKeyColors();

@@ -1,0 +1,102 @@
+// The keyboard page's skin, built headless: its buttons bound, frames shown on function page 1
+// only, key texts and marks from the profile's key list.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "device_io/JsonFileHelper.h"
+
+#include "devices/keyboard/JunovaKeyboardDevice.h"
+#include "panels/DeviceKeyButton.h"
+#include "panels/PanelControls.h"
+#include "platform/dui/UIHostOffscreen.h"
+#include "platform/dui/UIlib.h"
+
+namespace {
+
+class KeyboardCallback : public IDialogBuilderCallback {
+public:
+    CControlUI* CreateControl(LPCTSTR pstrClass) override
+    {
+        return std::wcscmp(pstrClass, L"JunovaKeyboardDevice") == 0 ? new CJunovaKeyboardDevice : nullptr;
+    }
+};
+
+class KeyboardSkinTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterPanelControls();
+        RegisterDevicePageControls();
+        CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+        m_pm.Init(nullptr, L"keyboardskin");
+        CDialogBuilder builder;
+        CControlUI* root = builder.Create(L"XML\\DeviceXml\\keyboarddevice.xml", nullptr, &m_callback, &m_pm);
+        ASSERT_NE(root, nullptr) << builder.GetLastErrorMessage().GetData();
+        m_pm.AttachDialog(root);
+        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 1030, 420);
+        m_page = dynamic_cast<CJunovaKeyboardDevice*>(root);
+        ASSERT_NE(m_page, nullptr);
+        m_page->SetDisplayName(L"keyboarddevice.xml");
+        m_page->SetKeyCount(keyboard::kLedCount);
+        m_page->SetLedCount(keyboard::kLedCount);
+        m_page->InitPage();
+    }
+    void TearDown() override { m_host.reset(); }
+
+    KeyboardCallback m_callback;
+    CPaintManagerUI m_pm;
+    std::unique_ptr<CUIHostOffscreen> m_host;
+    CJunovaKeyboardDevice* m_page = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KeyboardSkinTest, BindsAllButtonsAndShowsFramesOnTheLightPageOnly)
+{
+    ASSERT_EQ(m_page->GetKeyButtons().size(), 170u);
+    ASSERT_EQ(m_page->GetLightButtons().size(), 170u);
+    for (int i = 0; i < keyboard::kLedCount; ++i) {
+        ASSERT_NE(m_page->GetKeyButtons()[static_cast<std::size_t>(i)], nullptr) << i;
+        ASSERT_EQ(m_page->GetLightButtons()[static_cast<std::size_t>(i)], m_page->GetKeyButtons()[static_cast<std::size_t>(i)]);
+    }
+    for (int i = 0; i < keyboard::kLedCount; ++i)
+        m_page->Light().SetLed(i, {static_cast<std::uint8_t>(i), 40, 200}, 200);
+    m_page->SendLedFrame();
+    CDeviceKeyButtonUI* esc = m_page->GetLightButtons()[0];
+    EXPECT_EQ(esc->GetLightLevel(), 200);
+    m_host->Render();
+    const auto png = std::filesystem::temp_directory_path() / "keyboard_page.png";
+    EXPECT_TRUE(m_host->WritePng(png.c_str()));
+
+    m_page->SetFunctionPage(2);
+    m_page->SendLedFrame();
+    EXPECT_EQ(esc->GetLightLevel(), 0);
+    EXPECT_EQ(esc->GetLightColor(), 0u);
+}
+
+TEST_F(KeyboardSkinTest, KeyTextsAndChangedMarks)
+{
+    const auto user = std::filesystem::temp_directory_path() / ("keyboard-skin-" + std::to_string(::getpid()) + ".Json");
+    CKeyboardProfiledata& profile = m_page->Profile();
+    profile.SetDefaultPath(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
+    profile.SetUserPath(Utf8ToDuiString(user.string()));
+    profile.LoadProfile(profile.GetUserPath());
+    std::vector<KeyInfo> keys = profile.GetKeyAssignments();
+    ASSERT_EQ(keys.size(), 170u);
+    keys[64].current = KeyAssignment::FromPacked(64, 0x200104);  // A becomes left Ctrl + A
+    m_page->Profile().SetKeyAssignment(keys);
+    m_page->UpdateKeyTexts();
+    m_page->MarkChangedKeys();
+    CDeviceKeyButtonUI* a = m_page->GetKeyButtons()[64];
+    CDeviceKeyButtonUI* s = m_page->GetKeyButtons()[65];
+    EXPECT_EQ(a->GetKeySetHidden(), 0);
+    EXPECT_EQ(s->GetKeySetHidden(), 1);
+    const std::wstring tip = a->GetToolTip().GetData();
+    EXPECT_NE(tip.find(L"+"), std::wstring::npos) << "Ctrl and A joined";
+    m_page->ResetKeyButtons();
+    EXPECT_EQ(a->GetKeySetHidden(), 1);
+    std::filesystem::remove(user);
+}
