@@ -100,3 +100,28 @@ TEST_F(KeyboardSkinTest, KeyTextsAndChangedMarks)
     EXPECT_EQ(a->GetKeySetHidden(), 1);
     std::filesystem::remove(user);
 }
+
+TEST_F(KeyboardSkinTest, SystemSettingsControls)
+{
+    auto selected = [&](const std::wstring& name) {
+        auto* option = dynamic_cast<COptionUI*>(m_pm.FindControl(name.c_str()));
+        return option && option->IsSelected();
+    };
+    for (auto [index, shown] : {std::pair{3, 3}, {7, 0}, {-1, 0}}) {
+        m_page->SetPollingRateOption(index);
+        for (int i = 0; i <= 4; ++i)
+            EXPECT_EQ(selected(L"polling_rate_option_" + std::to_wstring(i)), i == shown) << index << " " << i;
+    }
+    m_page->SetRepeatDelayOption(3);
+    EXPECT_TRUE(selected(L"repeat_delay_check_3"));
+    const std::wstring label = m_pm.FindControl(L"repeat_delay_time_label1")->GetText().GetData();
+    ASSERT_GE(label.size(), 6u);
+    EXPECT_EQ(label.substr(label.size() - 6), L"1000ms");
+    m_page->SetWinLock(0x101);
+    EXPECT_EQ(m_page->GetWinLock(), 1);
+    m_page->SetWinLock(0x100);
+    EXPECT_EQ(m_page->GetWinLock(), 0);
+    m_page->SetRepeatRate(42);
+    EXPECT_EQ(m_page->GetRepeatRate(), 42);
+    m_host->Render();
+}

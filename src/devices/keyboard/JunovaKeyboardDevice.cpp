@@ -5,6 +5,9 @@
 #include "devices/KeyTexts.h"
 #include "devices/keyboard/KeyboardMacroData.h"
 #include "panels/KeyCodeTables.h"
+#include "platform/dui/UIEdit.h"
+#include "platform/dui/UIOption.h"
+#include "platform/dui/UIProgress.h"
 #include "platform/dui/UIResourceManager.h"
 #include "panels/DeviceKeyButton.h"
 #include "panels/DeviceOption.h"
@@ -162,6 +165,97 @@ void CJunovaKeyboardDevice::MarkChangedKeys()
         buttons[i]->SetUnsetImageHidden(1);
         buttons[i]->SetEditMark(0);
     }
+}
+
+// ---------------------------------------------------------------- system settings controls
+
+CControlUI* CJunovaKeyboardDevice::Control(const wchar_t* name)
+{
+    CControlUI*& control = m_controls[name];
+    if (!control)
+        control = FindPageControl(name);
+    return control;
+}
+
+void CJunovaKeyboardDevice::SelectOption(const wchar_t* name, bool selected)
+{
+    if (auto* option = dynamic_cast<COptionUI*>(Control(name)))
+        option->Selected(selected, false);
+}
+
+bool CJunovaKeyboardDevice::OptionSelected(const wchar_t* name)
+{
+    auto* option = dynamic_cast<COptionUI*>(Control(name));
+    return option && option->IsSelected();
+}
+
+void CJunovaKeyboardDevice::RefreshControls()
+{
+    const KeyboardSystemStages stages = m_profile.GetSystemStages();
+    SetWinLock(stages.WinFlag);
+    SetWFlag(stages.WFlag);
+    SetSixKeyFlag(stages.Key6Flag);
+    SetRepeatRate(stages.Repeat);
+    SetRepeatDelayOption(stages.RepeatDelay);
+    ClearRepeatInput();
+    SetRepeatInputTip();
+    SetPollingRateOption(stages.PollingRate);
+}
+
+void CJunovaKeyboardDevice::SetPollingRateOption(int index)
+{
+    if (index < 0 || index > 4)
+        index = 0;
+    for (int i = 0; i <= 4; ++i)
+        SelectOption((L"polling_rate_option_" + std::to_wstring(i)).c_str(), i == index);
+}
+
+void CJunovaKeyboardDevice::SetRepeatDelayOption(int index)
+{
+    if (index < 0 || index > 3)
+        index = 0;
+    for (int i = 0; i <= 3; ++i)
+        SelectOption((L"repeat_delay_check_" + std::to_wstring(i)).c_str(), i == index);
+    UpdateRepeatDelayLabel(index);
+}
+
+void CJunovaKeyboardDevice::UpdateRepeatDelayLabel(int index)
+{
+    if (index < 0 || index > 3)
+        index = 0;
+    if (CControlUI* label = Control(L"repeat_delay_time_label1"))
+        label->SetText((ResolveText(L"Repeat_Delay_Time") + std::to_wstring((index + 1) * 250) + L"ms").c_str());
+}
+
+void CJunovaKeyboardDevice::SetRepeatInputTip()
+{
+    if (auto* edit = dynamic_cast<CEditUI*>(Control(L"repeat_input_richedit")))
+        edit->SetTipValue(ResolveText(L"Repeat_input_text").c_str());
+}
+
+void CJunovaKeyboardDevice::ClearRepeatInput()
+{
+    if (CControlUI* edit = Control(L"repeat_input_richedit"))
+        edit->SetText(L"");
+}
+
+void CJunovaKeyboardDevice::SetWinLock(int flag) { SelectOption(L"winlockflag_option", (flag & 0xFF) != 0); }
+int CJunovaKeyboardDevice::GetWinLock() { return OptionSelected(L"winlockflag_option"); }
+void CJunovaKeyboardDevice::SetWFlag(int flag) { SelectOption(L"wflag_option", (flag & 0xFF) != 0); }
+int CJunovaKeyboardDevice::GetWFlag() { return OptionSelected(L"wflag_option"); }
+void CJunovaKeyboardDevice::SetSixKeyFlag(int flag) { SelectOption(L"6flag_option", (flag & 0xFF) != 0); }
+int CJunovaKeyboardDevice::GetSixKeyFlag() { return OptionSelected(L"6flag_option"); }
+
+void CJunovaKeyboardDevice::SetRepeatRate(int value)
+{
+    if (auto* slider = dynamic_cast<CProgressUI*>(Control(L"repeat_rate_slider")))
+        slider->SetValue(value);
+}
+
+int CJunovaKeyboardDevice::GetRepeatRate()
+{
+    auto* slider = dynamic_cast<CProgressUI*>(Control(L"repeat_rate_slider"));
+    return slider ? slider->GetValue() : 0;
 }
 
 // ---------------------------------------------------------------- custom colours

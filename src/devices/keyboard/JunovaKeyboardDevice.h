@@ -9,6 +9,8 @@
 #pragma once
 
 #include <deque>
+#include <map>
+#include <string>
 #include <mutex>
 
 #include "device_io/KeyboardProfiledata.h"
@@ -49,6 +51,22 @@ public:
     void SetKeyToolTip(int key, const CDuiString& text);
     void ResetKeyButtons();
     void MarkChangedKeys();
+
+    // System settings controls; a missing control is skipped (getters answer 0).
+    void RefreshControls() override;
+    void SetPollingRateOption(int index);
+    void SetRepeatDelayOption(int index);
+    void UpdateRepeatDelayLabel(int index);
+    void SetRepeatInputTip();
+    void ClearRepeatInput();
+    void SetWinLock(int flag);
+    int GetWinLock();
+    void SetWFlag(int flag);
+    int GetWFlag();
+    void SetSixKeyFlag(int flag);
+    int GetSixKeyFlag();
+    void SetRepeatRate(int value);
+    int GetRepeatRate();
 
     // Per-key custom colours (effect 20). A group must be one of the profile's custom groups,
     // else nothing is written to the device.
@@ -92,6 +110,12 @@ private:
     void QueueSyncAction(const keyboard::SyncAction& action);
     void ApplySyncActions();
 
+    // A control of the page by name, looked up once it exists and kept.
+    CControlUI* Control(const wchar_t* name);
+    void SelectOption(const wchar_t* name, bool selected);
+    bool OptionSelected(const wchar_t* name);
+
+    std::map<std::wstring, CControlUI*> m_controls;
     CKeyboardProfiledata m_profile;
     keyboard::CKeyboardCommands m_commands{m_transport};
     keyboard::CKeyboardEffects m_effects;
