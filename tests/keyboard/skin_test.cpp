@@ -125,3 +125,34 @@ TEST_F(KeyboardSkinTest, SystemSettingsControls)
     EXPECT_EQ(m_page->GetRepeatRate(), 42);
     m_host->Render();
 }
+
+TEST_F(KeyboardSkinTest, SelectionMarks)
+{
+    const auto user = std::filesystem::temp_directory_path() / ("keyboard-select-" + std::to_string(::getpid()) + ".Json");
+    CKeyboardProfiledata& profile = m_page->Profile();
+    profile.SetDefaultPath(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
+    profile.SetUserPath(Utf8ToDuiString(user.string()));
+    profile.LoadProfile(profile.GetUserPath());
+    std::vector<KeyInfo> keys = profile.GetKeyAssignments();
+    keys[65].current = KeyAssignment::FromPacked(65, 0x200005);
+    profile.SetKeyAssignment(keys);
+    m_page->ResetKeyButtons();
+    CDeviceKeyButtonUI* a = m_page->GetKeyButtons()[64];
+    CDeviceKeyButtonUI* s = m_page->GetKeyButtons()[65];
+
+    m_page->SelectKey(64);  // unmarked: the selected key is marked
+    EXPECT_EQ(a->GetThirdMark(), 1);
+    EXPECT_EQ(a->GetKeyUnsetHidden(), 0);
+    m_page->SelectKey(65);  // A is on its default: its mark goes; S differs: marked
+    EXPECT_EQ(a->GetThirdMark(), 0);
+    EXPECT_EQ(a->GetKeyUnsetHidden(), 1);
+    EXPECT_EQ(s->GetThirdMark(), 1);
+    m_page->SelectKey(65);  // marked and still changed: stays marked
+    EXPECT_EQ(s->GetThirdMark(), 1);
+    EXPECT_EQ(s->GetKeyUnsetHidden(), 0);
+    m_page->SelectKey(-1);
+    EXPECT_EQ(m_page->GetSelectedKey(), 65);
+    m_page->SelectKey(500);
+    EXPECT_EQ(s->GetThirdMark(), 1) << "past the list: only stored";
+    std::filesystem::remove(user);
+}

@@ -143,6 +143,65 @@ void CJunovaKeyboardDevice::SetKeyToolTip(int key, const CDuiString& text)
     button->SetToolTip((title + ResolveText(L"Key_Set") + text.GetData()).c_str());
 }
 
+namespace {
+
+// The walk both selections share: a marked button whose key is back on its default loses its
+// mark; the selected button gets the mark unless it is on its default.
+template <typename SetHidden>
+void MarkSelection(const std::vector<CDeviceKeyButtonUI*>& buttons, const std::vector<KeyInfo>& keys, int selected,
+                   bool compareP3, SetHidden setHidden)
+{
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        CDeviceKeyButtonUI* button = buttons[i];
+        if (!button)
+            continue;
+        const bool isSelected = static_cast<int>(i) == selected;
+        if (!button->GetThirdMark()) {
+            if (isSelected) {
+                setHidden(button, 0);
+                button->SetEditMark(1);
+            }
+            continue;
+        }
+        const bool onDefault = i < keys.size() && keys[i].current == keys[i].defaults;
+        if (onDefault) {
+            setHidden(button, 1);
+            button->SetEditMark(0);
+        }
+        if (isSelected) {
+            const bool same = onDefault && (!compareP3 || keys[i].current.p3 == keys[i].defaults.p3);
+            setHidden(button, same ? 1 : 0);
+            button->SetEditMark(same ? 0 : 1);
+        }
+    }
+}
+
+}  // namespace
+
+void CJunovaKeyboardDevice::SelectKey(int key)
+{
+    if (key < 0)
+        return;
+    CJunovaUSBDevice::SelectKey(key);
+    const std::vector<KeyInfo> keys = m_profile.GetKeyAssignments();
+    if (key >= static_cast<int>(keys.size()))
+        return;
+    MarkSelection(GetKeyButtons(), keys, key, true,
+                  [](CDeviceKeyButtonUI* b, int hidden) { b->SetUnsetImageHidden(hidden); });
+}
+
+void CJunovaKeyboardDevice::SelectKey2(int key)
+{
+    if (key < 0)
+        return;
+    CJunovaUSBDevice::SelectKey2(key);
+    const std::vector<KeyInfo> keys = m_profile.GetOtherKeyAssignments();
+    if (key >= static_cast<int>(keys.size()))
+        return;
+    MarkSelection(GetKeyButtons(), keys, key, false,
+                  [](CDeviceKeyButtonUI* b, int hidden) { b->SetSetImageHidden(hidden); });
+}
+
 void CJunovaKeyboardDevice::ResetKeyButtons()
 {
     for (CDeviceKeyButtonUI* button : GetKeyButtons())

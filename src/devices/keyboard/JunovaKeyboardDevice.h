@@ -50,6 +50,10 @@ public:
     void UpdateKeyTexts();
     void SetKeyToolTip(int key, const CDuiString& text);
     void ResetKeyButtons();
+    // The selection marks of a key (the first on the page's key list, the second on the
+    // scratch profile's); a negative key is ignored.
+    void SelectKey(int key) override;
+    void SelectKey2(int key) override;
     void MarkChangedKeys();
 
     // System settings controls; a missing control is skipped (getters answer 0).
