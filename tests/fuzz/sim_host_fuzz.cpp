@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -82,6 +83,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "cannot serve the simulator: %s\n", error.c_str());
         std::abort();
     }
+    // Its connection threads are joined before the process ends.
+    std::atexit([] { g_world->server.stop(); });
     return 0;
 }
 
