@@ -108,7 +108,8 @@ void BM_DevsimWriteAndReply(benchmark::State& state) {
 }
 BENCHMARK(BM_DevsimWriteAndReply)->UseRealTime();
 
-// What a configurator's device scan does: list the HID interfaces, then read every path.
+// What a configurator's scan pass does: list the HID interfaces, read every path, and check
+// each device it holds is still there (an open without access, closed at once).
 int scan_once() {
     GUID guid;
     HidD_GetHidGuid(&guid);
@@ -123,9 +124,14 @@ int scan_once() {
         if (!SetupDiEnumDeviceInterfaces(set, nullptr, &guid, i, &data)) break;
         auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(storage.data());
         detail->cbSize = sizeof *detail;
-        if (SetupDiGetDeviceInterfaceDetailW(set, &data, detail,
-                                             static_cast<DWORD>(storage.size()), nullptr, nullptr))
-            ++found;
+        if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail,
+                                              static_cast<DWORD>(storage.size()), nullptr, nullptr))
+            continue;
+        HANDLE h = CreateFileW(detail->DevicePath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        CloseHandle(h);
+        ++found;
     }
     SetupDiDestroyDeviceInfoList(set);
     return found;

@@ -28,6 +28,7 @@
     X(CVoice6533ControlUI, L"Voice6533Control") \
     X(CMagicControlUI, L"MagicControl") \
     X(CShootControlUI, L"ShootControl") \
+    X(CMacroControlUI, nullptr) \
     /* end of classes */
 
 // Tags CreatePanelControl answers with the root of a nested layout: X(tag, layout file).
@@ -39,6 +40,7 @@
     X(L"LightSetControlUI", L"XML\\CustomControlXML\\LightControl.xml") \
     X(L"Voice6533SetControlUI", L"XML\\CustomControlXML\\Voice6533Control.xml") \
     X(L"MagicSetControlUI", L"XML\\CustomControlXML\\MagicControl.xml") \
+    X(L"MacroSetControlUI", L"XML\\CustomControlXML\\MacroControl.xml") \
     X(L"ShootKeySetControlUI", L"XML\\CustomControlXML\\ShootControl.xml") \
     X(L"VirtualSetControlUI", L"XML\\CustomControlXML\\VirtualSet.xml") \
     /* end of layouts */

@@ -179,7 +179,12 @@ UpdateInfo ParseUpdateReply(std::string_view reply, int currentVersion, bool hex
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors)) {
+    try {
+        if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors)) {
+            return start;
+        }
+    } catch (const std::exception&) {
+        // The reader throws instead of failing for some input (nesting past its depth limit).
         return start;
     }
     UpdateInfo info = std::move(start);

@@ -7,12 +7,12 @@
 // a time; for every request it gets it sends parts, in input order across connections, until
 // one of them finishes a reply to that request. When the parts run out it hangs up, so no
 // request waits for the backend's own time-out. Unsolicited frames may sit anywhere in a part.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -92,12 +92,22 @@ void hang_up(int fd) {
 struct Server {
     std::vector<std::string> parts;
     std::size_t next = 0;
-    std::atomic<bool> done{false};
+    int wake[2] = {-1, -1};
+
+    Server() {
+        if (::pipe2(wake, O_CLOEXEC) != 0) std::abort();
+    }
+    ~Server() {
+        ::close(wake[0]);
+        ::close(wake[1]);
+    }
+    void stop() { [[maybe_unused]] ssize_t n = ::write(wake[1], "x", 1); }
 
     void run() {
-        while (!done) {
-            pollfd p{g_listen, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
+        for (;;) {
+            pollfd p[2] = {{g_listen, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            if (::poll(p, 2, -1) <= 0) continue;
+            if (p[1].revents) return;
             const int fd = ::accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) serve(fd);
         }
@@ -183,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             c->stop();
         }
     }
-    server.done = true;
+    server.stop();
     thread.join();
     return 0;
 }

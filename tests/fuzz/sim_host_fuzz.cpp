@@ -89,7 +89,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (g_world->simulator.devices() != g_world->plugged) g_world->plug_all();
+    // Fresh devices when one went away (the receiver re-enumerating), and now and then anyway:
+    // the simulator and the models log all traffic, which a long run must not keep.
+    static unsigned runs = 0;
+    if (g_world->simulator.devices() != g_world->plugged || ++runs % 500 == 0) g_world->plug_all();
     const std::string stream = map_devices(data, size, g_world->plugged);
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

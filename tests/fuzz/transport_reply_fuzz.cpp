@@ -176,6 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.SetProtocolMode(crc ? 2 : 1);
         run_commands(t);
     }
+    // The simulator logs all traffic; a long run must not keep it.
+    for (sim::DeviceId id : g_world->simulator.devices()) g_world->simulator.clearTraffic(id);
     std::lock_guard lock(g_script.mutex);
     g_script.input = nullptr;
     return 0;

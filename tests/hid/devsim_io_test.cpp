@@ -427,7 +427,7 @@ TEST_F(HidOverDevsim, UnplugFailsReadsAndWritesAndThePathNoLongerOpens) {
 }
 
 // Devices whose descriptors the parser takes with notes: they are listed, and the skipped items
-// are traced with their offsets once, not on every scan.
+// are traced with their offsets once, not on every scan pass.
 TEST(HidDevsimDescriptors, SkippedItemsAreTracedOnceWithTheirOffsets) {
     FakeDevsim server({
         {3, 0x1234, 0x5678, 0x0100, "", {{0, hid_test::kUndefinedMainItems}}},
@@ -447,6 +447,12 @@ TEST(HidDevsimDescriptors, SkippedItemsAreTracedOnceWithTheirOffsets) {
         EXPECT_TRUE(SetupDiEnumDeviceInterfaces(set, nullptr, &guid, 1, &data));
         EXPECT_FALSE(SetupDiEnumDeviceInterfaces(set, nullptr, &guid, 2, &data));
         SetupDiDestroyDeviceInfoList(set);
+        // The presence check of a scan pass.
+        HANDLE h = CreateFileW(
+            L"\\\\?\\hid#vid_1234&pid_5678#devsim.3.0#{4d1e55b2-f16f-11cf-88cb-001111000030}", 0,
+            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << hid::LastErrorText(nullptr);
+        CloseHandle(h);
     }
     std::vector<std::wstring> skipped;
     for (const std::wstring& line : capture.Lines())

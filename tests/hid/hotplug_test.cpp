@@ -1,5 +1,6 @@
 // Enumeration kept current by the simulator's plug and unplug events: every scan sees what is
-// plugged at that moment, and a scan opens no connection of its own.
+// plugged at that moment, and a scan pass (listing, then a presence check of each device) opens
+// no connection of its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -65,6 +66,18 @@ protected:
         return found;
     }
 
+    // The presence check of a scan pass: an open without access, closed at once.
+    static bool present(const std::wstring& path) {
+        HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+            return false;
+        }
+        CloseHandle(h);
+        return true;
+    }
+
     // How many paths of a scan belong to the device.
     static long count_of(const std::vector<std::wstring>& found, sim::DeviceId device) {
         const std::wstring mark = L"#devsim." + std::to_wstring(device) + L".";
@@ -87,7 +100,10 @@ TEST_F(HidHotplug, PlugUnplugAndReplugAreEachSeenByTheNextScan) {
     EXPECT_EQ(count_of(found, mouse), 5);
     EXPECT_EQ(count_of(found, headset), 1);
 
+    const std::vector<std::wstring> plugged = found;
     ASSERT_TRUE(simulator_.unplug(mouse));
+    for (const std::wstring& path : plugged)
+        EXPECT_EQ(present(path), count_of({path}, headset) == 1);
     found = paths();
     EXPECT_EQ(count_of(found, mouse), 0);
     EXPECT_EQ(count_of(found, headset), 1);
@@ -105,7 +121,11 @@ TEST_F(HidHotplug, ScansOpenNoConnectionOfTheirOwn) {
     ASSERT_EQ(paths().size(), 5u);
     const int after_first = server_->acceptedConnections();
     EXPECT_EQ(after_first, 1);  // the one the event list comes over
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(paths().size(), 5u);
+    for (int pass = 0; pass < 10; ++pass) {
+        const std::vector<std::wstring> found = paths();
+        EXPECT_EQ(found.size(), 5u);
+        for (const std::wstring& path : found) EXPECT_TRUE(present(path));
+    }
     // A plug is taken in over the same connection.
     simulator_.plug(sim::models::headset());
     EXPECT_EQ(paths().size(), 6u);

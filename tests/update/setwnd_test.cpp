@@ -471,6 +471,14 @@ TEST_F(SetWndTest, LanguageChoiceGoesToTheOwnerAndDpiIsChecked)
     wnd->SetDpi(144);
     EXPECT_EQ(wnd->GetDpi(), 144);
     EXPECT_EQ(wnd->m_pm.GetDPI(), 144);
+
+    // Moved to a screen of another density: the suggested rectangle and its DPI.
+    RECT suggested{10, 20, 10 + 788, 20 + 625};
+    wnd->SendMessage(WM_DPICHANGED, 120 | (120 << 16), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(wnd->m_pm.GetDPI(), 120);
+    const SIZE size = wnd->GetWindowSize();
+    EXPECT_EQ(size.cx, 788);
+    EXPECT_EQ(size.cy, 625);
 }
 
 }  // namespace

@@ -119,13 +119,14 @@ TEST_F(QueryTest, RepliesMapToResults)
         EXPECT_EQ(info.downloadUrl, c.url);
     }
     // Not JSON: the start values stay.
-    for (const char* junk : {"", "<html>error</html>", "{\"version\":", "NO_LINK_SERVER"}) {
+    const std::string deep = "{\"path\":" + std::string(5000, '[');
+    for (const char* junk : {"", "<html>error</html>", "{\"version\":", "NO_LINK_SERVER", deep.c_str()}) {
         UpdateInfo start;
         start.name = L"kept";
         const UpdateInfo info = update::ParseUpdateReply(junk, 107, false, start);
-        EXPECT_EQ(info.status, 0) << junk;
-        EXPECT_EQ(info.name, L"kept") << junk;
-        EXPECT_TRUE(info.currentVersionText.IsEmpty()) << junk;
+        EXPECT_EQ(info.status, 0) << std::string(junk).substr(0, 40);
+        EXPECT_EQ(info.name, L"kept");
+        EXPECT_TRUE(info.currentVersionText.IsEmpty());
     }
 }
 

@@ -322,6 +322,13 @@ private:
 public:
     std::optional<InterfaceInfo> find(const std::string& instance) override {
         if (instance.rfind("hidraw", 0) != 0) return std::nullopt;
+        {
+            // While the monitor keeps the list current, the list answers without sysfs.
+            std::unique_lock lock(mutex_);
+            const bool watching = watching_ && list_;
+            lock.unlock();
+            if (watching) return Backend::find(instance);
+        }
         UdevPtr<udev> u(udev_new());
         if (!u) return std::nullopt;
         UdevPtr<udev_device> raw(

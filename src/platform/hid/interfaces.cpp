@@ -156,11 +156,25 @@ bool resolve_device_path(const std::wstring& path, DeviceInterface& out, DWORD& 
         error = "device " + parts->instance + " is not present";
         return false;
     }
-    auto info = std::make_shared<const InterfaceInfo>(std::move(*found));
-    auto parsed = parse(*info, error);
+    // A scan checks every present device each pass: reuse what the listing parsed.
+    std::shared_ptr<const InterfaceInfo> info;
+    std::shared_ptr<const ParsedDescriptor> parsed;
+    {
+        std::lock_guard lock(g_parsed_mutex);
+        for (const DeviceInterface& i : g_parsed.interfaces)
+            if (*i.info == *found) {
+                info = i.info;
+                parsed = i.parsed;
+                break;
+            }
+    }
     if (!parsed) {
-        win32_error = ERROR_GEN_FAILURE;
-        return false;
+        info = std::make_shared<const InterfaceInfo>(std::move(*found));
+        parsed = parse(*info, error);
+        if (!parsed) {
+            win32_error = ERROR_GEN_FAILURE;
+            return false;
+        }
     }
     std::size_t index = 0;
     if (parsed->collections.size() > 1) {

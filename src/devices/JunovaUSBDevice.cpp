@@ -1,0 +1,412 @@
+#include "devices/JunovaUSBDevice.h"
+
+#include <cwchar>
+#include <system_error>
+
+#include "device_io/ProfileValue.h"
+#include "panels/DeviceKeyButton.h"
+#include "panels/DeviceOption.h"
+#include "panels/DeviceProfile.h"
+#include "panels/LightControl.h"
+#include "panels/MpDevicePower.h"
+#include "platform/dui/UIControlFactory.h"
+#include "platform/win32/files.h"
+
+namespace {
+
+// Members read without throwing on a wrong type.
+const Json::Value* Member(const Json::Value& v, const char* key)
+{
+    if (!v.isObject() || !v.isMember(key)) return nullptr;
+    return &v[key];
+}
+
+const Json::Value* Element(const Json::Value* v, int index)
+{
+    if (v == nullptr || !v->isArray() || index < 0 || index >= static_cast<int>(v->size()))
+        return nullptr;
+    const Json::Value* e = &(*v)[static_cast<Json::ArrayIndex>(index)];
+    return e->isNull() ? nullptr : e;
+}
+
+CDuiString Text(const Json::Value& entry, const char* key)
+{
+    const Json::Value* v = Member(entry, key);
+    return v && v->isString() ? Utf8ToDuiString(v->asString()) : CDuiString();
+}
+
+std::int64_t Integer(const Json::Value& entry, const char* key)
+{
+    const Json::Value* v = Member(entry, key);
+    if (v == nullptr) return 0;
+    if (v->isInt64()) return v->asInt64();
+    if (v->isUInt64()) return static_cast<std::int64_t>(v->asUInt64());
+    if (v->isBool()) return v->asBool() ? 1 : 0;
+    return 0;
+}
+
+void Trace(const CDuiString& text) { DebugOutput(text.GetData()); }
+
+}  // namespace
+
+CJunovaUSBDevice::CJunovaUSBDevice() = default;
+
+CJunovaUSBDevice::~CJunovaUSBDevice()
+{
+    // The subclasses have stopped their threads; the lists, locks and transports go with us.
+    m_keyButtons.clear();
+    m_lightButtons.clear();
+}
+
+CControlUI* CJunovaUSBDevice::CreateControl() { return new CJunovaUSBDevice; }
+
+LPCTSTR CJunovaUSBDevice::GetClass() const { return L"JunovaUSBDevice"; }
+
+LPVOID CJunovaUSBDevice::GetInterface(LPCTSTR pstrName)
+{
+    return CHorizontalLayoutUI::GetInterface(pstrName);
+}
+
+void CJunovaUSBDevice::Notify(TNotifyUI& msg)
+{
+    if (msg.pSender == nullptr) return;
+    const CDuiString name = msg.pSender->GetName();
+    if (name.IsEmpty() || FindSubControl(name.GetData()) != msg.pSender) return;
+    Trace(CDuiString(L"CJunovaUSBDevice::Notify ") + msg.sType + L" " + name + L"\n");
+    NotifyPump(msg);
+}
+
+// ---------------------------------------------------------------- binding
+
+void CJunovaUSBDevice::InitPage()
+{
+    if (m_sLayoutFile.IsEmpty()) {
+        m_nKeyCount = 0;
+        m_nLedCount = 0;
+        m_light.Resize(0);
+        m_lightButtons.clear();
+        m_keyButtons.clear();
+        return;
+    }
+    m_pSelectPanel = nullptr;
+    for (int i = 0; i < GetCount(); ++i) {
+        CControlUI* child = GetItemAt(i);
+        if (child && std::wcscmp(child->GetClass(), L"SelectPanel") == 0) {
+            m_pSelectPanel = child;
+            break;
+        }
+    }
+    auto* panel = dynamic_cast<CContainerUI*>(m_pSelectPanel);
+    if (panel == nullptr) return;
+    for (int i = 0; i < panel->GetCount(); ++i) {
+        CControlUI* child = panel->GetItemAt(i);
+        if (child == nullptr || std::wcscmp(child->GetClass(), L"DeviceKeyButton") != 0) continue;
+        auto* button = static_cast<CDeviceKeyButtonUI*>(child);
+        CDuiString prefix;
+        int number = 0;
+        if (ParseIndexSuffix(child->GetName().GetData(), prefix, number) &&
+            lstrcmpiW(prefix.GetData(), L"key_") == 0 && number >= 0 &&
+            number < static_cast<int>(m_keyButtons.size()))
+            m_keyButtons[number] = button;
+        if (ParseIndexSuffix(child->GetUserData().GetData(), prefix, number) &&
+            std::wcscmp(prefix.GetData(), L"light_") == 0 && number >= 0 &&
+            number < static_cast<int>(m_lightButtons.size())) {
+            m_lightButtons[number] = button;
+            button->SetLightState(0xFFFFFF, 255, 1);
+        }
+    }
+}
+
+void CJunovaUSBDevice::SetFunctionPage(int state)
+{
+    m_nFunctionPage = state;
+    if (m_pFunctionSwitch == nullptr)
+        m_pFunctionSwitch = dynamic_cast<CTabLayoutUI*>(FindPageControl(L"device_function_switch"));
+    if (m_pKeyFunctionSwitch == nullptr)
+        m_pKeyFunctionSwitch =
+            dynamic_cast<CTabLayoutUI*>(FindPageControl(L"device_key_function_switch"));
+    if (m_pFunctionSwitch == nullptr || m_pKeyFunctionSwitch == nullptr) return;
+    constexpr int kUnchanged = -1;
+    int function = 0;
+    int key = 0;
+    switch (state) {
+    case 1: function = 0; key = 0; break;
+    case 2: function = 0; key = 1; break;
+    case 3: function = 1; key = kUnchanged; break;
+    case 4:
+        if (m_nDeviceKind == 1 || m_nDeviceKind == 2) {
+            function = 3;
+            key = kUnchanged;
+        } else {
+            function = 0;
+            key = 2;
+        }
+        break;
+    case 5: function = 2; key = kUnchanged; break;
+    case 6: function = 0; key = 1; break;
+    case 7: function = 0; key = 2; break;
+    case 8: function = 1; key = kUnchanged; break;
+    case 9: function = 4; key = kUnchanged; break;
+    default: break;
+    }
+    m_pFunctionSwitch->SelectItem(function);
+    if (key != kUnchanged) m_pKeyFunctionSwitch->SelectItem(key);
+}
+
+CControlUI* CJunovaUSBDevice::FindPageControl(const wchar_t* name)
+{
+    return FindSubControl(name);
+}
+
+// ---------------------------------------------------------------- setters
+
+void CJunovaUSBDevice::SetModelName(const CDuiString& model)
+{
+    m_sModelName = model;
+    // The template path is known only now; every page kind's profile data needs it.
+    if (CBasicProfiledata* data = GetProfileData()) data->SetDefaultPath(GetDefaultProfilePath());
+}
+
+void CJunovaUSBDevice::SetKeyCount(int n)
+{
+    if (n == m_nKeyCount) return;
+    m_nKeyCount = std::max(n, 0);
+    m_keyButtons.resize(static_cast<std::size_t>(m_nKeyCount), nullptr);
+}
+
+void CJunovaUSBDevice::SetLedCount(int n)
+{
+    n = std::max(n, 0);
+    if (n != m_nLedCount) {
+        m_nLedCount = n;
+        m_lightButtons.resize(static_cast<std::size_t>(n), nullptr);
+    }
+    // Clears the LED list and the layers, also when the count is unchanged.
+    m_light.Resize(n);
+}
+
+void CJunovaUSBDevice::SetDeviceKind(int kind, int subKind)
+{
+    m_nDeviceKind = kind;
+    m_nSubKind = subKind;
+}
+
+void CJunovaUSBDevice::SetSubKind(int value)
+{
+    if (value != m_nSubKind) m_nSubKind = value;
+}
+
+void CJunovaUSBDevice::SetLightsEnabled(int flag)
+{
+    m_bLightsEnabled = flag;
+    if (flag && m_nDeviceKind == 1) m_transport.SendCommand1C();
+}
+
+void CJunovaUSBDevice::SetPowerControl(CMpDevicePowerUI* control)
+{
+    m_pPowerControl = control;
+    if (m_pPowerControl) m_pPowerControl->ShowPowerLayout(m_nPowerLevel);
+}
+
+void CJunovaUSBDevice::SetPowerLevel(int flag)
+{
+    m_nPowerLevel = flag;
+    if (m_pPowerControl) m_pPowerControl->ShowPowerLayout(flag);
+}
+
+void CJunovaUSBDevice::SetPowerState(int flag)
+{
+    if (m_nPowerLevel != 0) m_nPowerState = flag;
+}
+
+void CJunovaUSBDevice::SetDeviceRecord(DeviceRecord record)
+{
+    m_deviceRecord = std::move(record);
+    SetDeviceKind(m_deviceRecord.DeviceKind, 0);
+    SetSubKind(m_deviceRecord.SubKind);
+}
+
+void CJunovaUSBDevice::SetLightInfo(PackedLightSetting setting) { m_light.SetLightSetting(setting); }
+
+void CJunovaUSBDevice::SetAudioLightSetting(AudioLightSetting setting)
+{
+    m_audioLight = setting;
+    if (m_pLightControl) m_pLightControl->SetAudioLightInfo(setting);
+}
+
+AudioLightSetting CJunovaUSBDevice::GetAudioLightSetting(int flag)
+{
+    if (m_pLightControl) m_audioLight = m_pLightControl->GetAudioLightInfo(flag);
+    return m_audioLight;
+}
+
+// ---------------------------------------------------------------- light
+
+int CJunovaUSBDevice::ApplyLightSettings() { return 0; }
+void CJunovaUSBDevice::RenderBreathing() { m_light.RenderBreathing(); }
+void CJunovaUSBDevice::RenderBreathingMulti() { m_light.RenderBreathingMulti(); }
+void CJunovaUSBDevice::RenderStatic() { m_light.RenderStatic(); }
+void CJunovaUSBDevice::RenderSpectrum() { m_light.RenderSpectrum(); }
+void CJunovaUSBDevice::RenderBlink() { m_light.RenderBlink(); }
+void CJunovaUSBDevice::RenderBlinkMulti() { m_light.RenderBlinkMulti(); }
+void CJunovaUSBDevice::RenderOff() { m_light.RenderOff(); }
+void CJunovaUSBDevice::SetLedColor(int index, std::uint32_t packed) { m_light.SetLedColor(index, packed); }
+std::uint32_t CJunovaUSBDevice::GetLedColor(int index) { return m_light.GetLedColor(index); }
+void CJunovaUSBDevice::DecayKeyLight(std::uint8_t n, std::uint8_t effect) { m_light.DecayKeyLight(n, effect); }
+void CJunovaUSBDevice::LightFlaggedKeys() { m_light.LightFlaggedKeys(); }
+void CJunovaUSBDevice::RotateLightStrip(std::uint8_t direction) { m_light.RotateLightStrip(direction); }
+void CJunovaUSBDevice::ClearLightBuffers() { m_light.ClearLightBuffers(); }
+
+bool CJunovaUSBDevice::BeginLightPass(const DeviceThreadParam* param)
+{
+    if (!m_transport.IsOpen()) {
+        DeviceThreadWait(param, 100);
+        return false;
+    }
+    return !m_transport.m_bLightHold;
+}
+
+void CJunovaUSBDevice::SendLedFrame()
+{
+    if (!m_bLightsEnabled) return;
+    const int n = std::min(m_light.LedCount(), static_cast<int>(m_lightButtons.size()));
+    for (int i = 0; i < n; ++i) {
+        CDeviceKeyButtonUI* button = m_lightButtons[i];
+        if (button == nullptr || !button->IsVisible()) continue;
+        const LedColor c = m_light.GetLed(i);
+        // The buttons take red, blue, green from the lowest byte up.
+        button->SetLightState(DWORD{c.red} | DWORD{c.blue} << 8 | DWORD{c.green} << 16, c.level, 1);
+    }
+}
+
+// ---------------------------------------------------------------- paths
+
+CDuiString CJunovaUSBDevice::GetDefaultDataFolder() const
+{
+    return CPaintManagerUI::GetInstancePath() + L"DefaultData" + L"\\";
+}
+
+CDuiString CJunovaUSBDevice::GetDefaultProfilePath() const
+{
+    return GetDefaultDataFolder() + m_sModelName + L".Json";
+}
+
+CDuiString CJunovaUSBDevice::GetUserFolder() const
+{
+    wchar_t base[520] = {};
+    SHGetSpecialFolderPathW(nullptr, base, CSIDL_LOCAL_APPDATA, TRUE);
+    auto ensure = [](const CDuiString& folder) {
+        if (PathFileExistsW(folder.GetData())) return;
+        if (!CreateDirectoryW(folder.GetData(), nullptr) && !PathFileExistsW(folder.GetData()))
+            Trace(CDuiString(L"cannot make the user folder ") + folder + L"\n");
+    };
+    CDuiString folder = CDuiString(base) + L"\\" + L"Dodaruvuri";
+    ensure(folder);
+    folder += L"\\";
+    folder += m_sModelName;
+    ensure(folder);
+    folder += L"\\";
+    return folder;
+}
+
+// ---------------------------------------------------------------- shared helpers
+
+void CJunovaUSBDevice::ApplyProfilePaths(CBasicProfiledata& data)
+{
+    const CDuiString folder = GetUserFolder();
+    data.SetUserPath(folder + m_sProfileFileName + L".Json");
+    data.SetConfigPath(folder + m_sConfigFileName + L".config");
+}
+
+void CJunovaUSBDevice::LoadMacroAndLightListsFrom(const wchar_t* macroListFile,
+                                                  CBasicProfiledata* data)
+{
+    const CDuiString userFolder = GetUserFolder();
+    const int row = m_nDefaultLightIndex;
+
+    // Macro names. A list that exists but cannot be read keeps the names the page had, so no
+    // key loses its macro over it; the file is kept aside for the user.
+    const CDuiString macroPath = userFolder + macroListFile;
+    const Json::Value macros = m_jsonHelper.LoadJsonFile(macroPath.GetData());
+    if (macros.isNull() && PathFileExistsW(macroPath.GetData())) {
+        std::filesystem::path keptAs;
+        if (profile_value::KeepAside(profile_value::ToFsPath(macroPath), keptAs))
+            Trace(CDuiString(L"macro list unreadable, kept as ") +
+                  profile_value::FromFsPath(keptAs) + L"\n");
+        else
+            Trace(CDuiString(L"macro list unreadable: ") + macroPath + L"\n");
+    } else {
+        m_macroNames.clear();
+        const Json::Value* info = Member(macros, "MacroInfo");
+        if (info && info->isArray())
+            for (const Json::Value& entry : *info) m_macroNames.push_back(Text(entry, "MacroName"));
+    }
+
+    // Light modes and area lights of the model's row.
+    const Json::Value lights =
+        m_jsonHelper.LoadJsonFile((GetDefaultDataFolder() + L"default_light.json").GetData());
+    if (const Json::Value* modes = Element(Member(lights, "DefaultLightName"), row)) {
+        m_lightModeNames.clear();
+        m_lightModeShown.clear();
+        m_effectCodes.clear();
+        if (modes->isArray()) {
+            for (const Json::Value& entry : *modes) {
+                m_lightModeNames.push_back(Text(entry, "LightName"));
+                m_lightModeShown.push_back(Integer(entry, "visible") != 0 ? 1 : 0);
+                m_effectCodes.push_back(static_cast<std::uint32_t>(Integer(entry, "value")));
+            }
+        }
+    }
+    if (const Json::Value* areas = Element(Member(lights, "AreaLightName"), row)) {
+        m_areaLightNames.clear();
+        if (areas->isArray())
+            for (const Json::Value& entry : *areas) m_areaLightNames.push_back(Text(entry, "LightName"));
+    }
+
+    // User light effects of the config document.
+    const CDuiString configName = m_sConfigFileName.IsEmpty() ? CDuiString(L"pelmo_light")
+                                                              : m_sConfigFileName;
+    const Json::Value config =
+        m_jsonHelper.LoadJsonFile((userFolder + configName + L".config").GetData());
+    if (const Json::Value* users = Element(Member(config, "LightInfo"), row)) {
+        m_userLightNames.clear();
+        if (users->isArray())
+            for (const Json::Value& entry : *users) m_userLightNames.push_back(Text(entry, "LightName"));
+    }
+
+    // Names and ".light" files come from the same row; user effects follow the modes.
+    if (data) data->SetLightRow(row, static_cast<int>(m_lightModeNames.size()));
+}
+
+void CJunovaUSBDevice::ReloadLightState(CBasicProfiledata& data)
+{
+    PackedLightSetting setting;
+    setting.info = data.GetLightInfo();
+    m_light.SetLightSetting(setting);
+    m_light.SetLayers(data.GetLightList());
+    m_light.SetLightSteps(data.LoadLightFile());
+}
+
+void CJunovaUSBDevice::CollectSetAsideDocuments(CBasicProfiledata& data)
+{
+    for (SetAsideDocument& doc : data.TakeSetAsideDocuments()) {
+        Trace(CDuiString(L"profile document unreadable: ") + doc.original +
+              (doc.keptAs.IsEmpty() ? CDuiString(L", left in place")
+                                    : CDuiString(L", kept as ") + doc.keptAs) +
+              L"\n");
+        m_setAside.push_back(std::move(doc));
+    }
+}
+
+std::vector<SetAsideDocument> CJunovaUSBDevice::TakeSetAsideDocuments()
+{
+    std::vector<SetAsideDocument> out;
+    out.swap(m_setAside);
+    return out;
+}
+
+void RegisterDevicePageControls()
+{
+    CControlFactory::GetInstance()->RegistControl(L"CJunovaUSBDevice",
+                                                  &CJunovaUSBDevice::CreateControl);
+}

@@ -1,0 +1,217 @@
+// The keyboard's software effects on a light engine of 170 LEDs, with a fixed random source.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "devices/keyboard/KeyboardEffects.h"
+
+using keyboard::CKeyboardEffects;
+using light::kColorWheel;
+using light::Rgb;
+
+namespace {
+
+class KeyboardEffectsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_engine.Resize(keyboard::kLedCount);
+        Set([](LightInfoRecord&) {});
+        m_effects.SetRandomSource([this] {
+            if (m_rand.empty())
+                return std::uint32_t{0};
+            const std::uint32_t v = m_rand.front();
+            m_rand.pop_front();
+            return v;
+        });
+    }
+    // Full brightness, forward, seven colours unless changed.
+    template <typename F>
+    void Set(F change)
+    {
+        PackedLightSetting s{};
+        s.info.Light = 4;
+        s.info.Fx = 1;
+        s.info.MultiColor = 1;
+        s.info.Red = 10;
+        s.info.Green = 20;
+        s.info.Blue = 30;
+        change(s.info);
+        m_engine.SetLightSetting(s);
+    }
+    Rgb Colour(int led) const
+    {
+        const LedColor c = m_engine.GetLed(led);
+        return {c.red, c.green, c.blue};
+    }
+    int LedLevel(int led) const { return m_engine.GetLed(led).level; }
+    int KeyLevel(int led) const { return m_engine.KeyLevel(led); }
+
+    light::CLightEngine m_engine;
+    std::deque<std::uint32_t> m_rand;
+    // The device key of LED j is j.
+    CKeyboardEffects m_effects{m_engine, [](int led) { return static_cast<std::uint8_t>(led); }};
+};
+
+}  // namespace
+
+TEST_F(KeyboardEffectsTest, ColumnWaveStepsSevenColumnsApart)
+{
+    m_effects.Render(1);
+    EXPECT_EQ(m_effects.Phase(), 1);
+    for (auto [led, k] : {std::pair{120, 2}, {124, 2}, {21, 9}, {105, 9}, {0, 16}, {106, 16}}) {
+        EXPECT_EQ(Colour(led), kColorWheel[k]) << led;
+        EXPECT_EQ(LedLevel(led), 255);
+    }
+    // Backward from 0 wraps to the end of the period: 192 with seven colours, 96 without.
+    for (auto [multi, last] : {std::pair{1, 191}, {0, 95}}) {
+        Set([multi = multi](LightInfoRecord& i) { i.Fx = 0; i.MultiColor = static_cast<BYTE>(multi); });
+        m_effects.SetPhase(0);
+        m_effects.Render(1);
+        EXPECT_EQ(m_effects.Phase(), last);
+    }
+}
+
+TEST_F(KeyboardEffectsTest, SteadyColoursOfStaticAndZzcc)
+{
+    m_effects.Render(6);
+    EXPECT_EQ(Colour(51), kColorWheel[138]);
+    for (int led : {118, 119, 41})
+        EXPECT_EQ(Colour(led), kColorWheel[6]) << led;
+
+    struct Case {
+        int mode;
+        Rgb colour;
+    };
+    for (const Case& c : {Case{1, {255, 176, 0}}, Case{2, {0, 255, 18}}, Case{3, {0, 255, 255}}, Case{0, kColorWheel[174]},
+                          Case{9, kColorWheel[174]}}) {
+        Set([&](LightInfoRecord& i) { i.ZZCCLedMode = static_cast<BYTE>(c.mode); });
+        m_effects.Render(17);
+        EXPECT_EQ(Colour(0), c.colour) << c.mode;
+        EXPECT_EQ(Colour(169), c.colour) << c.mode;
+    }
+}
+
+TEST_F(KeyboardEffectsTest, KeyPressLightsTheNeighbourhoodAndReleaseKeepsWhatAHeldKeyNeeds)
+{
+    Set([](LightInfoRecord& i) { i.SelectItem = 25; });
+    m_effects.OnKeyEvent(51, 1);
+    EXPECT_EQ(KeyLevel(51), 255);
+    for (int led : {30, 72, 50, 52})
+        EXPECT_EQ(KeyLevel(led), 150) << led;
+    for (int led : {7, 92, 29, 71, 31, 73})
+        EXPECT_EQ(KeyLevel(led), 90) << led;
+    for (int led : {49, 53})
+        EXPECT_EQ(KeyLevel(led), 60) << led;
+    EXPECT_EQ(KeyLevel(54), 0);
+
+    // A second held key next to it: releasing the first leaves the shared neighbours alone.
+    m_effects.OnKeyEvent(52, 1);
+    m_effects.OnKeyEvent(51, 2);
+    EXPECT_EQ(m_effects.FadeState(51), 1) << "next to the held key 52";
+    EXPECT_EQ(KeyLevel(31), 240) << "shared neighbour (90 + 150), untouched";
+    EXPECT_EQ(m_effects.FadeState(31), 1);
+    EXPECT_EQ(KeyLevel(49), 0) << "60 - 90, not below 0";
+    EXPECT_EQ(m_effects.FadeState(49), 2);
+
+    // Keys in row 0 have nothing above; other actions and unmapped keys do nothing.
+    m_effects.OnKeyEvent(0, 1);
+    EXPECT_EQ(KeyLevel(0), 255);
+    m_effects.OnKeyEvent(5, 3);
+    EXPECT_EQ(KeyLevel(5), 0);
+    m_effects.OnKeyEvent(200, 1);
+}
+
+TEST_F(KeyboardEffectsTest, KeysReachOnlyTheReactiveEffects)
+{
+    Set([](LightInfoRecord& i) { i.SelectItem = 8; });
+    m_effects.OnKeyEvent(51, 1);
+    for (int plane = 0; plane < 4; ++plane)
+        EXPECT_EQ(m_effects.Plane(plane, 10), 0x04) << plane;
+    m_effects.ResetEffectState();
+    Set([](LightInfoRecord& i) { i.SelectItem = 29; });
+    m_effects.OnKeyEvent(51, 1);
+    EXPECT_EQ(m_effects.Plane(0, 10), 0);
+}
+
+TEST_F(KeyboardEffectsTest, AudioColumnsRiseWithTheLevel)
+{
+    AudioLightSetting audio{};
+    audio.AudioMode = 0;
+    audio.FgColorR = 200;
+    audio.BkColorB = 50;
+    m_effects.SetAudioSetting(audio);
+    Set([](LightInfoRecord& i) { i.SelectItem = 29; });
+    std::int32_t levels[25] = {};
+    levels[1] = 2000;   // column 1: LEDs 21, 42, 63, 84, 105 in rows 1 to 5
+    levels[2] = 5000;   // clamped to 2000
+    m_effects.SetAudioSpectrum(levels, 25);
+    m_effects.Render(29);
+    for (int led : {21, 42, 63, 84, 105, 22, 106}) {
+        EXPECT_EQ(KeyLevel(led), 255) << led;
+        EXPECT_EQ(Colour(led), (Rgb{200, 0, 0})) << led;
+    }
+    // Column 2's top row decays first; silent columns show the background.
+    EXPECT_EQ(Colour(0), (Rgb{0, 0, 50}));
+    EXPECT_EQ(Colour(23), (Rgb{0, 0, 50}));
+    // The levels were taken: the next frame starts falling.
+    m_effects.Render(29);
+    EXPECT_LT(KeyLevel(21), 255);
+    EXPECT_EQ(KeyLevel(105), 255) << "the bottom waits for the cell above";
+}
+
+TEST_F(KeyboardEffectsTest, RunningLightBackwardWrapsToTheEndOfThePath)
+{
+    Set([](LightInfoRecord& i) { i.Fx = 0; i.MultiColor = 0; });
+    m_effects.Render(21);
+    EXPECT_EQ(m_effects.Phase(), 170);
+    EXPECT_EQ(KeyLevel(0), 0);
+    m_effects.Render(21);
+    EXPECT_EQ(m_effects.Phase(), 169);
+    EXPECT_EQ(KeyLevel(0), 214) << "254 less one decay step of 40";
+    EXPECT_EQ(Colour(0), (Rgb{10, 20, 30}));
+}
+
+TEST_F(KeyboardEffectsTest, SparklePicksOfTheLastFourLightNothing)
+{
+    m_rand = {100, 101, 102, 103, 100, 103};
+    m_effects.Render(10);
+    for (int led = 0; led < keyboard::kLedCount; ++led)
+        ASSERT_EQ(KeyLevel(led), 0) << led;
+    m_rand = {0, 64, 100, 100, 100, 100, 100};
+    m_effects.Render(10);
+    EXPECT_EQ(KeyLevel(15), 215) << "the first sparkle LED, lit and decayed once";
+    EXPECT_EQ(m_effects.Hue(15), 64);
+}
+
+TEST_F(KeyboardEffectsTest, StartActionsAndReset)
+{
+    m_effects.StartEffect(1);
+    EXPECT_EQ(m_effects.Hue(0), 33);
+    EXPECT_EQ(m_effects.Hue(5), 6) << "165 + 33 - 192";
+    m_effects.StartEffect(22);
+    EXPECT_EQ(m_effects.Plane(3, 1), 0x01);
+    m_effects.StartEffect(16);
+    EXPECT_EQ(KeyLevel(105), 72) << "column 0, row 6: entry 6, column 1's first";
+    EXPECT_EQ(KeyLevel(0), 100) << "column 2, row 1";
+    m_effects.ResetEffectState();
+    EXPECT_EQ(m_effects.Hue(0), 0);
+    EXPECT_EQ(KeyLevel(105), 0);
+    EXPECT_EQ(m_effects.Plane(3, 1), 0);
+}
+
+TEST(KeyboardEffectIntervals, ThresholdsByEffectAndSpeed)
+{
+    struct Case {
+        int effect;
+        int speed;
+        int ticks;
+    };
+    for (const Case& c : {Case{2, 0, 12}, Case{2, 3, 0}, Case{2, 4, 0}, Case{1, 0, 8}, Case{1, 4, 0}, Case{29, 0, 2},
+                          Case{29, 4, 2}, Case{17, 0, 3}, Case{17, 4, 0}, Case{26, 0, 8}, Case{0, 0, 0}, Case{19, 2, 0},
+                          Case{31, 0, 0}}) {
+        EXPECT_EQ(keyboard::EffectInterval(c.effect, c.speed), c.ticks) << c.effect << " at speed " << c.speed;
+    }
+    for (int effect : {0, 19, 31})
+        EXPECT_EQ(keyboard::EffectIntervalRow(effect), -1);
+}
