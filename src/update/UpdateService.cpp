@@ -73,16 +73,34 @@ bool IsLoopbackHost(const std::wstring& host)
     if (h == L"localhost" || h == L"::1") {
         return true;
     }
-    // 127.0.0.0/8 written as four decimal numbers.
-    unsigned parts[4];
-    wchar_t tail = 0;
-    if (std::swscanf(h.c_str(), L"%u.%u.%u.%u%lc", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4) {
-        return false;
+    // 127.0.0.0/8 in plain dotted decimal only: resolvers read a leading zero as octal and
+    // accept shorter forms, so "0127.0.0.1" is not this machine.
+    unsigned parts[4] = {};
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (count < 4) {
+        std::size_t end = at;
+        while (end < h.size() && h[end] >= L'0' && h[end] <= L'9') {
+            ++end;
+        }
+        const std::size_t digits = end - at;
+        if (digits == 0 || digits > 3 || (digits > 1 && h[at] == L'0')) {
+            return false;
+        }
+        parts[count++] = static_cast<unsigned>(std::stoul(h.substr(at, digits)));
+        if (parts[count - 1] > 255) {
+            return false;
+        }
+        if (count < 4) {
+            if (end >= h.size() || h[end] != L'.') {
+                return false;
+            }
+            at = end + 1;
+        } else if (end != h.size()) {
+            return false;
+        }
     }
-    if (h.find_first_not_of(L"0123456789.") != std::wstring::npos) {
-        return false;
-    }
-    return parts[0] == 127 && parts[1] < 256 && parts[2] < 256 && parts[3] < 256;
+    return parts[0] == 127;
 }
 
 // A member as text, by the JSON library's conversions; arrays and objects read as missing.

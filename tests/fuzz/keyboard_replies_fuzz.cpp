@@ -5,7 +5,9 @@
 //
 // Input: up to six regions, each a u16 length (little-endian) and that many bytes, in the order
 // info, keys, slots, settings, light (group 0), status. A region is laid over the model's default
-// contents (shorter input keeps the rest; longer is cut to the region's size).
+// contents (shorter input keeps the rest; longer is cut to the region's size). The rest of the
+// input is notification codes (u16 code, u8 channel: odd cable, even receiver) as the sync
+// threads decode them, with the key events reaching the reactive effects.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +16,8 @@
 
 #include "device_io/KeyboardProfiledata.h"
 #include "devices/keyboard/KeyboardCommands.h"
+#include "devices/keyboard/KeyboardEffects.h"
+#include "devices/keyboard/KeyboardSyncCodes.h"
 #include "fuzz_support.h"
 #include "platform/hid/devsim_wire.h"
 #include "sim/Server.h"
@@ -110,5 +114,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     commands.StreamLedFrame(commands.BuildLedFrame(leds));
     std::uint8_t status[6];
     commands.QueryPowerStatus(status);
+
+    light::CLightEngine engine;
+    engine.Resize(keyboard::kLedCount);
+    keyboard::CKeyboardEffects effects(engine, [&](int led) { return commands.LedKeyPosition(led); });
+    PackedLightSetting setting{};
+    while (!in.empty()) {
+        const std::uint16_t code = in.u16();
+        const int type = in.u8() & 1 ? keyboard::kSyncCable : keyboard::kSyncReceiver;
+        const keyboard::SyncAction action = keyboard::DecodeSyncCode(code, type, true);
+        fuzz::expect(action.profile >= 0 && action.profile <= 15, "a profile number fits its nibble");
+        fuzz::expect(action.byte17 >= -1 && action.byte17 <= 15, "byte 17 fits its nibble");
+        if (action.key >= 0) {
+            setting.info.SelectItem = static_cast<BYTE>(code % 4 == 0 ? 25 : 7 + code % 3);
+            engine.SetLightSetting(setting);
+            effects.OnKeyEvent(action.key, action.keyAction);
+            effects.Render(setting.info.SelectItem);
+        }
+    }
     return 0;
 }

@@ -355,9 +355,11 @@ TEST_F(DownloadTest, UntrustedPlacesAreNeverUsed)
 {
     UpdateServer server;
     server.Script("GET", "/pkg.exe", ScriptedReply{200, {}, Pattern(100)});
-    // Plain http off the loopback host: refused before any connection.
+    // Plain http off the loopback host: refused before any connection ("0127.0.0.1" is octal
+    // to a resolver, and 87.0.0.1 is elsewhere).
     for (const char* url : {"http://192.0.2.1/pkg.exe", "http://updates.invalid/pkg.exe", "ftp://127.0.0.1/pkg.exe",
-                            "file:///bin/sh"}) {
+                            "file:///bin/sh", "http://0127.0.0.1/pkg.exe", "http://127.1/pkg.exe",
+                            "http://127.0.0.1.example/pkg.exe", "http://2130706433/pkg.exe"}) {
         const auto reports = Fetch(url);
         ASSERT_EQ(reports.size(), 1u) << url;
         EXPECT_EQ(reports[0].total, 0.0);
