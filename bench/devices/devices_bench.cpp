@@ -186,8 +186,12 @@ double CpuSeconds()
 
 // Four pages bound on their cables, static light, no input: the light threads wake on the tick,
 // and the UI thread steps the entries' timers on the tick as the window timers would fire.
+// Argument: 0 light threads and timers, 1 light threads alone, 2 timers alone, 3 neither (the
+// process's own background: the in-process simulator and the tick loop).
 void BM_IdleFourPages(benchmark::State& state)
 {
+    const bool withThreads = state.range(0) == 0 || state.range(0) == 1;
+    const bool withTimers = state.range(0) == 0 || state.range(0) == 2;
     RegisterPanelControls();
     CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
     CPaintManagerUI pm;
@@ -211,9 +215,9 @@ void BM_IdleFourPages(benchmark::State& state)
             entryBuilder.Create(L"XML\\CustomControlXML\\DeviceOption.xml", nullptr, nullptr, &pm));
         static_cast<CContainerUI*>(root)->Add(entry);
         entry->SetDevice(page.get());
-        entry->StartLinkTimer();
+        if (withTimers) entry->StartLinkTimer();
         auto thread = std::make_unique<CDeviceThread>(1000);
-        thread->Start(page.get(), &IdlePage::LightThread);
+        if (withThreads) thread->Start(page.get(), &IdlePage::LightThread);
         pages.push_back(std::move(page));
         threads.push_back(std::move(thread));
     }
@@ -245,7 +249,7 @@ void BM_IdleFourPages(benchmark::State& state)
     state.counters["ui_wakeups_per_s"] = static_cast<double>(uiWakeups) / kSeconds;
     state.counters["frames_per_s"] = static_cast<double>(frames) / kSeconds;
 }
-BENCHMARK(BM_IdleFourPages)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleFourPages)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

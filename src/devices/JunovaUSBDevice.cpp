@@ -49,6 +49,48 @@ void Trace(const CDuiString& text) { DebugOutput(text.GetData()); }
 
 }  // namespace
 
+namespace page_lists {
+
+std::vector<CDuiString> ReadMacroNames(const Json::Value& document)
+{
+    std::vector<CDuiString> names;
+    const Json::Value* info = Member(document, "MacroInfo");
+    if (info && info->isArray())
+        for (const Json::Value& entry : *info) names.push_back(Text(entry, "MacroName"));
+    return names;
+}
+
+bool ReadLightModes(const Json::Value& document, int row, std::vector<CDuiString>& names,
+                    std::vector<int>& shown, std::vector<std::uint32_t>& codes)
+{
+    const Json::Value* modes = Element(Member(document, "DefaultLightName"), row);
+    if (modes == nullptr) return false;
+    names.clear();
+    shown.clear();
+    codes.clear();
+    if (modes->isArray()) {
+        for (const Json::Value& entry : *modes) {
+            names.push_back(Text(entry, "LightName"));
+            shown.push_back(Integer(entry, "visible") != 0 ? 1 : 0);
+            codes.push_back(static_cast<std::uint32_t>(Integer(entry, "value")));
+        }
+    }
+    return true;
+}
+
+bool ReadNameRow(const Json::Value& document, const char* key, int row,
+                 std::vector<CDuiString>& names)
+{
+    const Json::Value* entries = Element(Member(document, key), row);
+    if (entries == nullptr) return false;
+    names.clear();
+    if (entries->isArray())
+        for (const Json::Value& entry : *entries) names.push_back(Text(entry, "LightName"));
+    return true;
+}
+
+}  // namespace page_lists
+
 CJunovaUSBDevice::CJunovaUSBDevice() = default;
 
 CJunovaUSBDevice::~CJunovaUSBDevice()
@@ -336,43 +378,19 @@ void CJunovaUSBDevice::LoadMacroAndLightListsFrom(const wchar_t* macroListFile,
         else
             Trace(CDuiString(L"macro list unreadable: ") + macroPath + L"\n");
     } else {
-        m_macroNames.clear();
-        const Json::Value* info = Member(macros, "MacroInfo");
-        if (info && info->isArray())
-            for (const Json::Value& entry : *info) m_macroNames.push_back(Text(entry, "MacroName"));
+        m_macroNames = page_lists::ReadMacroNames(macros);
     }
 
-    // Light modes and area lights of the model's row.
     const Json::Value lights =
         m_jsonHelper.LoadJsonFile((GetDefaultDataFolder() + L"default_light.json").GetData());
-    if (const Json::Value* modes = Element(Member(lights, "DefaultLightName"), row)) {
-        m_lightModeNames.clear();
-        m_lightModeShown.clear();
-        m_effectCodes.clear();
-        if (modes->isArray()) {
-            for (const Json::Value& entry : *modes) {
-                m_lightModeNames.push_back(Text(entry, "LightName"));
-                m_lightModeShown.push_back(Integer(entry, "visible") != 0 ? 1 : 0);
-                m_effectCodes.push_back(static_cast<std::uint32_t>(Integer(entry, "value")));
-            }
-        }
-    }
-    if (const Json::Value* areas = Element(Member(lights, "AreaLightName"), row)) {
-        m_areaLightNames.clear();
-        if (areas->isArray())
-            for (const Json::Value& entry : *areas) m_areaLightNames.push_back(Text(entry, "LightName"));
-    }
+    page_lists::ReadLightModes(lights, row, m_lightModeNames, m_lightModeShown, m_effectCodes);
+    page_lists::ReadNameRow(lights, "AreaLightName", row, m_areaLightNames);
 
-    // User light effects of the config document.
     const CDuiString configName = m_sConfigFileName.IsEmpty() ? CDuiString(L"pelmo_light")
                                                               : m_sConfigFileName;
     const Json::Value config =
         m_jsonHelper.LoadJsonFile((userFolder + configName + L".config").GetData());
-    if (const Json::Value* users = Element(Member(config, "LightInfo"), row)) {
-        m_userLightNames.clear();
-        if (users->isArray())
-            for (const Json::Value& entry : *users) m_userLightNames.push_back(Text(entry, "LightName"));
-    }
+    page_lists::ReadNameRow(config, "LightInfo", row, m_userLightNames);
 
     // Names and ".light" files come from the same row; user effects follow the modes.
     if (data) data->SetLightRow(row, static_cast<int>(m_lightModeNames.size()));

@@ -35,6 +35,20 @@ struct MacroListEntry {
     CDuiString guid;
 };
 
+// Readers of the list documents a page loads; members of the wrong type read as missing.
+namespace page_lists {
+// "MacroInfo"[i]."MacroName" of a macro list; a document without the array gives no names.
+std::vector<CDuiString> ReadMacroNames(const Json::Value& document);
+// Row `row` of "DefaultLightName" in "default_light.json": false (lists untouched) when the row
+// is missing or null.
+bool ReadLightModes(const Json::Value& document, int row, std::vector<CDuiString>& names,
+                    std::vector<int>& shown, std::vector<std::uint32_t>& codes);
+// Row `row` of an array of name lists ("AreaLightName" of "default_light.json", "LightInfo" of
+// the config document): false (names untouched) when the row is missing or null.
+bool ReadNameRow(const Json::Value& document, const char* key, int row,
+                 std::vector<CDuiString>& names);
+}  // namespace page_lists
+
 class CJunovaUSBDevice : public CHorizontalLayoutUI,
                          public CNotifyPump,
                          public INotifyUI,

@@ -1,0 +1,60 @@
+// The list documents a device page reads: the input is the macro list and the light config of
+// a model's user folder, and also goes through the readers of "default_light.json" rows. A list
+// that cannot be read must be kept aside and the page's names kept.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "devices/JunovaUSBDevice.h"
+#include "fuzz_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ListPage : public CJunovaUSBDevice {
+public:
+    using CJunovaUSBDevice::LoadMacroAndLightListsFrom;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const fs::path model = fuzz::scratch() / "data" / "Dodaruvuri" / "FuzzModel";
+    fs::create_directories(model);
+    for (const char* name : {"macro.config", "pelmo_light.config"})
+        std::ofstream(model / name, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+    ListPage page;
+    page.SetModelName(L"FuzzModel");
+    page.SetConfigFileName(L"pelmo_light");
+    page.SetDefaultLightIndex(size % 5);
+    page.LoadMacroAndLightListsFrom(L"macro.config", nullptr);
+    // An unreadable list is moved aside and the new page's (empty) names are kept.
+    if (!fs::exists(model / "macro.config"))
+        fuzz::expect(page.GetMacroNames().empty(), "names kept from an unreadable list");
+
+    Json::Value document;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const char* text = reinterpret_cast<const char*>(data);
+    if (reader->parse(text, text + size, &document, &errors)) {
+        std::vector<CDuiString> names, areas;
+        std::vector<int> shown;
+        std::vector<std::uint32_t> codes;
+        for (const int row : {-1, 0, 1, 3, 4, 1 << 30}) {
+            page_lists::ReadLightModes(document, row, names, shown, codes);
+            fuzz::expect(names.size() == shown.size() && names.size() == codes.size(),
+                         "one shown flag and one code per light mode");
+            page_lists::ReadNameRow(document, "AreaLightName", row, areas);
+        }
+        page_lists::ReadMacroNames(document);
+    }
+    fs::remove_all(model);
+    return 0;
+}
