@@ -171,6 +171,8 @@ bool CommandEngine::notify(std::uint16_t code)
     m_context->sendInput(m_config.notifyInterface,
                          Bytes{m_config.notifyReportId, static_cast<std::uint8_t>(code),
                                static_cast<std::uint8_t>(code >> 8)});
+    if (m_config.notifyRelease)
+        m_context->sendInput(m_config.notifyInterface, Bytes{m_config.notifyReportId, 0, 0});
     return true;
 }
 

@@ -108,6 +108,8 @@ struct EngineConfig {
     std::uint8_t commandReportId = 4;
     std::uint8_t notifyInterface = 1;
     std::uint8_t notifyReportId = 3;
+    // Each notification is followed by a report of usage 0, as a key release.
+    bool notifyRelease = false;
     bool receiver = false;  // a receiver forwards to the device behind it: link state applies
 };
 

@@ -15,6 +15,9 @@
 //   notify ID CODE            a notification code (hex), e.g. 401
 //   profile ID SLOT           the device's profile button
 //   dpi ID STAGE              the device's DPI button
+//   press ID                  mouse: a key pressed (0x403)
+//   resync ID                 mouse: asks the host to read its settings again (0x401)
+//   battery ID PERCENT [charging]  mouse: the battery level and charging state
 //   key ID KEY down|up|tap    keyboard: device key KEY (decimal) pressed, released or both
 //   mode ID MODE              keyboard: the mode button (MODE hex, 0 to F)
 //   reset ID                  keyboard: asks the host to reload its profile template
@@ -158,6 +161,11 @@ public:
                                                 : peripheral->switchDpiStage(static_cast<std::uint8_t>(value));
             return done ? "ok" : "error: not done";
         }
+        auto mouse = std::dynamic_pointer_cast<sim::models::MouseFirmware>(engine);
+        if (mouse && (verb == "press" || verb == "resync"))
+            return (verb == "press" ? mouse->pressKey() : mouse->requestResync()) ? "ok" : "error: not delivered";
+        if (mouse && verb == "battery" && parseCount(b.c_str(), 100, value) && (c.empty() || c == "charging"))
+            return mouse->setBattery(static_cast<std::uint8_t>(value), c == "charging") ? "ok" : "error: not done";
         auto keyboard = std::dynamic_pointer_cast<sim::models::KeyboardFirmware>(engine);
         if (keyboard && verb == "key" && parseCount(b.c_str(), 0xFF, value) &&
             (c == "down" || c == "up" || c == "tap")) {

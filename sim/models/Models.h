@@ -44,6 +44,20 @@ public:
     bool requestResync() { return notify(kNotifyResync); }
 };
 
+// The mouse: 16 settings and screen slots, a 14-position key table, a battery.
+inline constexpr std::uint8_t kMouseSlots = 16;
+inline constexpr std::uint8_t kMouseKeyPositions = 14;
+// The firmware's light effects are codes 0 to 11.
+inline constexpr std::uint8_t kMouseEffectCodeCount = 12;
+class MouseFirmware : public PeripheralFirmware {
+public:
+    using PeripheralFirmware::PeripheralFirmware;
+    // Status bytes 0 (percent), 1 (charging) and 4 (the level the host passes on).
+    bool setBattery(std::uint8_t percent, bool charging);
+};
+// The mouse's default key table as command 0x07 returns it (512 bytes).
+Bytes mouseKeyTable();
+
 // The keyboard: 126 keys whose presses it reports, and a mode button beside the profile button.
 inline constexpr std::uint8_t kKeyboardKeyCount = 126;
 class KeyboardFirmware : public PeripheralFirmware {

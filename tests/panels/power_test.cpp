@@ -12,6 +12,7 @@ protected:
     void SetUp() override {
         RegisterPanelControls();
         CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+        CResourceManager::GetInstance()->Release();  // tooltips read as their ids
         m_pm.Init(nullptr, L"power");
         CDialogBuilder builder;
         m_power = dynamic_cast<CMpDevicePowerUI*>(

@@ -63,3 +63,14 @@ TEST(Devsim, KeyboardButtons)
               "ok\nerror: cannot do 'key 1 300 down'\nerror: cannot do 'key 1 2 sideways'\nok\n"
               "error: cannot do 'mode 1 10'\nok\n2\nerror: cannot do 'reset 2'\nerror: cannot do 'key 2 1 down'\n");
 }
+
+TEST(Devsim, MouseButtonsAndBattery)
+{
+    const RunResult run = RunDevsim("--device mouse --control",
+                                    "press 1\nresync 1\nbattery 1 40 charging\nbattery 1 101\nbattery 1 7 flat\n"
+                                    "plug keyboard\npress 2\nbattery 2 50\nquit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "ok\nok\nok\nerror: cannot do 'battery 1 101'\nerror: cannot do 'battery 1 7 flat'\n2\n"
+              "error: cannot do 'press 2'\nerror: cannot do 'battery 2 50'\n");
+}

@@ -111,7 +111,7 @@ TEST(CommandEngine, RequestsTheDeviceCannotServeGetStatusFF)
         Bytes report;
     };
     const Case cases[] = {
-        {"past the region", request(false, 0x05, 8, 1020)},
+        {"past the region", request(false, 0x05, 8, 16 * 128 - 4)},
         {"chunk over 56", request(false, 0x05, 57, 0)},
         {"key table block 1", request(false, 0x09, 24, 512, Bytes(24, 1))},
         {"unknown command", request(false, 0x77, 0, 0)},
@@ -235,7 +235,9 @@ TEST(PeripheralFirmware, DeviceButtonsSendNotificationsAndChangeMemory)
     ASSERT_TRUE(bench.firmware->switchDpiStage(3));
     ASSERT_TRUE(bench.firmware->pressKey());
     EXPECT_EQ(bench.session->read(1s), (Bytes{0x03, 0x02, 0x10}));
+    EXPECT_EQ(bench.session->read(1s), (Bytes{0x03, 0x00, 0x00}));
     EXPECT_EQ(bench.session->read(1s), (Bytes{0x03, 0x32, 0x11}));
+    EXPECT_EQ(bench.session->read(1s), (Bytes{0x03, 0x00, 0x00}));
     EXPECT_EQ(bench.session->read(1s), (Bytes{0x03, 0x03, 0x04}));
     EXPECT_EQ((*bench.firmware->memory()->read("settings", 0, 1))[0], 2);
     EXPECT_EQ((*bench.firmware->memory()->read("settings", 2 * 128 + 12, 1))[0], 3);

@@ -69,6 +69,7 @@ TEST(Simulator, EverySessionOfAnInterfaceGetsInputAfterItOpened)
     auto other = simulator.open(id, 0);
     firmware->pressKey();
     EXPECT_EQ(early->read(1s), (Bytes{3, 0x01, 0x04}));
+    EXPECT_EQ(early->read(1s), (Bytes{3, 0, 0}));
     EXPECT_EQ(early->read(1s), (Bytes{3, 0x03, 0x04}));
     EXPECT_EQ(late->read(1s), (Bytes{3, 0x03, 0x04}));
     EXPECT_FALSE(other->read(20ms));
@@ -130,6 +131,6 @@ TEST(Simulator, InputHandlerGetsWhatArrivedBeforeItFirst)
     std::vector<Bytes> seen;
     session->setInputHandler([&](const Bytes& report) { seen.push_back(report); });
     firmware->pressKey();
-    EXPECT_EQ(seen, (std::vector<Bytes>{{3, 0x01, 0x04}, {3, 0x03, 0x04}}));
+    EXPECT_EQ(seen, (std::vector<Bytes>{{3, 0x01, 0x04}, {3, 0, 0}, {3, 0x03, 0x04}, {3, 0, 0}}));
     EXPECT_FALSE(session->read(10ms));
 }
