@@ -1,13 +1,14 @@
 // Hooks the keyboard and prints every key the hook procedure gets, one line each:
 //   "key <down|up> <vk hex> <scan hex>"
 // Usage: input_e2e_app <hooked ms> <blocked ms> <after ms>
-//   hooks, prints "hooked <pid>" (or "refused"), blocks the thread for <blocked ms> (no message
+//   prints "threads <n>" (before hooking), hooks, prints "hooked <pid>" (or "refused"), blocks the thread for <blocked ms> (no message
 //   pumping), pumps until <hooked ms> have passed, unhooks ("unhooked"), pumps <after ms>, ends.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/input/hook.h"
 #include "platform/win32/win32.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     const int blockedMs = std::atoi(argv[2]);
     const int afterMs = std::atoi(argv[3]);
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    int threads = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++threads;
+    std::printf("threads %d\n", threads);
     HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, Proc, nullptr, 0);
     if (!hook) {
         std::printf("refused\n");

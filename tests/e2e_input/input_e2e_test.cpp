@@ -107,10 +107,11 @@ TEST_F(InputE2E, HookedKeysReachOnlyTheHookAndLockKeysToggle) {
     Witness other(m_x.Display());
     ASSERT_TRUE(other.Ok());
     auto app = Start(4000, 0, 3000);
-    std::string hooked;
+    std::string base, hooked;
+    ASSERT_TRUE(WaitFor(*app, "threads", nullptr, &base));
     ASSERT_TRUE(WaitFor(*app, "hooked", nullptr, &hooked));
     const std::string tasks = "/proc/" + hooked.substr(7) + "/task";
-    EXPECT_EQ(RunCommand("ls " + tasks + " | wc -l"), "2\n") << "hooked: one capture thread";
+    const int hookedThreads = std::stoi(RunCommand("ls " + tasks + " | wc -l"));
     Key("a b");
     const bool capsBefore = other.CapsLockOn();
     Key("Caps_Lock");
@@ -129,7 +130,12 @@ TEST_F(InputE2E, HookedKeysReachOnlyTheHookAndLockKeysToggle) {
     Key("c");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_GE(other.TakePresses(), 1) << "unhooked, the client gets keys again";
-    EXPECT_EQ(RunCommand("ls " + tasks + " | wc -l"), "1\n") << "unhooked: no thread left";
+    const int unhookedThreads = std::stoi(RunCommand("ls " + tasks + " | wc -l"));
+    EXPECT_EQ(hookedThreads, unhookedThreads + 1) << "hooked: one capture thread; unhooked: none";
+#if !defined(__SANITIZE_THREAD__)
+    // (The thread sanitizer starts a thread of its own at some point.)
+    EXPECT_EQ(unhookedThreads, std::stoi(base.substr(8))) << "unhooked: the threads the program had";
+#endif
     EXPECT_TRUE(WaitFor(*app, "end"));
 }
 

@@ -74,19 +74,34 @@ void KeyboardTest::TearDown()
 
 void KeyboardTest::Open(bool receiver)
 {
+    Plug();
+    OpenOn(m_transport, receiver);
+}
+
+void KeyboardTest::Plug()
+{
     m_cable = Simulator().plug(sim::models::keyboardOnCable(m_memory));
     m_receiver = Simulator().plug(sim::models::keyboardReceiver(m_memory));
     m_cableFw = Simulator().firmwareAs<sim::models::KeyboardFirmware>(m_cable);
     m_receiverFw = Simulator().firmwareAs<sim::models::KeyboardFirmware>(m_receiver);
+}
+
+void KeyboardTest::OpenOn(CHidTransport& transport, bool receiver)
+{
     const std::wstring cable = FindPath(m_cable, 1, 4);
     const std::wstring dongle = FindPath(m_receiver, 1, 4);
     ASSERT_FALSE(cable.empty());
     ASSERT_FALSE(dongle.empty());
-    ASSERT_TRUE(m_transport.m_channelA.Open(cable.c_str(), TRUE, TRUE, TRUE, FALSE));
-    ASSERT_TRUE(m_transport.m_channelB.Open(dongle.c_str(), TRUE, TRUE, TRUE, FALSE));
-    m_transport.m_bOpen = TRUE;
-    m_transport.SetProtocolMode(receiver ? 2 : 1);
+    ASSERT_TRUE(transport.m_channelA.Open(cable.c_str(), TRUE, TRUE, TRUE, FALSE));
+    ASSERT_TRUE(transport.m_channelB.Open(dongle.c_str(), TRUE, TRUE, TRUE, FALSE));
+    transport.m_bOpen = TRUE;
+    transport.SetProtocolMode(receiver ? 2 : 1);
     m_receiverSide = receiver;
+}
+
+std::wstring KeyboardTest::NotificationPath(bool receiver) const
+{
+    return FindPath(receiver ? m_receiver : m_cable, 1, 3);
 }
 
 std::vector<Bytes> KeyboardTest::Sent() const

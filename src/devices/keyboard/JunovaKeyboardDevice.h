@@ -1,0 +1,90 @@
+// CJunovaKeyboardDevice: the keyboard's device page (device kind 1, 170 LEDs and keys). It owns
+// the keyboard's command side, its software effects with their light thread, and one sync
+// thread per notification channel (cable and receiver).
+//
+// Threads: the light thread renders; the sync threads hand key events to the effects and queue
+// profile switches for the UI thread (a page timer), and ask the device-bar entry for a
+// resynchronisation; everything that touches controls, the profile or the settings image runs
+// on the UI thread.
+#pragma once
+
+#include <deque>
+#include <mutex>
+
+#include "device_io/KeyboardProfiledata.h"
+#include "devices/JunovaUSBDevice.h"
+#include "devices/keyboard/KeyboardCommands.h"
+#include "devices/keyboard/KeyboardEffects.h"
+#include "devices/keyboard/KeyboardLightLoop.h"
+#include "devices/keyboard/KeyboardSyncCodes.h"
+
+class CJunovaKeyboardDevice : public CJunovaUSBDevice {
+public:
+    CJunovaKeyboardDevice();
+    ~CJunovaKeyboardDevice() override;
+
+    LPCTSTR GetClass() const override;
+    LPVOID GetInterface(LPCTSTR pstrName) override;
+    void DoEvent(TEventUI& event) override;
+
+    // Device commands
+    void OnDeviceOpened() override;
+    void OnSyncRequest() override;
+    void QueryPowerStatus() override;
+    int IsWirelessLinkUp() override;
+    void SendLedFrame() override;
+    int WriteSettings(int blockIndex, int byte0, int, int, int) override;
+    int WriteKeyTable(int blockIndex, std::vector<KeyInfo> keys) override;
+    int WriteCurrentKeyTable(int blockIndex) override;
+    std::vector<MacroListEntry> GetMacroList() override;
+    int WriteMacroData(std::vector<MacroListEntry> macros) override;
+    // Reads the active block into the light state and profile; restarts the effect when it
+    // changed (or is the custom one). The failure result of the read, else 1.
+    int ReadSettingsFromDevice(int* profile);
+    CBasicProfiledata* GetProfileData() override { return &m_profile; }
+    CKeyboardProfiledata& Profile() { return m_profile; }
+
+    // Light
+    void SetAudioSpectrum(const std::int32_t* levels, int count) override;
+    void SetAudioValues(const std::int32_t* values, int count) override;
+    void StartLightThread();
+    void StopLightThread();
+    bool IsLightThreadRunning() const { return m_lightThread.IsRunning(); }
+    keyboard::CKeyboardEffects& Effects() { return m_effects; }
+    keyboard::CKeyboardCommands& Commands() { return m_commands; }
+    void OnKeyEvent(int deviceKey, int action) { m_effects.OnKeyEvent(deviceKey, action); }
+
+    // Sync channels: type 1 the cable, 9 the receiver. Opening a type whose thread runs stops
+    // it first; closing stops the type's thread whatever the channel's flag says.
+    void OpenSyncChannel(const CDuiString& path, int type);
+    void CloseSyncChannel(int type);
+    bool IsSyncThreadRunning(int type) const;
+    // The profile switch a notification asked for, on the UI thread.
+    void HandleSyncCode(std::uint16_t code);
+    int GetCurrentProfile() const { return m_nCurrentProfile; }
+    // A resynchronisation that was asked with a template reset, taken once (0x402).
+    bool TakeTemplateReset() { return m_templateReset.Take(); }
+
+    static constexpr UINT kTimerSyncActions = 2001;
+
+private:
+    static unsigned __stdcall LightThread(void* param);
+    static unsigned __stdcall CableSyncThread(void* param);
+    static unsigned __stdcall ReceiverSyncThread(void* param);
+    void RunSyncThread(const DeviceThreadParam* param, int type);
+    CHidDevice& SyncChannel(int type);
+    void QueueSyncAction(const keyboard::SyncAction& action);
+    void ApplySyncActions();
+
+    CKeyboardProfiledata m_profile;
+    keyboard::CKeyboardCommands m_commands{m_transport};
+    keyboard::CKeyboardEffects m_effects;
+    keyboard::CKeyboardLightLoop m_loop{m_light, m_effects};
+    keyboard::CTemplateResetRequest m_templateReset;
+    CDeviceThread m_lightThread{1000};
+    CDeviceThread m_cableSync{500};
+    CDeviceThread m_receiverSync{500};
+    std::mutex m_syncLock;
+    std::deque<keyboard::SyncAction> m_syncActions;
+    int m_nCurrentProfile = 0;
+};

@@ -1,0 +1,159 @@
+// The keyboard page on the simulated keyboard: opening, its light thread, and its sync threads
+// with what they hand to the UI thread. The UI thread is this test's, its timers driven by the
+// off-screen host.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "KeyboardFixture.h"
+#include "devices/keyboard/JunovaKeyboardDevice.h"
+#include "panels/DeviceOption.h"
+#include "panels/PanelControls.h"
+#include "platform/dui/UIHostOffscreen.h"
+#include "platform/dui/UIlib.h"
+
+using namespace keyboard_test;
+
+namespace {
+
+template <typename F>
+bool WaitUntil(F done)
+{
+    for (int i = 0; i < 3000 && !done(); ++i)
+        ::usleep(1000);
+    return done();
+}
+
+class KeyboardPageTest : public KeyboardTest {
+protected:
+    void SetUp() override
+    {
+        KeyboardTest::SetUp();
+        RegisterPanelControls();
+        RegisterDevicePageControls();
+        CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+        m_pm.Init(nullptr, L"keyboardpage");
+        auto* root = new CHorizontalLayoutUI;
+        m_page = new CJunovaKeyboardDevice;
+        root->Add(m_page);
+        m_pm.AttachDialog(root);
+        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 600, 200);
+        CDialogBuilder builder;
+        m_entry = dynamic_cast<CDeviceOptionUI*>(
+            builder.Create(L"XML\\CustomControlXML\\DeviceOption.xml", nullptr, nullptr, &m_pm));
+        ASSERT_NE(m_entry, nullptr);
+        root->Add(m_entry);
+        m_entry->SetDevice(m_page);
+        m_page->SetListItem(m_entry);
+        m_page->SetLedCount(keyboard::kLedCount);
+        Plug();
+        OpenOn(m_page->GetCommandTransport(), false);
+    }
+    void TearDown() override
+    {
+        m_page->CloseSyncChannel(keyboard::kSyncCable);
+        m_page->CloseSyncChannel(keyboard::kSyncReceiver);
+        m_page->StopLightThread();
+        m_host.reset();
+        KeyboardTest::TearDown();
+    }
+    void Effect(int effect)
+    {
+        PackedLightSetting s = m_page->Light().GetLightSetting();
+        s.info.SelectItem = static_cast<BYTE>(effect);
+        s.info.Light = 4;
+        m_page->Light().SetLightSetting(s);
+    }
+
+    CPaintManagerUI m_pm;
+    std::unique_ptr<CUIHostOffscreen> m_host;
+    CJunovaKeyboardDevice* m_page = nullptr;
+    CDeviceOptionUI* m_entry = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KeyboardPageTest, OpeningReadsTheDeviceAndStartsTheLightThread)
+{
+    m_page->OnDeviceOpened();
+    const std::vector<int> expected = {0x01, 0x03, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07,
+                                       0x1B, 0x1B, 0x1B, 0x02, 0x05, 0x05};
+    EXPECT_EQ(Commands(), expected);
+    EXPECT_EQ(m_page->Commands().MappedKeyCount(), 126);
+    EXPECT_TRUE(m_page->IsLightThreadRunning());
+    // The thread renders the static colour of the device's block onto the LEDs.
+    Effect(6);
+    EXPECT_TRUE(WaitUntil([&] { return m_page->Light().GetLed(0).level == 255; }));
+    m_page->StopLightThread();
+    EXPECT_FALSE(m_page->IsLightThreadRunning());
+}
+
+TEST_F(KeyboardPageTest, CableKeyEventsLightTheNeighboursReceiverKeysDoNot)
+{
+    m_page->Commands().ReadDeviceInfo();
+    Effect(25);
+    m_page->OpenSyncChannel(NotificationPath(false).c_str(), keyboard::kSyncCable);
+    m_page->OpenSyncChannel(NotificationPath(true).c_str(), keyboard::kSyncReceiver);
+    // Device key 0x23 is the one LED 0x23's default names; find its LED through the map.
+    int led = -1;
+    for (int j = 0; j < keyboard::kLedCount && led < 0; ++j)
+        if (m_page->Commands().LedKeyPosition(j) == 0x23)
+            led = j;
+    ASSERT_GE(led, 0);
+    int column = 0;
+    int row = 0;
+    ASSERT_TRUE(keyboard::FindInMatrix(led, column, row));
+    const int below = keyboard::kKeyMatrix[column][row + 1 < 6 ? row + 1 : row - 1];
+
+    ASSERT_TRUE(m_receiverFw->keyDown(0x23));
+    ::usleep(100'000);
+    EXPECT_EQ(m_page->Light().KeyLevel(led), 0) << "the receiver's thread does not forward keys";
+
+    ASSERT_TRUE(m_cableFw->keyDown(0x23));
+    EXPECT_TRUE(WaitUntil([&] { return m_page->Light().KeyLevel(led) == 255; }));
+    EXPECT_EQ(m_page->Light().KeyLevel(below), 150);
+}
+
+TEST_F(KeyboardPageTest, ProfileSwitchReachesTheUiThread)
+{
+    m_page->Commands().ReadDeviceInfo();
+    m_page->OpenSyncChannel(NotificationPath(false).c_str(), keyboard::kSyncCable);
+    ASSERT_TRUE(m_memory->write("settings", 0, 3));
+    ASSERT_TRUE(m_cableFw->switchMode(5));
+    // Nothing changes until the UI thread runs its timers.
+    ::usleep(100'000);
+    EXPECT_EQ(m_page->GetCurrentProfile(), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        m_host->AdvanceTime(16);
+        return m_page->GetCurrentProfile() == 3;
+    }));
+    EXPECT_EQ(m_page->Commands().SettingsImage()[17], 5);
+}
+
+TEST_F(KeyboardPageTest, ResyncRunsOnTheUiThreadAndTheTemplateResetOnce)
+{
+    m_page->Commands().ReadDeviceInfo();
+    m_page->OpenSyncChannel(NotificationPath(false).c_str(), keyboard::kSyncCable);
+    ClearLogs();
+    ASSERT_TRUE(m_cableFw->requestTemplateReset());
+    ::usleep(100'000);
+    EXPECT_TRUE(Commands().empty());
+    m_host->AdvanceTime(60);
+    EXPECT_EQ(Commands(), (std::vector<int>{0x05, 0x05}));
+    EXPECT_FALSE(m_page->TakeTemplateReset()) << "taken by the resynchronisation";
+}
+
+TEST_F(KeyboardPageTest, ReopeningAChannelLeavesOneThread)
+{
+    const CDuiString path = NotificationPath(false).c_str();
+    m_page->OpenSyncChannel(path, keyboard::kSyncCable);
+    m_page->CloseSyncChannel(keyboard::kSyncCable);
+    EXPECT_FALSE(m_page->IsSyncThreadRunning(keyboard::kSyncCable));
+    m_page->OpenSyncChannel(path, keyboard::kSyncCable);
+    m_page->OpenSyncChannel(path, keyboard::kSyncCable);
+    EXPECT_TRUE(m_page->IsSyncThreadRunning(keyboard::kSyncCable));
+    m_page->CloseSyncChannel(keyboard::kSyncCable);
+    EXPECT_FALSE(m_page->IsSyncThreadRunning(keyboard::kSyncCable));
+    m_page->OpenSyncChannel(path, 6);
+    EXPECT_FALSE(m_page->IsSyncThreadRunning(6));
+}
