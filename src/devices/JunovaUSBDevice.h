@@ -194,6 +194,10 @@ public:
     const std::vector<CDuiString>& GetUserLightNames() const { return m_userLightNames; }
     const std::vector<CDeviceKeyButtonUI*>& GetKeyButtons() const { return m_keyButtons; }
     const std::vector<CDeviceKeyButtonUI*>& GetLightButtons() const { return m_lightButtons; }
+    // The profile and lighting panels the page kinds bind (null until then); the main window
+    // reads the profile panel directly.
+    CDeviceProfileUI* GetProfilePanel() const { return m_pProfileControl; }
+    CLightControlUI* GetLightPanel() const { return m_pLightControl; }
     int GetSelectedKey() const { return m_nSelectedKey; }
     int GetSelectedKey2() const { return m_nSelectedKey2; }
 

@@ -1,6 +1,7 @@
 // The device page base: button binding, counts, function tabs, paths, the list loader, the
 // lights-controlled command on the simulator's wire, frames on the buttons, and timer 1000 as
 // the device-bar entry drives it.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -156,6 +157,37 @@ TEST_F(PageTest, SendLedFrameShowsTheListOnVisibleButtons)
     EXPECT_EQ(lit->GetLightLevel(), 0x80);
     EXPECT_EQ(lit->GetLit(), 1);
     EXPECT_EQ(hidden->GetLightColor(), hiddenBefore);
+}
+
+TEST_F(PageTest, FramesTintTheLightButtonsOnScreen)
+{
+    ScratchDataHome scratch;  // a folder for the light image
+    const std::filesystem::path image = scratch.Root() / "light.png";
+    cairo_surface_t* white = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+    cairo_t* cr = cairo_create(white);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(white, image.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(white);
+
+    CJunovaUSBDevice* page = Build("TestDevicePage.xml", 13, 4);
+    ASSERT_NE(page, nullptr);
+    const std::wstring imagePath = image.wstring();
+    for (auto* button : page->GetLightButtons())
+        if (button) button->SetAttribute(L"lightimage", imagePath.c_str());
+    page->SetLedColor(3, light::PackLedColor({255, 0, 0, 255}));
+    page->SetLedColor(0, light::PackLedColor({0, 0, 255, 255}));
+    page->SendLedFrame();
+    m_host->Render();
+    if (const char* shots = std::getenv("CORVANE_SHOTS"))
+        m_host->WritePng((std::string(shots) + "/device_page_frame.png").c_str());
+    auto centre = [&](CControlUI* c) {
+        const RECT r = c->GetPos();
+        return m_host->GetPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    EXPECT_EQ(centre(page->GetLightButtons()[3]) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(centre(page->GetLightButtons()[0]) & 0xFFFFFF, 0x0000FFu);
 }
 
 TEST_F(PageTest, PowerStateOnlyWithABatteryAndAudioLightWithoutAPanel)
