@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "device_io/ProfileValue.h"
 #include "fuzz_support.h"
 #include "panels/DeviceProfile.h"
 #include "panels/PanelControls.h"
@@ -70,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::expect(count == combo->GetCount(), "the combo mirrors the list after loading");
         for (int i = 0; i <= count; ++i) {
             const CDuiString path = panel->GetProfilePath(i);
-            fuzz::expect(path.IsEmpty() || fs::path(path.Str()).parent_path() == user, "documents stay in the folder");
+            // Paths convert as the program converts them (UTF-8), whatever the locale.
+            fuzz::expect(path.IsEmpty() || profile_value::ToFsPath(path).parent_path() == user,
+                         "documents stay in the folder");
         }
         panel->SelectProfile(count - 1, false);
         panel->ExportProfile(CDuiString((root / "export.json").wstring()));
