@@ -75,13 +75,12 @@ void CKeyboardEffects::SetLevel(int led, int level)
 
 void CKeyboardEffects::Show(int led, Rgb colour, int scale)
 {
-    const int bf = light::BrightnessLevel(Setting().info.Light);
-    m_engine.SetLed(led, colour, static_cast<std::uint8_t>(bf * scale / 256));
+    m_engine.SetLed(led, colour, static_cast<std::uint8_t>(m_brightness * scale / 256));
 }
 
 void CKeyboardEffects::ShowFull(int led, Rgb colour)
 {
-    m_engine.SetLed(led, colour, light::BrightnessLevel(Setting().info.Light));
+    m_engine.SetLed(led, colour, m_brightness);
 }
 
 Rgb CKeyboardEffects::EffectColour(const LightInfoRecord& info, int led) const
@@ -440,6 +439,8 @@ bool CKeyboardEffects::Render(int effect)
 {
     Lock lock(m_lock);
     const LightInfoRecord info = Setting().info;
+    // One snapshot per frame: every LED of it takes the same brightness.
+    m_brightness = light::BrightnessLevel(info.Light);
     switch (effect) {
     case 1: RenderColumnWave(info); break;
     case 2: RenderColumnFlow(info); break;
@@ -596,10 +597,9 @@ void CKeyboardEffects::RenderZzccColor(const LightInfoRecord& info)
 
 void CKeyboardEffects::RenderCustomColors()
 {
-    const std::uint8_t bf = light::BrightnessLevel(Setting().info.Light);
     for (int led = 0; led < kLedCount; ++led) {
         LedColor c = m_engine.GetLed(led);
-        m_engine.SetLed(led, {c.red, c.green, c.blue}, bf);
+        m_engine.SetLed(led, {c.red, c.green, c.blue}, m_brightness);
     }
 }
 

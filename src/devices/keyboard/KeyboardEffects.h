@@ -125,6 +125,7 @@ private:
     std::mt19937 m_random{0x4B42u};
     std::function<std::uint32_t()> m_randomSource;
 
+    std::uint8_t m_brightness = 0;  // of the frame being rendered
     std::uint8_t m_phase = 0;
     std::uint8_t m_stepCounter = 0;
     std::uint8_t m_columnOffset = 0;

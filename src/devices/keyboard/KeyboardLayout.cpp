@@ -182,10 +182,15 @@ bool FindInMatrix(int led, int& column, int& row)
 
 std::uint8_t FindLedInOrder(int led)
 {
-    for (std::uint8_t entry : kLedOrder)
-        if (entry != kNoLed && entry == led)
-            return entry;
-    return kNoLed;
+    // Asked for every band entry on every frame: one lookup instead of a walk of the order.
+    static const std::array<bool, 256> inOrder = [] {
+        std::array<bool, 256> table{};
+        for (std::uint8_t entry : kLedOrder)
+            if (entry != kNoLed)
+                table[entry] = true;
+        return table;
+    }();
+    return led >= 0 && led < kNoLed && inOrder[static_cast<std::size_t>(led)] ? static_cast<std::uint8_t>(led) : kNoLed;
 }
 
 }  // namespace keyboard
