@@ -288,3 +288,31 @@ TEST_F(MacroRecordTest, InjectedKeysBecomeRowsThroughTheHook) {
 }
 
 }  // namespace
+
+namespace {
+
+// The editor drawn: recorded rows show their key names and press/release labels in the row
+// styles; the delay edits have their dark background.
+TEST_F(MacroRecordTest, RowsAreDrawnWithTheirStyles) {
+    CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml");
+    m_macro->StartRecord(2);
+    Press(kLCtrl);
+    Press(kA);
+    Press(kA, false);
+    Press(kLCtrl, false);
+    m_macro->StopRecord();
+    m_macro->InsertMoveX(true);
+    m_host->Render();
+    if (const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR"))
+        m_host->WritePng((std::string(dir) + "/macro.png").c_str());
+    auto* row = static_cast<CContainerUI*>(Actions()->GetItemAt(0));
+    CControlUI* delay = row->GetItemAt(2);
+    const RECT rc = delay->GetPos();
+    ASSERT_GT(rc.right - rc.left, 0);
+    EXPECT_EQ(m_host->GetPixel(rc.right - 3, rc.top + 3), 0xFF444444u);
+    // The press label takes its text from the down style.
+    EXPECT_EQ(row->GetItemAt(1)->GetText(), CDuiString(L"Press"));
+    EXPECT_EQ(static_cast<CContainerUI*>(Actions()->GetItemAt(3))->GetItemAt(1)->GetText(), CDuiString(L"Release"));
+}
+
+}  // namespace
