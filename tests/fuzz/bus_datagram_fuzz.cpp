@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -80,6 +81,15 @@ std::vector<std::uint8_t> marker(std::uint64_t value) {
     return d;
 }
 
+// One datagram; the fuzzer's time-out alarm may interrupt a send that waits for room.
+bool send_datagram(const void* data, std::size_t size) {
+    ssize_t n;
+    do {
+        n = ::send(g_sock, data, size, 0);
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(size);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -113,11 +123,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    ::send(g_sock, data, size, 0);
+    send_datagram(data, size);
     const std::uint64_t value = ++g_round;
     const std::vector<std::uint8_t> m = marker(value);
-    if (::send(g_sock, m.data(), m.size(), 0) != static_cast<ssize_t>(m.size()) ||
-        !g_recorder->wait_marker(value)) {
+    if (!send_datagram(m.data(), m.size()) || !g_recorder->wait_marker(value)) {
         std::fprintf(stderr, "the endpoint stopped taking datagrams\n");
         std::abort();
     }

@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -35,21 +36,28 @@ bool send_all(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
+// Up to 5 s; the fuzzer's time-out alarm may interrupt the wait, which then goes on.
 bool wait_readable(int fd) {
     pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 5000) > 0;
+    int ready;
+    do {
+        ready = ::poll(&p, 1, 5000);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
 }
 
 bool recv_all(int fd, std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         if (!wait_readable(fd)) return false;
         const ssize_t n = ::recv(fd, data, size, 0);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data += n;
         size -= static_cast<std::size_t>(n);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -106,15 +107,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool closed = false;
     if (stream.empty()) ::shutdown(fd, SHUT_WR);
     char sink[8192];
+    // The fuzzer's time-out alarm interrupts waits now and then: only a silence that long
+    // counts as the simulator hanging.
+    auto quiet_since = std::chrono::steady_clock::now();
     while (!closed) {
         pollfd p{fd, static_cast<short>(POLLIN | (sent < stream.size() ? POLLOUT : 0)), 0};
-        if (::poll(&p, 1, 10000) <= 0) {
-            std::fprintf(stderr, "the simulator stopped answering\n");
-            std::abort();
+        const int ready = ::poll(&p, 1, 1000);
+        if (ready <= 0) {
+            if (std::chrono::steady_clock::now() - quiet_since > std::chrono::seconds(10)) {
+                std::fprintf(stderr, "the simulator stopped answering\n");
+                std::abort();
+            }
+            continue;
         }
+        quiet_since = std::chrono::steady_clock::now();
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN)) closed = true;
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) closed = true;
         }
         if (!closed && sent < stream.size() && (p.revents & POLLOUT)) {
             const ssize_t n = ::send(fd, stream.data() + sent, stream.size() - sent,
