@@ -157,3 +157,40 @@ TEST_F(KeyboardPageTest, ReopeningAChannelLeavesOneThread)
     m_page->OpenSyncChannel(path, 6);
     EXPECT_FALSE(m_page->IsSyncThreadRunning(6));
 }
+
+TEST_F(KeyboardPageTest, CustomKeyColourGoesToTheProfileAndTheDevice)
+{
+    m_page->Commands().ReadDeviceInfo();
+    CKeyboardProfiledata& profile = m_page->Profile();
+    profile.SetDefaultPath(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
+    profile.SetUserPath(Utf8ToDuiString((m_dir / "keyboard-user.Json").string()));
+    profile.LoadProfile(profile.GetUserPath());
+    ClearLogs();
+
+    struct Case {
+        int effect;
+        int group;
+        bool sent;
+    };
+    for (const Case& c : {Case{6, 0, false}, Case{20, 3, false}, Case{20, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << "effect " << c.effect << " group " << c.group);
+        PackedLightSetting s{};
+        s.info.SelectItem = static_cast<BYTE>(c.effect);
+        s.info.CustomGroup = static_cast<BYTE>(c.group);
+        s.info.Red = 0x11;
+        s.info.Green = 0x22;
+        s.info.Blue = 0x33;
+        m_page->Light().SetLightSetting(s);
+        ClearLogs();
+        m_page->SetCustomKeyColor(5);
+        EXPECT_EQ(!Commands().empty(), c.sent);
+    }
+    // LED 5 sits on slot 5: bytes 15 to 17 of group 0's table.
+    EXPECT_EQ(Commands(), std::vector<int>(7, 0x0B));
+    EXPECT_EQ(*m_memory->read("light", 15, 3), (Bytes{0x11, 0x22, 0x33}));
+    CKeyboardProfiledata saved;
+    saved.LoadProfile(profile.GetUserPath());
+    const auto colours = saved.GetCustomLightMode(0, keyboard::kLedCount);
+    EXPECT_EQ(colours[5].green, 0x22);
+    m_page->SetCustomKeyColor(keyboard::kLedCount);  // past the LEDs: nothing
+}

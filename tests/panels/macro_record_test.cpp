@@ -316,3 +316,29 @@ TEST_F(MacroRecordTest, RowsAreDrawnWithTheirStyles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recorded row comes into view when the panel's scroll timer fires, 50 ms later.
+TEST_F(MacroRecordTest, TheScrollTimerBringsTheNewRowIntoView) {
+    std::string events = R"({"Events":[)";
+    for (int i = 0; i < 40; ++i) events += std::string(i ? "," : "") + R"({"Action":"up","Button":4,"Type":10,"Delay":"1"})";
+    m_dir.Write("user/g0.mac", events + "]}");
+    m_macro->LoadSelectedMacro();
+    m_host->Render();
+    ASSERT_EQ(Actions()->GetScrollPos().cy, 0);
+    m_macro->StartRecord(3);
+    Press(kB);
+    m_host->AdvanceTime(40);
+    m_host->Render();
+    const int before = Actions()->GetScrollPos().cy;
+    m_host->AdvanceTime(20);
+    m_host->Render();
+    EXPECT_GT(Actions()->GetScrollPos().cy, before);
+    const RECT list = Actions()->GetPos();
+    const RECT row = Actions()->GetItemAt(40)->GetPos();
+    EXPECT_LE(row.bottom, list.bottom);
+    EXPECT_GE(row.top, list.top);
+}
+
+}  // namespace

@@ -84,8 +84,98 @@ int CJunovaKeyboardDevice::ReadSettingsFromDevice(int* profile)
     if (read.restartEffect) {
         m_effects.ResetEffectState();
         m_effects.StartEffect(light.SelectItem);
+        if (light.SelectItem == keyboard::kEffectCustom)
+            ReadCustomKeyColors();
     }
     return kCmdSuccess;
+}
+
+// ---------------------------------------------------------------- custom colours
+
+namespace {
+
+std::vector<LedColor> LedList(light::CLightEngine& engine)
+{
+    std::vector<LedColor> leds(static_cast<std::size_t>(engine.LedCount()));
+    for (int i = 0; i < engine.LedCount(); ++i)
+        leds[static_cast<std::size_t>(i)] = engine.GetLed(i);
+    return leds;
+}
+
+void SetLedList(light::CLightEngine& engine, const std::vector<LedColor>& leds)
+{
+    for (int i = 0; i < engine.LedCount() && i < static_cast<int>(leds.size()); ++i) {
+        const LedColor& c = leds[static_cast<std::size_t>(i)];
+        engine.SetLed(i, {c.red, c.green, c.blue}, c.level);
+    }
+}
+
+}  // namespace
+
+bool CJunovaKeyboardDevice::IsCustomGroup(int group)
+{
+    const Json::Value profile = m_profile.GetCurrentProfile();
+    const Json::Value& groups = profile["CustomLightMode"]["LightColorInfo"];
+    return group >= 0 && groups.isArray() && group < static_cast<int>(groups.size());
+}
+
+void CJunovaKeyboardDevice::ReadCustomKeyColors()
+{
+    const int group = m_light.GetLightSetting().info.CustomGroup;
+    std::vector<LedColor> leds = LedList(m_light);
+    // A failed read takes nothing: the profile keeps the group as it was.
+    if (m_commands.ReadCustomColors(group, leds) != kCmdSuccess)
+        return;
+    leds.resize(keyboard::kLedCount);
+    m_profile.SetCustomLightColor(leds, group);
+    SetLedList(m_light, m_profile.GetCustomLightMode(group, GetLedCount()));
+    SendCustomKeyColors();
+}
+
+int CJunovaKeyboardDevice::SendCustomKeyColors()
+{
+    const LightInfoRecord info = m_light.GetLightSetting().info;
+    if (info.SelectItem != keyboard::kEffectCustom || !IsCustomGroup(info.CustomGroup))
+        return 0;
+    // A failure holds the light frames back for a while; nobody sleeps here.
+    m_commands.SendCustomColors(info.CustomGroup, LedList(m_light));
+    return 0;
+}
+
+void CJunovaKeyboardDevice::SetCustomKeyColor(int led)
+{
+    const LightInfoRecord info = m_light.GetLightSetting().info;
+    if (info.SelectItem != keyboard::kEffectCustom || led < 0 || led >= m_light.LedCount())
+        return;
+    m_light.SetLed(led, {info.Red, info.Green, info.Blue}, m_light.GetLed(led).level);
+    if (!IsCustomGroup(info.CustomGroup))
+        return;
+    m_profile.SetCustomLightColor(LedList(m_light), info.CustomGroup);
+    m_profile.Save();
+    SendCustomKeyColors();
+}
+
+void CJunovaKeyboardDevice::FillCustomLightColors(std::uint8_t flag)
+{
+    const LightInfoRecord info = m_light.GetLightSetting().info;
+    for (int i = 0; i < m_light.LedCount(); ++i) {
+        const LedColor c = m_light.GetLed(i);
+        const light::Rgb colour = flag ? light::Rgb{info.Red, info.Green, info.Blue} : light::Rgb{};
+        m_light.SetLed(i, colour, c.level);
+    }
+    SendCustomKeyColors();
+    if (IsCustomGroup(info.CustomGroup)) {
+        m_profile.SetCustomLightColor(LedList(m_light), info.CustomGroup);
+        m_profile.Save();
+    }
+}
+
+void CJunovaKeyboardDevice::LoadCustomLightColors()
+{
+    const int group = m_profile.GetCustomLightModeGroupIndex();
+    if (IsCustomGroup(group))
+        SetLedList(m_light, m_profile.GetCustomLightMode(group, GetLedCount()));
+    SendCustomKeyColors();
 }
 
 void CJunovaKeyboardDevice::OnSyncRequest()

@@ -44,6 +44,15 @@ public:
     CBasicProfiledata* GetProfileData() override { return &m_profile; }
     CKeyboardProfiledata& Profile() { return m_profile; }
 
+    // Per-key custom colours (effect 20). A group must be one of the profile's custom groups,
+    // else nothing is written to the device.
+    void ReadCustomKeyColors();
+    int SendCustomKeyColors();
+    void SetCustomKeyColor(int led);
+    void FillCustomLightColors(std::uint8_t flag);
+    void LoadCustomLightColors();
+    bool IsCustomGroup(int group);
+
     // Light
     void SetAudioSpectrum(const std::int32_t* levels, int count) override;
     void SetAudioValues(const std::int32_t* values, int count) override;
