@@ -270,3 +270,43 @@ TEST(LightDrawn, TheColourButtonShowsTheLightColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every mode of the four rule tables, one after another (so each row starts from the last
+// one's state): seven-colour, colour, palette, direction, brightness, speed and (keyboard) the
+// colour box; '?' a column the kind leaves alone.
+TEST_F(LightTest, EveryRowOfTheRuleTables) {
+    const struct {
+        int kind;
+        std::vector<const char*> rows;
+    } tables[] = {
+        {1, {"DDDDDDE", "EEEEEEE", "EEEEEEE", "EEEEEEE", "DDDDEED", "EEEDEEE", "EEEDEDE", "EEEDEEE",
+             "EEEDEEE", "EEEDEEE", "EEEDEEE", "DDDDEED", "DDDEEEE", "EEEDEEE", "EEEDEEE", "EEEDEEE",
+             "EEEDEDE", "DDDDEED", "DDDEEDD", "DDDDDDE", "DEEDEDE", "EEEEEEE", "EEEDEEE", "EEEDEEE",
+             "EEEEEEE", "EEEDEEE", "DDDDEED", "DDDDEEE", "DDDDDDE", "EEEEEDE", "DDDDEDD", "DDDDDDE"}},
+        {2, {"DDDDEE?", "DDDDEE?", "DDDDEE?", "DEEDED?", "DEEDEE?", "DEEEEE?", "DEEDEE?", "DDDDEE?",
+             "DDDDEE?", "DDDDDD?", "DDDDDD?", "EEEEED?", "DDDDDD?"}},
+        {3, {"EEEEEE?", "DDDDEE?", "EEEDEE?", "DEEDED?", "EEEDEE?", "DDDDDD?", "DDDDDD?", "DDDDDD?",
+             "DDDDDD?", "DDDDDD?"}},
+        {4, {"EEEEEE?", "DDDDEE?", "EEEDEE?", "DEEDED?", "EEEDEE?", "DDDDDD?", "DDDDDD?", "DDDDDD?",
+             "DDDDDD?", "DDDDDD?"}},
+        {5, {"EEE?EE?", "DEE?ED?", "EEE?EE?", "EEE?EE?", "DDD?EE?", "DDD?DD?", "DDD?DD?"}},
+    };
+    const wchar_t* names[] = {L"deng_7color_check", L"deng_color_layout", L"colorpallet_layout", L"deng_fx_layout",
+                              L"deng_light_layout", L"deng_speed_layout", L"light_color_layout"};
+    for (const auto& t : tables) {
+        Kind(t.kind);
+        for (int mode = 0; mode < static_cast<int>(t.rows.size()); ++mode) {
+            m_panel->SetMode(mode);
+            for (int col = 0; col < 7; ++col) {
+                const char want = t.rows[mode][col];
+                if (want == '?') continue;
+                EXPECT_EQ(C(names[col])->IsEnabled() ? 'E' : 'D', want)
+                    << "kind " << t.kind << " mode " << mode << " column " << col;
+            }
+        }
+    }
+}
+
+}  // namespace
