@@ -3,7 +3,7 @@
 // itself, and the idle load of four bound pages with static light and no input.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -176,12 +176,13 @@ public:
     std::atomic<long> frames{0};
 };
 
+// CPU time of every thread of the process, to the nanosecond (rusage counts in scheduler
+// ticks, too coarse for an idle figure).
 double CpuSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
 }
 
 // Four pages bound on their cables, static light, no input: the light threads wake on the tick,
@@ -221,7 +222,7 @@ void BM_IdleFourPages(benchmark::State& state)
         pages.push_back(std::move(page));
         threads.push_back(std::move(thread));
     }
-    constexpr int kSeconds = 3;
+    constexpr int kSeconds = 5;
     long uiWakeups = 0;
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();

@@ -80,14 +80,22 @@ CMacroControlUI::~CMacroControlUI() = default;
 
 CControlUI* CMacroControlUI::CreateControl() { return new CMacroControlUI(); }
 
+// The two lists are found once: a name search walks every action row, which made each
+// recorded key cost time in proportion to the macro's length.
 CListExUI* CMacroControlUI::NameList() {
-    CControlUI* c = FindSubControl(L"macro_name_list");
-    return c ? static_cast<CListExUI*>(c->GetInterface(DUI_CTR_LISTEX)) : nullptr;
+    if (!m_nameList) {
+        CControlUI* c = FindSubControl(L"macro_name_list");
+        m_nameList = c ? static_cast<CListExUI*>(c->GetInterface(DUI_CTR_LISTEX)) : nullptr;
+    }
+    return m_nameList;
 }
 
 CListUI* CMacroControlUI::ActionList() {
-    CControlUI* c = FindSubControl(L"macro_action_list");
-    return c ? static_cast<CListUI*>(c->GetInterface(DUI_CTR_LIST)) : nullptr;
+    if (!m_actionList) {
+        CControlUI* c = FindSubControl(L"macro_action_list");
+        m_actionList = c ? static_cast<CListUI*>(c->GetInterface(DUI_CTR_LIST)) : nullptr;
+    }
+    return m_actionList;
 }
 
 bool CMacroControlUI::IsPlainName(const CDuiString& name) const {

@@ -133,6 +133,8 @@ private:
     unsigned TakeDelay();
     bool OnStopButton(POINT pt);
 
+    CListExUI* m_nameList = nullptr;
+    CListUI* m_actionList = nullptr;
     JsonFileHelper m_json;
     CDuiString m_folder;
     std::vector<CDuiString> m_names;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "device_fixture.h"
@@ -81,6 +82,19 @@ TEST_F(PageTest, BindsKeyAndLightButtonsByNameAndUserData)
     EXPECT_EQ(keys[2], nullptr);  // a plain button is not a key button
     EXPECT_EQ(lights[2], nullptr);
     for (int i : {3, 4, 6, 7, 8, 9, 10, 11}) EXPECT_EQ(keys[i], nullptr) << i;
+}
+
+TEST_F(PageTest, RegisteredUnderItsClassName)
+{
+    std::unique_ptr<CControlUI> made(CControlFactory::GetInstance()->CreateControl(L"CJunovaUSBDevice"));
+    auto* page = dynamic_cast<CJunovaUSBDevice*>(made.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_STREQ(page->GetClass(), L"JunovaUSBDevice");
+    EXPECT_EQ(page->GetListIndex(), -1);
+    EXPECT_EQ(page->GetFunctionPage(), 1);
+    EXPECT_EQ(page->IsLightsEnabled(), 1);
+    EXPECT_EQ(page->IsWindowHovered(), 1);
+    EXPECT_EQ(page->IsWirelessLinkUp(), 1);
 }
 
 TEST_F(PageTest, KeyPastTheCountOrAnEmptyLayoutBindsNothing)

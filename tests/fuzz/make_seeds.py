@@ -191,3 +191,16 @@ put('bus_datagram', 'reply_unknown_seq', datagram(BUS_REPLY, seq=99, data=b'x', 
 put('bus_datagram', 'query_reply', datagram(QUERY_REPLY, seq=5, data=b'10001\tMain\tTitle\n'))
 put('bus_datagram', 'size_mismatch', datagram(POST, size=4))
 put('bus_datagram', 'short', datagram(POST)[:40])
+
+
+# ---- mouse replies -----------------------------------------------------------------------------
+# u8 (1: through the receiver), then info, keys, settings, screen, version, status regions.
+put('mouse_replies', 'model_defaults_cable', b'\x00' + parts(b'', b'', b'', b'', b'', b''))
+put('mouse_replies', 'model_defaults_receiver', b'\x01' + parts(b'', b'', b'', b'', b'', b''))
+put('mouse_replies', 'too_many_positions', b'\x00' + parts(bytes([2, 1, 5, 0, 0, 171, 32, 8]), b'', b'', b'', b'', b''))
+put('mouse_replies', 'key_table_all_buttons_first',
+    b'\x00' + parts(bytes([2, 1, 5, 0, 0, 3, 1, 8]), bytes([0x10, 0x10, 0, 0x10, 0x01, 0, 0x10, 0x04, 0]), b'', b'', b'', b''))
+put('mouse_replies', 'slot_past_the_region', b'\x01' + parts(b'', b'', b'\xff', b'', b'', b''))
+put('mouse_replies', 'settings_odd_bytes',
+    b'\x01' + parts(b'', b'', bytes([0, 0x40, 9, 9, 9, 9]) + bytes(80) + bytes([0x2C, 0x02]), bytes([0xFF] * 13),
+                    b'\xff\xff', bytes([200, 7, 7, 7, 7, 7])))

@@ -194,3 +194,28 @@ TEST_F(KeyboardPageTest, CustomKeyColourGoesToTheProfileAndTheDevice)
     EXPECT_EQ(colours[5].green, 0x22);
     m_page->SetCustomKeyColor(keyboard::kLedCount);  // past the LEDs: nothing
 }
+
+TEST_F(KeyboardPageTest, LedFramesStreamOffTheUiThreadOnlyInTheHostEffects)
+{
+    m_page->Commands().ReadDeviceInfo();
+    ClearLogs();
+    for (int effect : {6, 20})
+    {
+        Effect(effect);
+        m_page->SendLedFrame();
+    }
+    ::usleep(100'000);
+    EXPECT_TRUE(Commands().empty());
+
+    Effect(29);
+    for (int shade = 1; shade <= 20; ++shade) {
+        m_page->Light().SetLed(0, {static_cast<std::uint8_t>(shade), 0, 0}, 255);
+        m_page->SendLedFrame();
+    }
+    // Frames that queue up behind a running stream are replaced: the device ends on the newest.
+    EXPECT_TRUE(WaitUntil([&] { return (*m_memory->read("frame", 0, 1))[0] == 19 && Commands().size() % 7 == 0; }));
+    const std::vector<int> sent = Commands();
+    EXPECT_LE(sent.size(), 20u * 7);
+    for (int command : sent)
+        EXPECT_EQ(command, 0x12);
+}

@@ -307,3 +307,22 @@ TEST_F(MacroFilesTest, BrokenListsAreKeptAsideOrRebuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MacroFilesTest, NewGuidsAvoidTakenFilesAndShortListsAreRebuilt) {
+    WriteList({"a", "b"});
+    m_dir.Write("user/2026_03_04_05_06_07_001.mac", "someone else's");
+    Start();
+    // The list loses entry 1 behind the editor's back; the rows still have it.
+    m_dir.Write("user/macro.config", R"({"MacroInfo":[{"MacroName":"a","Guid":"g0"}]})");
+    EXPECT_EQ(m_macro->AddMacro(), CDuiString(L"macro_1"));
+    const Json::Value config = Parse(m_dir.Read("user/macro.config"));
+    ASSERT_EQ(config["MacroInfo"].size(), 3u);
+    EXPECT_EQ(config["MacroInfo"][1]["MacroName"].asString(), "b");
+    EXPECT_EQ(config["MacroInfo"][1]["Guid"].asString(), "g1");
+    EXPECT_EQ(config["MacroInfo"][2]["Guid"].asString(), "2026_03_04_05_06_07_001_1");
+    EXPECT_EQ(m_dir.Read("user/2026_03_04_05_06_07_001.mac"), "someone else's");
+}
+
+}  // namespace

@@ -27,7 +27,16 @@ protected:
             unsetenv(name);
         }
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
+    void TearDown() override
+    {
+        // A stand-in installer may still be leaving the bus and removing its endpoint files
+        // while we sweep: a file gone under us is no failure, so sweep again.
+        std::error_code ec;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            std::filesystem::remove_all(root, ec);
+            if (!ec) break;
+        }
+    }
 
     static std::string Read(const std::string& path)
     {

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "devices/KeyTexts.h"
 #include "devices/keyboard/KeyboardMacroData.h"
+#include "panels/KeyCodeTables.h"
+#include "platform/dui/UIEdit.h"
+#include "platform/dui/UIOption.h"
+#include "platform/dui/UIProgress.h"
+#include "platform/dui/UIResourceManager.h"
 #include "panels/DeviceKeyButton.h"
 #include "panels/DeviceOption.h"
 #include "panels/MpDevicePower.h"
@@ -25,6 +31,7 @@ CJunovaKeyboardDevice::CJunovaKeyboardDevice()
 {
     SetDeviceKind(1, 0);
     m_effects.SeedRandom(static_cast<std::uint32_t>(GetTickCount()));
+    m_hFrameReady = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
 CJunovaKeyboardDevice::~CJunovaKeyboardDevice()
@@ -32,6 +39,9 @@ CJunovaKeyboardDevice::~CJunovaKeyboardDevice()
     m_cableSync.Stop();
     m_receiverSync.Stop();
     m_lightThread.Stop();
+    m_frameThread.Stop();
+    if (m_hFrameReady)
+        CloseHandle(m_hFrameReady);
     if (m_pManager)
         m_pManager->KillTimer(this);
 }
@@ -88,6 +98,223 @@ int CJunovaKeyboardDevice::ReadSettingsFromDevice(int* profile)
             ReadCustomKeyColors();
     }
     return kCmdSuccess;
+}
+
+// ---------------------------------------------------------------- key buttons
+
+namespace {
+
+std::wstring ResolveText(const std::wstring& id)
+{
+    LPCTSTR text = CResourceManager::GetInstance()->GetText(id.c_str());
+    return text && *text ? std::wstring(text) : id;
+}
+
+}  // namespace
+
+void CJunovaKeyboardDevice::UpdateKeyTexts()
+{
+    const std::vector<KeyInfo> keys = m_profile.GetKeyAssignments();
+    for (int n = 0; n < static_cast<int>(keys.size()); ++n) {
+        const keytext::KeyText text = keytext::Describe(keys[static_cast<std::size_t>(n)].current, GetMacroNames());
+        if (text.kind == keytext::KeyText::Kind::Keep)
+            continue;
+        SetKeyToolTip(n, keytext::Compose(text, ResolveText).c_str());
+    }
+}
+
+void CJunovaKeyboardDevice::SetKeyToolTip(int key, const CDuiString& text)
+{
+    const auto& buttons = GetKeyButtons();
+    if (key < 0 || key >= static_cast<int>(buttons.size()) || !buttons[static_cast<std::size_t>(key)])
+        return;
+    CDeviceKeyButtonUI* button = buttons[static_cast<std::size_t>(key)];
+    // The title names the key's built-in function; a key doing just that shows no set image.
+    std::wstring title;
+    if (key < keyboard::kLedCount) {
+        const keyboard::KeyFunction& f = keyboard::kLedDefaultKeys[static_cast<std::size_t>(key)];
+        for (const KeyTableRow& row : KeyCodeTables::KeyboardKeys)
+            if (row.key.kind == f.kind && row.key.p1 == f.p1 && row.key.p2 == f.p2) {
+                title = ResolveText(row.name);
+                break;
+            }
+    }
+    button->SetSetImageHidden(lstrcmpiW(title.c_str(), text.GetData()) == 0 ? 1 : 0);
+    button->SetToolTip((title + ResolveText(L"Key_Set") + text.GetData()).c_str());
+}
+
+namespace {
+
+// The walk both selections share: a marked button whose key is back on its default loses its
+// mark; the selected button gets the mark unless it is on its default.
+template <typename SetHidden>
+void MarkSelection(const std::vector<CDeviceKeyButtonUI*>& buttons, const std::vector<KeyInfo>& keys, int selected,
+                   bool compareP3, SetHidden setHidden)
+{
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        CDeviceKeyButtonUI* button = buttons[i];
+        if (!button)
+            continue;
+        const bool isSelected = static_cast<int>(i) == selected;
+        if (!button->GetThirdMark()) {
+            if (isSelected) {
+                setHidden(button, 0);
+                button->SetEditMark(1);
+            }
+            continue;
+        }
+        const bool onDefault = i < keys.size() && keys[i].current == keys[i].defaults;
+        if (onDefault) {
+            setHidden(button, 1);
+            button->SetEditMark(0);
+        }
+        if (isSelected) {
+            const bool same = onDefault && (!compareP3 || keys[i].current.p3 == keys[i].defaults.p3);
+            setHidden(button, same ? 1 : 0);
+            button->SetEditMark(same ? 0 : 1);
+        }
+    }
+}
+
+}  // namespace
+
+void CJunovaKeyboardDevice::SelectKey(int key)
+{
+    if (key < 0)
+        return;
+    CJunovaUSBDevice::SelectKey(key);
+    const std::vector<KeyInfo> keys = m_profile.GetKeyAssignments();
+    if (key >= static_cast<int>(keys.size()))
+        return;
+    MarkSelection(GetKeyButtons(), keys, key, true,
+                  [](CDeviceKeyButtonUI* b, int hidden) { b->SetUnsetImageHidden(hidden); });
+}
+
+void CJunovaKeyboardDevice::SelectKey2(int key)
+{
+    if (key < 0)
+        return;
+    CJunovaUSBDevice::SelectKey2(key);
+    const std::vector<KeyInfo> keys = m_profile.GetOtherKeyAssignments();
+    if (key >= static_cast<int>(keys.size()))
+        return;
+    MarkSelection(GetKeyButtons(), keys, key, false,
+                  [](CDeviceKeyButtonUI* b, int hidden) { b->SetSetImageHidden(hidden); });
+}
+
+void CJunovaKeyboardDevice::ResetKeyButtons()
+{
+    for (CDeviceKeyButtonUI* button : GetKeyButtons())
+        if (button) {
+            button->SetSetImageHidden(1);
+            button->SetUnsetImageHidden(1);
+            button->SetEditMark(0);
+        }
+}
+
+void CJunovaKeyboardDevice::MarkChangedKeys()
+{
+    const std::vector<KeyInfo> keys = m_profile.GetKeyAssignments();
+    const auto& buttons = GetKeyButtons();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (!buttons[i])
+            continue;
+        const bool unchanged = i >= keys.size() || keys[i].current == keys[i].defaults;
+        buttons[i]->SetSetImageHidden(unchanged ? 1 : 0);
+        buttons[i]->SetUnsetImageHidden(1);
+        buttons[i]->SetEditMark(0);
+    }
+}
+
+// ---------------------------------------------------------------- system settings controls
+
+CControlUI* CJunovaKeyboardDevice::Control(const wchar_t* name)
+{
+    CControlUI*& control = m_controls[name];
+    if (!control)
+        control = FindPageControl(name);
+    return control;
+}
+
+void CJunovaKeyboardDevice::SelectOption(const wchar_t* name, bool selected)
+{
+    if (auto* option = dynamic_cast<COptionUI*>(Control(name)))
+        option->Selected(selected, false);
+}
+
+bool CJunovaKeyboardDevice::OptionSelected(const wchar_t* name)
+{
+    auto* option = dynamic_cast<COptionUI*>(Control(name));
+    return option && option->IsSelected();
+}
+
+void CJunovaKeyboardDevice::RefreshControls()
+{
+    const KeyboardSystemStages stages = m_profile.GetSystemStages();
+    SetWinLock(stages.WinFlag);
+    SetWFlag(stages.WFlag);
+    SetSixKeyFlag(stages.Key6Flag);
+    SetRepeatRate(stages.Repeat);
+    SetRepeatDelayOption(stages.RepeatDelay);
+    ClearRepeatInput();
+    SetRepeatInputTip();
+    SetPollingRateOption(stages.PollingRate);
+}
+
+void CJunovaKeyboardDevice::SetPollingRateOption(int index)
+{
+    if (index < 0 || index > 4)
+        index = 0;
+    for (int i = 0; i <= 4; ++i)
+        SelectOption((L"polling_rate_option_" + std::to_wstring(i)).c_str(), i == index);
+}
+
+void CJunovaKeyboardDevice::SetRepeatDelayOption(int index)
+{
+    if (index < 0 || index > 3)
+        index = 0;
+    for (int i = 0; i <= 3; ++i)
+        SelectOption((L"repeat_delay_check_" + std::to_wstring(i)).c_str(), i == index);
+    UpdateRepeatDelayLabel(index);
+}
+
+void CJunovaKeyboardDevice::UpdateRepeatDelayLabel(int index)
+{
+    if (index < 0 || index > 3)
+        index = 0;
+    if (CControlUI* label = Control(L"repeat_delay_time_label1"))
+        label->SetText((ResolveText(L"Repeat_Delay_Time") + std::to_wstring((index + 1) * 250) + L"ms").c_str());
+}
+
+void CJunovaKeyboardDevice::SetRepeatInputTip()
+{
+    if (auto* edit = dynamic_cast<CEditUI*>(Control(L"repeat_input_richedit")))
+        edit->SetTipValue(ResolveText(L"Repeat_input_text").c_str());
+}
+
+void CJunovaKeyboardDevice::ClearRepeatInput()
+{
+    if (CControlUI* edit = Control(L"repeat_input_richedit"))
+        edit->SetText(L"");
+}
+
+void CJunovaKeyboardDevice::SetWinLock(int flag) { SelectOption(L"winlockflag_option", (flag & 0xFF) != 0); }
+int CJunovaKeyboardDevice::GetWinLock() { return OptionSelected(L"winlockflag_option"); }
+void CJunovaKeyboardDevice::SetWFlag(int flag) { SelectOption(L"wflag_option", (flag & 0xFF) != 0); }
+int CJunovaKeyboardDevice::GetWFlag() { return OptionSelected(L"wflag_option"); }
+void CJunovaKeyboardDevice::SetSixKeyFlag(int flag) { SelectOption(L"6flag_option", (flag & 0xFF) != 0); }
+int CJunovaKeyboardDevice::GetSixKeyFlag() { return OptionSelected(L"6flag_option"); }
+
+void CJunovaKeyboardDevice::SetRepeatRate(int value)
+{
+    if (auto* slider = dynamic_cast<CProgressUI*>(Control(L"repeat_rate_slider")))
+        slider->SetValue(value);
+}
+
+int CJunovaKeyboardDevice::GetRepeatRate()
+{
+    auto* slider = dynamic_cast<CProgressUI*>(Control(L"repeat_rate_slider"));
+    return slider ? slider->GetValue() : 0;
 }
 
 // ---------------------------------------------------------------- custom colours
@@ -226,8 +453,35 @@ void CJunovaKeyboardDevice::SendLedFrame()
             button->SetLightState(0, 0, 1);
     }
     const int effect = m_light.GetLightSetting().info.SelectItem;
-    if (effect == keyboard::kEffectAudio || effect == keyboard::kEffectExternal)
-        m_commands.StreamLedFrame(m_commands.BuildLedFrame(leds));
+    if (effect != keyboard::kEffectAudio && effect != keyboard::kEffectExternal)
+        return;
+    {
+        std::lock_guard lock(m_frameLock);
+        m_pendingFrame = m_commands.BuildLedFrame(leds);
+        m_framePending = true;
+    }
+    if (!m_frameThread.IsRunning())
+        m_frameThread.Start(this, &CJunovaKeyboardDevice::FrameThread);
+    SetEvent(m_hFrameReady);
+}
+
+unsigned __stdcall CJunovaKeyboardDevice::FrameThread(void* param)
+{
+    auto* p = static_cast<DeviceThreadParam*>(param);
+    auto* page = static_cast<CJunovaKeyboardDevice*>(p->pDevice);
+    const HANDLE events[2] = {p->hStopEvent, page->m_hFrameReady};
+    while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+        keyboard::DeviceBuffer frame;
+        {
+            std::lock_guard lock(page->m_frameLock);
+            if (!page->m_framePending)
+                continue;
+            frame = page->m_pendingFrame;
+            page->m_framePending = false;
+        }
+        page->m_commands.StreamLedFrame(frame);
+    }
+    return 0;
 }
 
 int CJunovaKeyboardDevice::WriteSettings(int blockIndex, int byte0, int, int, int)

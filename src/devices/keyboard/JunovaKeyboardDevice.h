@@ -9,6 +9,8 @@
 #pragma once
 
 #include <deque>
+#include <map>
+#include <string>
 #include <mutex>
 
 #include "device_io/KeyboardProfiledata.h"
@@ -44,6 +46,32 @@ public:
     CBasicProfiledata* GetProfileData() override { return &m_profile; }
     CKeyboardProfiledata& Profile() { return m_profile; }
 
+    // Key buttons: texts and tooltips from the key list, and the marks of changed keys.
+    void UpdateKeyTexts();
+    void SetKeyToolTip(int key, const CDuiString& text);
+    void ResetKeyButtons();
+    // The selection marks of a key (the first on the page's key list, the second on the
+    // scratch profile's); a negative key is ignored.
+    void SelectKey(int key) override;
+    void SelectKey2(int key) override;
+    void MarkChangedKeys();
+
+    // System settings controls; a missing control is skipped (getters answer 0).
+    void RefreshControls() override;
+    void SetPollingRateOption(int index);
+    void SetRepeatDelayOption(int index);
+    void UpdateRepeatDelayLabel(int index);
+    void SetRepeatInputTip();
+    void ClearRepeatInput();
+    void SetWinLock(int flag);
+    int GetWinLock();
+    void SetWFlag(int flag);
+    int GetWFlag();
+    void SetSixKeyFlag(int flag);
+    int GetSixKeyFlag();
+    void SetRepeatRate(int value);
+    int GetRepeatRate();
+
     // Per-key custom colours (effect 20). A group must be one of the profile's custom groups,
     // else nothing is written to the device.
     void ReadCustomKeyColors();
@@ -78,6 +106,7 @@ public:
 
 private:
     static unsigned __stdcall LightThread(void* param);
+    static unsigned __stdcall FrameThread(void* param);
     static unsigned __stdcall CableSyncThread(void* param);
     static unsigned __stdcall ReceiverSyncThread(void* param);
     void RunSyncThread(const DeviceThreadParam* param, int type);
@@ -85,12 +114,24 @@ private:
     void QueueSyncAction(const keyboard::SyncAction& action);
     void ApplySyncActions();
 
+    // A control of the page by name, looked up once it exists and kept.
+    CControlUI* Control(const wchar_t* name);
+    void SelectOption(const wchar_t* name, bool selected);
+    bool OptionSelected(const wchar_t* name);
+
+    std::map<std::wstring, CControlUI*> m_controls;
     CKeyboardProfiledata m_profile;
     keyboard::CKeyboardCommands m_commands{m_transport};
     keyboard::CKeyboardEffects m_effects;
     keyboard::CKeyboardLightLoop m_loop{m_light, m_effects};
     keyboard::CTemplateResetRequest m_templateReset;
     CDeviceThread m_lightThread{1000};
+    // The 0x12 stream leaves from here: the UI thread hands over its newest frame and goes on.
+    CDeviceThread m_frameThread{1000};
+    HANDLE m_hFrameReady = nullptr;
+    std::mutex m_frameLock;
+    keyboard::DeviceBuffer m_pendingFrame{};
+    bool m_framePending = false;
     CDeviceThread m_cableSync{500};
     CDeviceThread m_receiverSync{500};
     std::mutex m_syncLock;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -110,10 +111,11 @@ private:
     DeviceBuffer m_keySlots{};
     std::array<std::uint8_t, kLedCount> m_ledKeyPositions;
     std::array<std::uint8_t, kLedCount> m_ledSlots;
-    int m_mappedKeyCount = 0;
+    // Read by the frame sender's thread as well.
+    std::atomic<int> m_mappedKeyCount{0};
     SettingsBlock m_settings{};
-    bool m_lightFailed = false;
-    DWORD m_lightFailedAt = 0;
+    std::atomic<bool> m_lightFailed{false};
+    std::atomic<DWORD> m_lightFailedAt{0};
 };
 
 }  // namespace keyboard

@@ -471,6 +471,8 @@ void CUIHostX11::Show(bool visible) {
         XMapRaised(dpy, m_window);
         m_mapped = true;
         Invalidate(RECT{0, 0, m_size.cx, m_size.cy});
+        // What was invalidated while hidden woke nobody (painting waits for the map): wake now.
+        WakeLoop();
     } else {
         HideToolTip();
         m_hover.Leave();

@@ -1,0 +1,317 @@
+#include "shell/MainWnd.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "devices/keyboard/JunovaKeyboardDevice.h"
+#include "panels/PanelControls.h"
+#include "shell/Language.h"
+#include "shell/ShellMessages.h"
+
+namespace shell {
+namespace {
+
+std::atomic<HWND> g_mainWindow{nullptr};
+std::atomic<int> g_screenWidth{0};
+std::atomic<int> g_screenHeight{0};
+
+constexpr const wchar_t* kCaptionButtonNames[CMainWnd::kCaptionButtons] = {
+    L"closebtn", L"maxbtn", L"restorebtn", L"minbtn", L"skinbtn",
+    L"gamemodebtn", L"cloudbtn", L"smarteyesbtn", L"setbtn"};
+
+void Trace(const std::wstring& text) { OutputDebugStringW(text.c_str()); }
+
+// The device scan's first pass has nothing to bind yet: it lets the window show, then waits to
+// be stopped.
+unsigned __stdcall DeviceScanThread(void* arg)
+{
+    auto* param = static_cast<MainThreadParam*>(arg);
+    const HWND window = MainWindowHandle();
+    if (window) PostMessageW(window, Messages().app.load(), 0, 0);
+    WaitForSingleObject(param->stopEvent, INFINITE);
+    return 0;
+}
+
+std::wstring WithSeparator(std::wstring folder)
+{
+    if (!folder.empty() && folder.back() != L'/' && folder.back() != L'\\') folder += L'/';
+    return folder;
+}
+
+}  // namespace
+
+std::wstring GetDefaultDataFolder()
+{
+    return WithSeparator(Win32ProgramFolder()) + L"DefaultData/";
+}
+
+std::wstring GetUserDataFolder()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_LOCAL_APPDATA, TRUE)) return std::wstring();
+    std::wstring folder = WithSeparator(buffer) + L"Dodaruvuri";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder + L'/';
+}
+
+HWND MainWindowHandle() { return g_mainWindow.load(); }
+int ScreenWidth() { return g_screenWidth.load(); }
+int ScreenHeight() { return g_screenHeight.load(); }
+
+CMainWnd::CMainWnd() = default;
+
+CMainWnd::~CMainWnd()
+{
+    m_tray.DeleteTrayIcon();
+    if (g_mainWindow.load() == m_hWnd) g_mainWindow = nullptr;
+}
+
+CControlUI* CMainWnd::CreateControl(LPCTSTR pstrClass)
+{
+    if (!pstrClass) return nullptr;
+    // Pages of the device kinds; the base page class comes from the control factory only.
+    if (lstrcmpiW(pstrClass, L"JunovaKeyboardDevice") == 0) return new CJunovaKeyboardDevice();
+    return CreatePanelControl(pstrClass, &m_pm);
+}
+
+LPCTSTR CMainWnd::QueryControlText(LPCTSTR, LPCTSTR)
+{
+    return nullptr;  // the loaded language's texts apply
+}
+
+void CMainWnd::InitWindow()
+{
+    Trace(L"InitWindow");
+    CResourceManager::GetInstance()->SetTextQueryInterface(this);
+    CResourceManager::GetInstance()->LoadLanguage(L"lan_cn.xml");
+    for (int i = 0; i < kCaptionButtons; ++i) m_captionButtons[i] = m_pm.FindControl(kCaptionButtonNames[i]);
+    g_mainWindow = m_hWnd;
+    SetIcon(107);
+    m_tray.CreateTrayIcon(m_hWnd, 107, kAppName, 0);
+}
+
+void CMainWnd::Notify(TNotifyUI& msg)
+{
+    if (msg.sType.CompareNoCase(L"timer") != 0) {
+        Trace(std::wstring(msg.sType.GetData()) + L" " + (msg.pSender ? msg.pSender->GetName().GetData() : L""));
+    }
+    const CDuiString& type = msg.sType;
+    if (type == L"windowinit") {
+        OnWindowInit();
+    } else if (type == L"windowsize") {
+        OnWindowSize(msg);
+    } else if (type == L"colorchanged") {
+        OnColorChanged(msg);
+    } else if (type == L"click") {
+        OnClickNotify(msg);
+    } else if (type == L"selectchanged") {
+        OnSelectChanged(msg);
+    } else if (type == L"valuechanged") {
+        OnValueChanged(msg);
+    } else if (type == L"movevaluechanged") {
+        OnMoveValueChanged(msg);
+    } else if (type == L"itemselect") {
+        OnItemSelect(msg);
+    } else if (type == L"textchanged") {
+        OnTextChanged(msg);
+    } else if (type == L"click_wpremove" || type == L"click_wpedit") {
+        return;  // the profile list handles these itself; nothing further may see them
+    } else if (type == L"killfocus") {
+        OnKillFocus(msg);
+    } else if (type == L"click_select_end") {
+        OnClickSelectEnd(msg);
+    } else if (type == L"return") {
+        OnReturn(msg);
+    }
+    WindowImplBase::Notify(msg);
+}
+
+void CMainWnd::OnWindowInit()
+{
+    // From other processes: the single-instance and installer messages, the light switch, the
+    // device query, the game events and data blocks. The hook messages carry pointers into
+    // the hook's process and are never taken from outside.
+    MessageIds& ids = Messages();
+    for (UINT id : {ids.app.load(), ids.installerStatus.load(), ids.installerQuit.load(), ids.lightBroadcast.load(),
+                    ids.deviceQuery.load(), ids.lightControl.load()}) {
+        if (id) ChangeWindowMessageFilter(id, MSGFLT_ADD);
+    }
+    for (int slot = HookGameStart; slot <= HookGameDeath; ++slot) {
+        if (UINT id = HookMessages().Id(slot)) ChangeWindowMessageFilter(id, MSGFLT_ADD);
+    }
+    ChangeWindowMessageFilter(WM_COPYDATA, MSGFLT_ADD);
+    if (ids.lightBroadcast.load()) {
+        DWORD recipients = BSM_APPLICATIONS;
+        BroadcastSystemMessageW(BSF_POSTMESSAGE, &recipients, ids.lightBroadcast.load(), 1, 1);
+    }
+    ApplyLanguage(LoadLanguageIndex());
+    g_screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    g_screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    // Hidden until the device scan's first pass.
+    ShowWindow(false, true);
+    for (int slot = 0; slot < kThreadSlots; ++slot) {
+        m_stopEvents[slot] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_params[slot] = new MainThreadParam{this, m_stopEvents[slot]};
+    }
+    StartThread(kScanSlot, DeviceScanThread);
+    SetTimer(m_hWnd, kMonitorDpiTimer, 100, nullptr);
+}
+
+bool CMainWnd::StartThread(int slot, unsigned(__stdcall* proc)(void*))
+{
+    const std::uintptr_t handle = _beginthreadex(nullptr, 0, proc, m_params[slot], 0, nullptr);
+    m_threads[slot] = reinterpret_cast<HANDLE>(handle);
+    return m_threads[slot] != nullptr;
+}
+
+void CMainWnd::StopThreads()
+{
+    if (m_hWnd) ::ShowWindow(m_hWnd, SW_HIDE);
+    for (HANDLE event : m_stopEvents) {
+        if (event) SetEvent(event);
+    }
+    for (int slot = 0; slot < kThreadSlots; ++slot) {
+        if (!m_threads[slot]) continue;
+        // Threads are never killed: one that overruns its second is reported and still joined.
+        DWORD result = WaitForSingleObject(m_threads[slot], 1000);
+        if (result == WAIT_TIMEOUT) {
+            Trace(L"所有对象处于非激发状态，超时\n");
+            result = WaitForSingleObject(m_threads[slot], INFINITE);
+        }
+        if (result == WAIT_OBJECT_0) {
+            Trace(L"所有对象处于激发状态\n");
+        } else {
+            Trace(L"错误" + std::to_wstring(slot) + L"\n");
+        }
+    }
+    for (int slot = 0; slot < kThreadSlots; ++slot) {
+        if (m_stopEvents[slot]) CloseHandle(m_stopEvents[slot]);
+        if (m_threads[slot]) CloseHandle(m_threads[slot]);
+        delete m_params[slot];
+        m_stopEvents[slot] = nullptr;
+        m_threads[slot] = nullptr;
+        m_params[slot] = nullptr;
+    }
+}
+
+void CMainWnd::ShowAndRaise()
+{
+    Trace(L"show");
+    ShowWindow(true, true);
+    SetForegroundWindow(m_hWnd);
+}
+
+void CMainWnd::Quit()
+{
+    StopThreads();
+    m_tray.DeleteTrayIcon();
+    PostQuitMessage(0);
+}
+
+LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
+{
+    const MessageIds& ids = Messages();
+    if (uMsg != 0 && uMsg == ids.app.load()) {
+        ShowAndRaise();
+        bHandled = true;
+        return 0;
+    }
+    if (uMsg != 0 && uMsg == ids.installerQuit.load()) {
+        if (wParam == 4) Quit();
+        bHandled = true;
+        return 0;
+    }
+    return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+}
+
+LRESULT CMainWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
+{
+    if (wParam == kMonitorDpiTimer) {
+        KillTimer(m_hWnd, kMonitorDpiTimer);
+        Trace(L"monitor dpi " + std::to_wstring(m_dpi));
+        bHandled = true;
+        return 0;
+    }
+    return WindowImplBase::OnTimer(uMsg, wParam, lParam, bHandled);
+}
+
+LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
+{
+    StopThreads();
+    m_tray.DeleteTrayIcon();
+    PostQuitMessage(0);
+    return WindowImplBase::OnDestroy(uMsg, wParam, lParam, bHandled);
+}
+
+int CMainWnd::LoadLanguageIndex() const
+{
+    DWORD id = 0;
+    if (!ReadSavedLanguageId(id)) return 0;
+    return FindLanguageIndex(ReadLanguageList(GetDefaultDataFolder() + L"Language.config"), id);
+}
+
+void CMainWnd::ApplyLanguage(int index)
+{
+    if (index == m_languageIndex) return;
+    if (LanguageSwitchRebuildsFonts(m_languageIndex, index)) SetUiFont(LanguageFace(index));
+    m_languageIndex = index;
+    const std::vector<LanguageEntry> entries = ReadLanguageList(GetDefaultDataFolder() + L"Language.config");
+    LanguageEntry entry;
+    const bool listed = index >= 0 && static_cast<std::size_t>(index) < entries.size();
+    if (listed) entry = entries[static_cast<std::size_t>(index)];
+    CResourceManager* resources = CResourceManager::GetInstance();
+    resources->SetLanguage(entry.name.c_str());
+    if (!entry.file.empty()) resources->LoadLanguage(entry.file.c_str());
+    resources->ReloadText();
+    // An index the list does not hold has no id of its own; saving 0 would forget the choice.
+    if (listed) SaveLanguageId(entry.id);
+    m_pm.Invalidate();
+    for (HWND window : {m_hSetWnd, m_hAboutWnd, m_hAudioWnd}) {
+        if (window && IsWindow(window)) SendMessageW(window, kLanguageChangedMessage, 0, 0);
+    }
+    if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
+    m_pm.NeedUpdate();
+}
+
+void CMainWnd::SetUiFont(const wchar_t* face)
+{
+    struct FontRow {
+        int id;
+        int size;
+        bool bold;
+        bool underline;
+    };
+    static constexpr FontRow kFonts[] = {{1, 14, false, true}, {2, 18, false, false}, {3, 30, false, false},
+                                         {4, 16, false, false}, {5, 20, false, false}, {6, 22, false, false},
+                                         {7, 14, false, false}, {8, 12, false, false}, {9, 11, false, false},
+                                         {10, 10, false, false}, {11, 28, false, false}, {50, 14, true, false}};
+    m_pm.RemoveAllFonts(true);
+    m_pm.RemoveAllFonts(false);
+    m_pm.AddFont(0, face, 15, false, false, false, true);
+    m_pm.SetDefaultFont(face, 14, false, false, false, true);
+    for (const FontRow& row : kFonts) m_pm.AddFont(row.id, face, row.size, row.bold, row.underline, false, true);
+}
+
+// Handlers the device pages and panels fill; until then they only trace what arrived.
+void CMainWnd::OnWindowSize(TNotifyUI&) {}
+void CMainWnd::OnColorChanged(TNotifyUI&) {}
+void CMainWnd::OnClickNotify(TNotifyUI& msg)
+{
+    if (!msg.pSender) return;
+    const CDuiString name = msg.pSender->GetName();
+    if (name == L"closebtn") {
+        Close(IDOK);
+    } else if (name == L"minbtn") {
+        SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    }
+}
+void CMainWnd::OnSelectChanged(TNotifyUI&) {}
+void CMainWnd::OnValueChanged(TNotifyUI&) {}
+void CMainWnd::OnMoveValueChanged(TNotifyUI&) {}
+void CMainWnd::OnItemSelect(TNotifyUI&) {}
+void CMainWnd::OnTextChanged(TNotifyUI&) {}
+void CMainWnd::OnKillFocus(TNotifyUI&) {}
+void CMainWnd::OnClickSelectEnd(TNotifyUI&) {}
+void CMainWnd::OnReturn(TNotifyUI&) {}
+
+}  // namespace shell

@@ -1,0 +1,109 @@
+// The configurator's one top-level window: owner of the device pages, the worker threads, the
+// tray icon and the language, and the place every notification of the main skin arrives.
+#pragma once
+
+#include <string>
+
+#include "platform/dui/UITrayIcon.h"
+#include "platform/dui/WindowImplBase.h"
+#include "platform/win32/win32.h"
+
+namespace shell {
+
+// The folder of the shipped templates ("DefaultData" beside the program), ending in a separator.
+std::wstring GetDefaultDataFolder();
+// The user's folder of the program ("Dodaruvuri" in the local application data), made when
+// missing, ending in a separator.
+std::wstring GetUserDataFolder();
+
+// The main window's handle, for other windows that need an owner; null before it exists.
+HWND MainWindowHandle();
+// Screen size taken at "windowinit": the last arguments of every settings write.
+int ScreenWidth();
+int ScreenHeight();
+
+inline constexpr int kThreadSlots = 20;
+inline constexpr int kScanSlot = 0;
+inline constexpr int kLightSyncSlot = 8;
+inline constexpr UINT kLanguageChangedMessage = 3089;
+inline constexpr UINT_PTR kMonitorDpiTimer = 1011;
+
+class CMainWnd;
+
+struct MainThreadParam {
+    CMainWnd* owner = nullptr;
+    HANDLE stopEvent = nullptr;
+};
+
+class CMainWnd : public WindowImplBase {
+public:
+    CMainWnd();
+    ~CMainWnd() override;
+
+    LPCTSTR GetWindowClassName() const override { return L"MainWnd"; }
+    UINT GetClassStyle() const override { return 8; }  // double clicks
+    CDuiString GetSkinFile() override { return L"XML_MAIN"; }
+
+    CControlUI* CreateControl(LPCTSTR pstrClass) override;
+    LPCTSTR QueryControlText(LPCTSTR lpstrId, LPCTSTR lpstrType) override;
+    void InitWindow() override;
+    void Notify(TNotifyUI& msg) override;
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+    LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+    LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+
+    // Language (see Language.h): the saved language's index, and switching to one.
+    int LoadLanguageIndex() const;
+    void ApplyLanguage(int index);
+    void SetUiFont(const wchar_t* face);
+    int GetLanguageIndex() const { return m_languageIndex; }
+
+    // Signals every worker's stop event and joins it; the window is hidden first. Safe to call
+    // twice.
+    void StopThreads();
+    bool HasThread(int slot) const { return m_threads[slot] != nullptr; }
+
+    // Handles of the open secondary windows (settings and update, about, colour picker, audio
+    // light); null while closed.
+    HWND m_hSetWnd = nullptr;
+    HWND m_hAboutWnd = nullptr;
+    HWND m_hColorWnd = nullptr;
+    HWND m_hAudioWnd = nullptr;
+
+    // Caption buttons by name, null when the skin has none of that name.
+    static constexpr int kCaptionButtons = 9;
+    CControlUI* m_captionButtons[kCaptionButtons] = {};
+
+protected:
+    // Notification handlers of the main skin.
+    void OnWindowInit();
+    void OnWindowSize(TNotifyUI& msg);
+    void OnColorChanged(TNotifyUI& msg);
+    void OnClickNotify(TNotifyUI& msg);
+    void OnSelectChanged(TNotifyUI& msg);
+    void OnValueChanged(TNotifyUI& msg);
+    void OnMoveValueChanged(TNotifyUI& msg);
+    void OnItemSelect(TNotifyUI& msg);
+    void OnTextChanged(TNotifyUI& msg);
+    void OnKillFocus(TNotifyUI& msg);
+    void OnClickSelectEnd(TNotifyUI& msg);
+    void OnReturn(TNotifyUI& msg);
+
+    // Shows and raises the window (single-instance message, first scan pass).
+    void ShowAndRaise();
+    // Ends the program from the installer or the tray: workers joined, tray icon gone, loop ended.
+    void Quit();
+
+private:
+    bool StartThread(int slot, unsigned(__stdcall* proc)(void*));
+
+    int m_languageIndex = -1;
+    HANDLE m_stopEvents[kThreadSlots] = {};
+    HANDLE m_threads[kThreadSlots] = {};
+    MainThreadParam* m_params[kThreadSlots] = {};
+    int m_lightsControlled = 1;
+    int m_dpi = 96;
+    CTrayIcon m_tray;
+};
+
+}  // namespace shell

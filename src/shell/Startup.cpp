@@ -1,0 +1,124 @@
+#include "shell/Startup.h"
+
+#include <string>
+
+#include "devices/JunovaUSBDevice.h"
+#include "panels/PanelControls.h"
+#include "platform/dui/UIControlFactory.h"
+#include "platform/dui/UIRender.h"
+#include "platform/win32/bus.h"
+#include "platform/win32/win32.h"
+#include "shell/MainWnd.h"
+#include "shell/ShellMessages.h"
+#include "update/UpdateInfoListItemUI.h"
+// Last: the X headers define names such as None.
+#include "platform/dui/UIHostX11.h"
+
+namespace shell {
+namespace {
+
+CControlUI* CreateUpdateRow() { return new CUpdateInfoListItemUI(); }
+
+std::wstring ProgramFolder()
+{
+    return Win32ProgramFolder() + L'/';
+}
+
+}  // namespace
+
+void SetupResources()
+{
+    CPaintManagerUI::SetResourceType(1);
+    CPaintManagerUI::SetResourcePath((ProgramFolder() + L"skin/").c_str());
+    CResourceManager::GetInstance()->LoadResource(L"res.xml", nullptr);
+    RegisterPanelControls();
+    CControlFactory* factory = CControlFactory::GetInstance();
+    factory->RegistControl(kUpdateInfoListItemClass, CreateUpdateRow);
+    factory->RegistControl(L"CJunovaUSBDevice", CJunovaUSBDevice::CreateControl);
+}
+
+CorvaneApp::CorvaneApp() = default;
+
+CorvaneApp::~CorvaneApp()
+{
+    if (m_window || m_mutex) Teardown();
+}
+
+bool CorvaneApp::Start()
+{
+    // Without the bus the program still runs, alone: messages stay within the process.
+    bus::install_win32_bus();
+    m_steps.push_back("bus");
+    if (UIInstallX11Host()) m_steps.push_back("display");
+    HookMessages().Register();
+    m_steps.push_back("hook messages");
+
+    for (const wchar_t* file : kFontFiles) {
+        if (CRenderEngine::AddFontFile((ProgramFolder() + file).c_str())) ++m_loadedFonts;
+    }
+    m_steps.push_back("fonts");
+
+    const bool registered = RegisterAppMessage();
+    wchar_t line[64];
+    swprintf(line, 64, L"软件标示：%u", Messages().app.load());
+    OutputDebugStringW(line);
+    if (!registered) return false;
+    m_steps.push_back("app message");
+
+    m_mutex = CreateMutexW(nullptr, TRUE, kAppName);
+    if (m_mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+        DWORD recipients = BSM_APPLICATIONS;
+        BroadcastSystemMessageW(BSF_POSTMESSAGE, &recipients, Messages().app.load(), 0, 1);
+        m_steps.push_back("second instance");
+        return false;
+    }
+    m_steps.push_back("single instance");
+
+    SetupResources();
+    m_steps.push_back("resources");
+    RegisterProgramMessages();
+    m_steps.push_back("messages");
+
+    m_window = std::make_unique<CMainWnd>();
+    // Popup, visible, clip siblings and children, caption, system menu, minimise box.
+    if (!m_window->Create(nullptr, kAppName, 0x96CA0000u, 0, 0, 0, 800, 572)) {
+        OutputDebugStringW((L"main window not created: " + std::wstring(m_window->GetLastBuildError().GetData()))
+                               .c_str());
+        m_window.reset();
+        return false;
+    }
+    // The first layout sends "windowinit" now, whichever host shows the window and whenever
+    // it first paints: the workers start before the loop runs.
+    m_window->m_pm.UpdateLayout();
+    m_window->CenterWindow();
+    m_steps.push_back("window");
+    return true;
+}
+
+void CorvaneApp::Run() { CPaintManagerUI::MessageLoop(); }
+
+int CorvaneApp::Teardown()
+{
+    if (m_window) {
+        if (IsWindow(m_window->GetHWND())) {
+            m_window->StopThreads();
+            DestroyWindow(m_window->GetHWND());
+        }
+        m_window.reset();
+    }
+    CResourceManager::GetInstance()->Release();
+    if (m_mutex) {
+        CloseHandle(m_mutex);
+        m_mutex = nullptr;
+    }
+    return 0;
+}
+
+int RunCorvane()
+{
+    CorvaneApp app;
+    if (app.Start()) app.Run();
+    return app.Teardown();
+}
+
+}  // namespace shell

@@ -1,0 +1,79 @@
+// corvane under a private X server and bus, with no device: the window shows once the first
+// scan pass is done and is painted, a second start ends at once with 0, and the installer's
+// quit message from another process ends the program with 0.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "e2e_dui/xvfb.h"
+
+namespace {
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+class ShellE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.Ok()) << "Xvfb did not start (scripts/deps.sh installs it)";
+        ASSERT_NE(RunCommand("command -v xdotool"), "") << "xdotool missing (scripts/deps.sh installs it)";
+        char pattern[] = "/tmp/shell-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        env = {"DISPLAY=" + x.Display(), "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+               "XDG_CONFIG_HOME=" + home + "/config", "TMPDIR=" + home, "CORVANE_BUS_DIR=" + home + "/bus",
+               "CORVANE_DEVSIM=" + home + "/no-simulator.sock"};
+    }
+    void TearDown() override { RunCommand("rm -rf " + home); }
+    std::string Env() const
+    {
+        std::string line = "env";
+        for (const std::string& e : env) line += " '" + e + "'";
+        return line;
+    }
+
+    XvfbServer x;
+    std::string home;
+    std::vector<std::string> env;
+};
+
+TEST_F(ShellE2E, ShownPaintedSingleAndEndedByTheInstaller)
+{
+    ChildProcess app({CORVANE_PROGRAM}, env);
+    ASSERT_TRUE(app.Started());
+    const std::string id = Trim(RunCommand("DISPLAY=" + x.Display() +
+                                           " timeout 20 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
+    ASSERT_FALSE(id.empty()) << "the main window did not show";
+    ASSERT_EQ(id.find('\n'), std::string::npos) << "one main window expected: " << id;
+
+    // Painted, not just mapped: the caption bar has the skin's colour.
+    const std::string shot = std::string(SHELL_E2E_OUT_DIR) + "main_no_device.png";
+    unlink(shot.c_str());
+    std::string pixel;
+    for (int i = 0; i < 20 && pixel != "srgb(35,38,43)"; ++i) {
+        usleep(100000);
+        RunCommand("import -display " + x.Display() + " -window " + id + " " + shot);
+        pixel = Trim(RunCommand("convert " + shot + " -format '%[pixel:p{400,6}]' info: 2>/dev/null"));
+    }
+    EXPECT_EQ(pixel, "srgb(35,38,43)");
+
+    const std::string windows = "DISPLAY=" + x.Display() + " xdotool search --name '^Dodaruvuri$' 2>/dev/null | wc -l";
+    const std::string before = RunCommand(windows);
+    ChildProcess second({CORVANE_PROGRAM}, env);
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.Wait(10000), 0);
+    EXPECT_EQ(RunCommand(windows), before) << "the second start made a window";
+
+    RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() +
+               " timeout 10 " BUS_APP " SenderClass sender");
+    EXPECT_EQ(app.Wait(10000), 0) << "the installer's quit did not end the program";
+}
+
+}  // namespace
