@@ -77,12 +77,36 @@ public:
     std::optional<std::vector<Bytes>> macros() const;
 };
 
-// The headset also takes 17-byte LED output reports (report id 0xFF).
-class HeadsetFirmware : public CommandEngine {
+// The mouse pad: four profiles of a 21-byte settings block at profile x 64, byte 0 of the
+// region the current profile. Byte 0 of each block is its profile, byte 1 the effect code, 2 the
+// brightness, 3 the speed (0 fastest), 5 the colour-cycle flag, 6-8 the colour; bytes 4 and
+// 9-20 are the pad's own data (non-zero, different per profile).
+inline constexpr std::uint8_t kPadProfiles = 4;
+inline constexpr std::uint8_t kPadBlockBytes = 21;
+class MousePadFirmware : public PeripheralFirmware {
 public:
-    using CommandEngine::CommandEngine;
+    using PeripheralFirmware::PeripheralFirmware;
+    // The pad's effect button: effect code and speed byte of the current profile's block, then
+    // a resynchronise request (0x401).
+    bool changeEffect(std::uint8_t code, std::uint8_t speed);
+};
+
+// The headset: a settings region the host reads as 34 bytes at profile x 33 and writes as 21
+// bytes at slot x 64, byte 0 the current profile; a battery status (command 0x1A, byte 4 the
+// level); and 17-byte LED output reports (report id 0xFF): group 0x22 or 0x44, channel 0xAA-0xAC
+// (red, green, blue of LEDs 0-6, bytes 4-10) or 0xAD-0xAF (LEDs 7-12, bytes 4-9).
+inline constexpr std::uint8_t kHeadsetLeds = 13;
+class HeadsetFirmware : public PeripheralFirmware {
+public:
+    using PeripheralFirmware::PeripheralFirmware;
     // The LED output reports received, in order.
     std::vector<Bytes> ledReports() const;
+    void clearLedReports();
+    // The levels the reports of `group` set so far: red, green, blue of LED 0, then LED 1 ...
+    // (39 bytes, zero before any report).
+    Bytes ledLevels(std::uint8_t group) const;
+    // Status bytes 0 and 4.
+    bool setBattery(std::uint8_t percent);
 
 protected:
     bool otherOutput(DeviceContext& context, std::uint8_t interfaceNumber, const Bytes& report) override;
@@ -90,6 +114,7 @@ protected:
 private:
     mutable std::mutex m_ledMutex;
     std::vector<Bytes> m_ledReports;
+    Bytes m_levels[2] = {Bytes(3 * kHeadsetLeds, 0), Bytes(3 * kHeadsetLeds, 0)};
 };
 
 // Memory of one mouse or keyboard; share it between the cable and the receiver model to play

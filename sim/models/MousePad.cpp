@@ -4,6 +4,17 @@
 
 namespace sim::models {
 
+bool MousePadFirmware::changeEffect(std::uint8_t code, std::uint8_t speed)
+{
+    auto current = memory()->read("settings", 0, 1);
+    if (!current || (*current)[0] >= kPadProfiles)
+        return false;
+    const std::uint32_t block = (*current)[0] * 64u;
+    if (!memory()->write("settings", block + 1, code) || !memory()->write("settings", block + 3, speed))
+        return false;
+    return requestResync();
+}
+
 DeviceSpec mousePad()
 {
     auto memory = std::make_shared<DeviceMemory>();
@@ -11,14 +22,20 @@ DeviceSpec mousePad()
     info[0] = 0x03;  // device class: mouse pad
     info[4] = 15;    // LEDs
     memory->define("info", info);
-    Bytes settings(4 * 64, 0);
-    for (unsigned p = 0; p < 4; ++p) {
+    Bytes settings(kPadProfiles * 64, 0);
+    for (unsigned p = 0; p < kPadProfiles; ++p) {
+        // Byte 0 of block 0 is also the current profile (0 at power-on).
+        settings[p * 64 + 0] = static_cast<std::uint8_t>(p);
         settings[p * 64 + 1] = 0x00;  // effect code
         settings[p * 64 + 2] = 4;     // brightness
         settings[p * 64 + 3] = 2;     // speed, inverted
         settings[p * 64 + 6] = 0x00;
         settings[p * 64 + 7] = 0x80;
         settings[p * 64 + 8] = 0xFF;
+        // The pad's own bytes, never zero, so a host that zeroes them shows.
+        settings[p * 64 + 4] = static_cast<std::uint8_t>(0x40 + p);
+        for (unsigned i = 9; i < kPadBlockBytes; ++i)
+            settings[p * 64 + i] = static_cast<std::uint8_t>(0x10 * p + i);
     }
     memory->define("settings", settings);
     memory->define("status", Bytes(8, 0));
@@ -40,7 +57,7 @@ DeviceSpec mousePad()
     spec.manufacturer = "Junova";
     spec.product = "RGB Mouse Pad";
     spec.interfaces = {{0, desc::bootKeyboard(0)}, {1, second}};
-    spec.firmware = std::make_shared<PeripheralFirmware>(config, std::move(memory));
+    spec.firmware = std::make_shared<MousePadFirmware>(config, std::move(memory));
     return spec;
 }
 
