@@ -287,7 +287,7 @@ TEST_F(ListPageTest, ListsComeFromTheModelsRow)
                  R"({"LightInfo":[[{"LightName":"x"}],[{"LightName":"mine"}]]})");
     page.LoadMacroAndLightListsFrom(L"macro.config", &page.data);
     EXPECT_EQ(page.GetMacroNames(), (std::vector<CDuiString>{L"one", L"two"}));
-    ASSERT_EQ(page.GetLightModeNames().size(), 10u);
+    ASSERT_EQ(page.GetLightModeNames().size(), 12u);
     EXPECT_EQ(page.GetLightModeNames()[0], CDuiString(L"light_mode_wave"));
     EXPECT_EQ(page.GetEffectCodes()[1], 1u);
     EXPECT_EQ(page.GetLightModeShown()[0], 1);
