@@ -501,3 +501,18 @@ TEST_F(KeyboardCommandsTest, LedFrameScalesByLevelAndHoldsAfterAFailure)
     EXPECT_EQ(Commands(), Times(0x12, 7));
     EXPECT_EQ(*m_memory->read("frame", 0, 3), (Bytes{127, 64, 0}));
 }
+
+TEST_F(KeyboardCommandsTest, ProfileTwoIsReadAt66AndWritesStillGoToBlockZero)
+{
+    ASSERT_TRUE(m_memory->write("settings", 0, 2));
+    OpenAndRead();
+    LoadProfile();
+    LightInfoRecord light{};
+    ASSERT_EQ(m_commands.ReadSettingsFromDevice(light, m_profile).profile, 2);
+    EXPECT_EQ(Hex(Sent()[1]), "04 69 00 05 22 42 00 00");
+    ClearLogs();
+    m_commands.WriteSettings(0, 0, light, KeyboardSystemStages{});
+    ASSERT_EQ(Sent().size(), 3u);
+    const Bytes write = Sent()[1];
+    EXPECT_EQ(Hex(Bytes(write.begin() + 3, write.begin() + 9), 6), "06 22 00 00 00 00") << "offset 0, byte 0 = 0";
+}

@@ -215,3 +215,25 @@ TEST(KeyboardEffectIntervals, ThresholdsByEffectAndSpeed)
     for (int effect : {0, 19, 31})
         EXPECT_EQ(keyboard::EffectIntervalRow(effect), -1);
 }
+
+TEST_F(KeyboardEffectsTest, LoudSoundSeedsTheRippleAtTheCentreKey)
+{
+    AudioLightSetting audio{};
+    audio.AudioMode = 2;
+    m_effects.SetAudioSetting(audio);
+    Set([](LightInfoRecord& i) { i.SelectItem = 29; });
+    std::int32_t loud[25];
+    std::fill(std::begin(loud), std::end(loud), 100000);  // clamped to 2000: a step of 25
+    m_effects.SetAudioSpectrum(loud, 25);
+    m_effects.SetAudioSpectrum(loud, 25);
+    EXPECT_EQ(m_effects.Plane(0, 10), 0) << "50 so far";
+    m_effects.SetAudioSpectrum(loud, 40);  // only 25 levels are taken
+    for (int plane = 0; plane < 4; ++plane)
+        EXPECT_EQ(m_effects.Plane(plane, 10), 0x04) << "LED 51: column 10, row 2";
+    // Silence adds nothing.
+    m_effects.ResetEffectState();
+    const std::int32_t quiet[25] = {};
+    for (int i = 0; i < 10; ++i)
+        m_effects.SetAudioSpectrum(quiet, 25);
+    EXPECT_EQ(m_effects.Plane(0, 10), 0);
+}

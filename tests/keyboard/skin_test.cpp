@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "device_io/JsonFileHelper.h"
 
@@ -155,4 +156,45 @@ TEST_F(KeyboardSkinTest, SelectionMarks)
     m_page->SelectKey(500);
     EXPECT_EQ(s->GetThirdMark(), 1) << "past the list: only stored";
     std::filesystem::remove(user);
+}
+
+TEST_F(KeyboardSkinTest, KeysOnARemovedMacroRevertAndAreSaved)
+{
+    const auto home = std::filesystem::temp_directory_path() / ("keyboard-home-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string kept = old ? old : "";
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    m_page->SetModelName(L"keyboard");
+    const std::filesystem::path folder = home / "Dodaruvuri" / "keyboard";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "macro.config")
+        << R"({"MacroInfo": [{"MacroName": "a", "Guid": "g0"}, {"MacroName": "b", "Guid": "g1"}, {"MacroName": "c", "Guid": "g2"}, {"MacroName": "d", "Guid": "g3"}]})";
+
+    CKeyboardProfiledata& profile = m_page->Profile();
+    const auto user = folder / "keyboard-user.Json";
+    profile.SetDefaultPath(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
+    profile.SetUserPath(Utf8ToDuiString(user.string()));
+    profile.LoadProfile(profile.GetUserPath());
+    std::vector<KeyInfo> keys = profile.GetKeyAssignments();
+    keys[64].current = KeyAssignment::FromPacked(64, 0x700300);  // macro 3
+    keys[65].current = KeyAssignment::FromPacked(65, 0x700200);  // macro 2
+    profile.SetKeyAssignment(keys);
+    m_page->OnMacroListChanged();
+    EXPECT_EQ(profile.GetKeyAssignments()[64].current.kind, 0x70) << "four macros: 3 is still there";
+
+    std::ofstream(folder / "macro.config")
+        << R"({"MacroInfo": [{"MacroName": "a", "Guid": "g0"}, {"MacroName": "b", "Guid": "g1"}, {"MacroName": "c", "Guid": "g2"}]})";
+    m_page->OnMacroListChanged();
+    CKeyboardProfiledata saved;
+    saved.LoadProfile(Utf8ToDuiString(user.string()));
+    const std::vector<KeyInfo> after = saved.GetKeyAssignments();
+    EXPECT_EQ(after[64].current.Packed(), after[64].defaults.Packed());
+    EXPECT_EQ(after[65].current.Packed(), 0x700200);
+
+    if (old)
+        ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(home);
 }

@@ -226,6 +226,31 @@ void CJunovaKeyboardDevice::MarkChangedKeys()
     }
 }
 
+// ---------------------------------------------------------------- macro list
+
+void CJunovaKeyboardDevice::LoadMacroAndLightLists()
+{
+    LoadMacroAndLightListsFrom(L"macro.config", &m_profile);
+}
+
+void CJunovaKeyboardDevice::OnMacroListChanged()
+{
+    LoadMacroAndLightLists();
+    const std::size_t macros = GetMacroNames().size();
+    std::vector<KeyInfo> keys = m_profile.GetKeyAssignments();
+    bool changed = false;
+    for (KeyInfo& key : keys)
+        if ((key.current.kind == 0x70 || key.current.kind == 0x71) && key.current.p1 >= macros) {
+            key.current = key.defaults;
+            changed = true;
+        }
+    if (changed) {
+        m_profile.SetKeyAssignment(keys);
+        m_profile.Save();
+    }
+    UpdateKeyTexts();
+}
+
 // ---------------------------------------------------------------- system settings controls
 
 CControlUI* CJunovaKeyboardDevice::Control(const wchar_t* name)

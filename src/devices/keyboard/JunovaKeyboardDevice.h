@@ -56,6 +56,11 @@ public:
     void SelectKey2(int key) override;
     void MarkChangedKeys();
 
+    // Macro names from the user folder's "macro.config"; after a change of the list, keys on a
+    // macro past its end go back to their default function and the key list is saved.
+    void LoadMacroAndLightLists() override;
+    void OnMacroListChanged() override;
+
     // System settings controls; a missing control is skipped (getters answer 0).
     void RefreshControls() override;
     void SetPollingRateOption(int index);
