@@ -20,7 +20,7 @@ case "$sanitize" in
   "") build=${BUILD_DIR:-$top/build} ;;
   address,undefined|undefined,address)
     build=${BUILD_DIR:-$top/build-asan}
-    cmake_args+=(-DCORVANE_SANITIZE=address,undefined)
+    cmake_args+=(-DCORVANE_SANITIZE=address,undefined -DCORVANE_BUILD_BENCH=OFF)
     # Leaks inside the system's font and drawing libraries are their own caches.
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}
@@ -28,7 +28,7 @@ case "$sanitize" in
     ;;
   thread)
     build=${BUILD_DIR:-$top/build-tsan}
-    cmake_args+=(-DCORVANE_SANITIZE=thread)
+    cmake_args+=(-DCORVANE_SANITIZE=thread -DCORVANE_BUILD_BENCH=OFF)
     export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp}
     ;;
   *) echo "test.sh: --sanitize takes address,undefined or thread" >&2; exit 2 ;;

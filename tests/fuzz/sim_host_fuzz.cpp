@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -83,6 +84,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "cannot serve the simulator: %s\n", error.c_str());
         std::abort();
     }
+    // Its connection threads are joined before the process ends.
+    std::atexit([] { g_world->server.stop(); });
     return 0;
 }
 
