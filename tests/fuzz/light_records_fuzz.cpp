@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devices/light/LightEngine.h"
+#include "devices/mousepad/PadLight.h"
 
 namespace {
 
@@ -72,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             engine.DecayKeyLight(static_cast<std::uint8_t>(n), setting.info.SelectItem);
         engine.LightFlaggedKeys();
         engine.RotateLightStrip(setting.info.Fx);
+    }
+    // The pad takes its mode and speed straight from the device's settings block.
+    padlight::CPadLightLoop padLoop;
+    for (int pass = 0; pass < 4; ++pass) {
+        padlight::RenderPadWave(engine);
+        padLoop.Pass(engine, setting.info.SelectItem, setting.info.Speed);
     }
     for (const LightStep& step : steps) {
         for (const int phase : {0, 127, 191, 255}) {
