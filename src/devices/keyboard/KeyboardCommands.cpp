@@ -30,18 +30,20 @@ struct FirstFailure {
 
 CKeyboardCommands::CKeyboardCommands(CHidTransport& transport) : m_transport(transport)
 {
-    m_ledKeyPositions.fill(kNoPosition);
-    m_ledSlots.fill(kNoPosition);
+    for (int j = 0; j < kLedCount; ++j) {
+        m_ledKeyPositions[static_cast<std::size_t>(j)] = kNoPosition;
+        m_ledSlots[static_cast<std::size_t>(j)] = kNoPosition;
+    }
 }
 
 std::uint8_t CKeyboardCommands::LedKeyPosition(int led) const
 {
-    return led >= 0 && led < kLedCount ? m_ledKeyPositions[static_cast<std::size_t>(led)] : kNoPosition;
+    return led >= 0 && led < kLedCount ? m_ledKeyPositions[static_cast<std::size_t>(led)].load() : kNoPosition;
 }
 
 std::uint8_t CKeyboardCommands::LedLightSlot(int led) const
 {
-    return led >= 0 && led < kLedCount ? m_ledSlots[static_cast<std::size_t>(led)] : kNoPosition;
+    return led >= 0 && led < kLedCount ? m_ledSlots[static_cast<std::size_t>(led)].load() : kNoPosition;
 }
 
 int CKeyboardCommands::RefreshInfo()
@@ -75,9 +77,11 @@ void CKeyboardCommands::ReadDeviceInfo()
 
 void CKeyboardCommands::BuildKeyMaps()
 {
-    m_ledKeyPositions.fill(kNoPosition);
-    m_ledSlots.fill(kNoPosition);
     const int keys = std::min<int>(m_info[5], kMaxDeviceKeys);
+    for (int j = 0; j < kLedCount; ++j) {
+        m_ledKeyPositions[static_cast<std::size_t>(j)] = kNoPosition;
+        m_ledSlots[static_cast<std::size_t>(j)] = kNoPosition;
+    }
     for (int j = 0; j < kLedCount; ++j) {
         const KeyFunction& row = kLedDefaultKeys[static_cast<std::size_t>(j)];
         for (int k = 0; k < keys; ++k) {

@@ -109,8 +109,10 @@ private:
     std::array<std::uint8_t, 34> m_info{};
     DeviceBuffer m_keyDefaults{};
     DeviceBuffer m_keySlots{};
-    std::array<std::uint8_t, kLedCount> m_ledKeyPositions;
-    std::array<std::uint8_t, kLedCount> m_ledSlots;
+    // The sync threads look keys up while the UI thread may rebuild the maps: single atomics,
+    // so a lookup sees each entry old or new.
+    std::array<std::atomic<std::uint8_t>, kLedCount> m_ledKeyPositions;
+    std::array<std::atomic<std::uint8_t>, kLedCount> m_ledSlots;
     // Read by the frame sender's thread as well.
     std::atomic<int> m_mappedKeyCount{0};
     SettingsBlock m_settings{};
