@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "cannot serve the simulator: %s\n", error.c_str());
         std::abort();
     }
+    // Its connection threads are joined before the process ends.
+    std::atexit([] { g_world->server.stop(); });
     ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
     g_world->cable = find_path(cable, 1, 4);
     g_world->receiver = find_path(receiver, 0, 5);
