@@ -64,6 +64,25 @@ TEST_F(Startup, StepsInOrderWindowHiddenUntilTheFirstScanPass)
     EXPECT_EQ(app.Window(), nullptr);
 }
 
+TEST_F(Startup, OutsideMessagesAdmittedAreTheProgramsNeverTheHookOnes)
+{
+    WriteThreeLanguages();
+    CorvaneApp app;
+    ASSERT_TRUE(app.Start());
+    const shell::MessageIds& ids = shell::Messages();
+    for (UINT id : {ids.app.load(), ids.installerStatus.load(), ids.installerQuit.load(), ids.lightBroadcast.load(),
+                    ids.lightControl.load(), ids.deviceQuery.load(), shell::HookMessages().Id(HookGameStart),
+                    shell::HookMessages().Id(HookGameDeath), static_cast<UINT>(WM_COPYDATA)}) {
+        EXPECT_TRUE(Win32IsMessageAdmitted(id)) << std::hex << id;
+    }
+    // Hook messages carry pointers into the hook's process.
+    for (int slot = HookKeySingleKey; slot <= HookMouseMove; ++slot) {
+        EXPECT_FALSE(Win32IsMessageAdmitted(shell::HookMessages().Id(slot))) << slot;
+    }
+    EXPECT_FALSE(Win32IsMessageAdmitted(ids.audioHelper.load()));
+    app.Teardown();
+}
+
 TEST_F(Startup, SecondInstanceEndsAtOnceAndShowsTheFirst)
 {
     WriteThreeLanguages();
