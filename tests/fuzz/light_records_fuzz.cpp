@@ -1,6 +1,7 @@
 // Light records as profiles, ".light" files and devices hand them over (light setting, steps,
 // per-LED layers, key levels) through every renderer, the player and the layer pass: no index
 // from them may read outside a table or the LED list.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "devices/light/LightEngine.h"
 #include "devices/mousepad/PadLight.h"
+#include "devices/LightBlock.h"
 
 namespace {
 
@@ -74,6 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine.LightFlaggedKeys();
         engine.RotateLightStrip(setting.info.Fx);
     }
+    // The pad's and headset's settings block as the device sends it, and back.
+    std::array<std::uint8_t, lightblock::kBytes> block{};
+    for (std::size_t i = 0; i < block.size() && i < size; ++i) block[i] = data[i];
+    const std::vector<int> codes = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    const lightblock::PageBlock page = lightblock::FromDevice(block, codes);
+    // Whatever the device holds goes back unchanged, except a speed no page speed gives.
+    if (block[3] <= lightblock::kMaxSpeed && lightblock::ToDevice(page, codes) != block) std::abort();
     // The pad takes its mode and speed straight from the device's settings block.
     padlight::CPadLightLoop padLoop;
     for (int pass = 0; pass < 4; ++pass) {
