@@ -190,3 +190,21 @@ TEST_F(Startup, BuilderCallbackMatchesNamesWithoutCase)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Startup, StopThreadsJoinsTheWorkersAndCanRunTwice)
+{
+    WriteThreeLanguages();
+    CorvaneApp app;
+    ASSERT_TRUE(app.Start());
+    CMainWnd* wnd = app.Window();
+    ASSERT_TRUE(wnd->HasThread(shell::kScanSlot));
+    wnd->StopThreads();
+    EXPECT_FALSE(IsWindowVisible(wnd->GetHWND()));
+    for (int slot = 0; slot < shell::kThreadSlots; ++slot) EXPECT_FALSE(wnd->HasThread(slot)) << slot;
+    wnd->StopThreads();
+    EXPECT_EQ(app.Teardown(), 0);
+}
+
+}  // namespace
