@@ -11,15 +11,13 @@
 #include "device_fixture.h"
 #include "platform/hid/devsim_wire.h"
 #include "sim/Server.h"
+#include "support/served_simulator.h"
 
 namespace devicetest {
 
 namespace {
 
-struct Served {
-    sim::Simulator simulator;
-    sim::Server server{simulator};
-};
+using Served = test_support::ServedSimulator;
 
 Served* g_served = nullptr;
 
@@ -56,19 +54,5 @@ std::vector<sim::Bytes> CommandReports(sim::DeviceId device)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    const std::string socket = (std::filesystem::temp_directory_path() /
-                                ("corvane-devices-" + std::to_string(::getpid()) + ".sock"))
-                                   .string();
-    devicetest::g_served = new devicetest::Served;
-    std::string error;
-    if (!devicetest::g_served->server.start(socket, &error)) {
-        std::fprintf(stderr, "cannot serve the simulator: %s\n", error.c_str());
-        return 1;
-    }
-    ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
-    const int result = RUN_ALL_TESTS();
-    devicetest::g_served->server.stop();
-    delete devicetest::g_served;
-    return result;
+    return test_support::RunAllTestsServed(argc, argv, "devices", devicetest::g_served);
 }

@@ -9,15 +9,13 @@
 #include "KeyboardFixture.h"
 #include "platform/hid/devsim_wire.h"
 #include "sim/Server.h"
+#include "support/served_simulator.h"
 
 namespace keyboard_test {
 
 namespace {
 
-struct Served {
-    sim::Simulator simulator;
-    sim::Server server{simulator};
-};
+using Served = test_support::ServedSimulator;
 
 Served* g_served = nullptr;
 
@@ -32,19 +30,5 @@ sim::Simulator& Simulator()
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    const std::string socket = (std::filesystem::temp_directory_path() /
-                                ("corvane-keyboard-" + std::to_string(::getpid()) + ".sock"))
-                                   .string();
-    keyboard_test::g_served = new keyboard_test::Served;
-    std::string error;
-    if (!keyboard_test::g_served->server.start(socket, &error)) {
-        std::fprintf(stderr, "cannot serve the simulator: %s\n", error.c_str());
-        return 1;
-    }
-    ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
-    const int result = RUN_ALL_TESTS();
-    keyboard_test::g_served->server.stop();
-    delete keyboard_test::g_served;
-    return result;
+    return test_support::RunAllTestsServed(argc, argv, "keyboard", keyboard_test::g_served);
 }

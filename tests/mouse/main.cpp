@@ -9,15 +9,13 @@
 #include "MouseFixture.h"
 #include "platform/hid/devsim_wire.h"
 #include "sim/Server.h"
+#include "support/served_simulator.h"
 
 namespace mouse_test {
 
 namespace {
 
-struct Served {
-    sim::Simulator simulator;
-    sim::Server server{simulator};
-};
+using Served = test_support::ServedSimulator;
 
 Served* g_served = nullptr;
 
@@ -32,19 +30,5 @@ sim::Simulator& Simulator()
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    const std::string socket = (std::filesystem::temp_directory_path() /
-                                ("corvane-mouse-" + std::to_string(::getpid()) + ".sock"))
-                                   .string();
-    mouse_test::g_served = new mouse_test::Served;
-    std::string error;
-    if (!mouse_test::g_served->server.start(socket, &error)) {
-        std::fprintf(stderr, "cannot serve the simulator: %s\n", error.c_str());
-        return 1;
-    }
-    ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
-    const int result = RUN_ALL_TESTS();
-    mouse_test::g_served->server.stop();
-    delete mouse_test::g_served;
-    return result;
+    return test_support::RunAllTestsServed(argc, argv, "mouse", mouse_test::g_served);
 }

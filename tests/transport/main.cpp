@@ -8,15 +8,13 @@
 #include "TransportFixture.h"
 #include "platform/hid/devsim_wire.h"
 #include "sim/Server.h"
+#include "support/served_simulator.h"
 
 namespace transport_test {
 
 namespace {
 
-struct Served {
-    sim::Simulator simulator;
-    sim::Server server{simulator};
-};
+using Served = test_support::ServedSimulator;
 
 Served* g_served = nullptr;
 
@@ -129,19 +127,5 @@ void TransportTest::ClearLogs()
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    const std::string socket = (std::filesystem::temp_directory_path() /
-                                ("corvane-transport-" + std::to_string(::getpid()) + ".sock"))
-                                   .string();
-    transport_test::g_served = new transport_test::Served;
-    std::string error;
-    if (!transport_test::g_served->server.start(socket, &error)) {
-        std::fprintf(stderr, "cannot serve the simulator: %s\n", error.c_str());
-        return 1;
-    }
-    ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
-    const int result = RUN_ALL_TESTS();
-    transport_test::g_served->server.stop();
-    delete transport_test::g_served;
-    return result;
+    return test_support::RunAllTestsServed(argc, argv, "transport", transport_test::g_served);
 }
