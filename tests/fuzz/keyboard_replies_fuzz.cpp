@@ -18,6 +18,7 @@
 #include "devices/keyboard/KeyboardCommands.h"
 #include "devices/keyboard/KeyboardEffects.h"
 #include "devices/keyboard/KeyboardSyncCodes.h"
+#include "fuzz_served_sim.h"
 #include "fuzz_support.h"
 #include "platform/hid/devsim_wire.h"
 #include "sim/Server.h"
@@ -34,31 +35,13 @@ struct World {
 };
 World* g_world = nullptr;
 
-std::wstring find_path(sim::DeviceId device, unsigned interfaceNumber, unsigned collection) {
-    CHidDevice scan;
-    if (!scan.BeginEnumeration()) return {};
-    wchar_t want[64];
-    std::swprintf(want, 64, L"&col%02x#devsim.%u.%u#", collection, device, interfaceNumber);
-    while (LPCWSTR path = scan.NextPath())
-        if (std::wstring(path).find(want) != std::wstring::npos) return path;
-    return {};
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string socket = (fuzz::scratch() / "devsim.sock").string();
     g_world = new World;  // lives as long as the process
     const sim::DeviceId id = g_world->simulator.plug(sim::models::keyboardOnCable(g_world->memory));
-    std::string error;
-    if (!g_world->server.start(socket, &error)) {
-        std::fprintf(stderr, "cannot serve the simulator: %s\n", error.c_str());
-        std::abort();
-    }
-    // Its connection threads are joined before the process ends.
-    std::atexit([] { g_world->server.stop(); });
-    ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
-    g_world->cable = find_path(id, 1, 4);
+    fuzz::serve_simulator(g_world->server);
+    g_world->cable = fuzz::find_path(id, 1, 4);
     if (g_world->cable.empty()) {
         std::fprintf(stderr, "the simulated keyboard is not listed\n");
         std::abort();

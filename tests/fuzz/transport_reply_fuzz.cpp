@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "device_io/HidTransport.h"
+#include "fuzz_served_sim.h"
 #include "fuzz_support.h"
 #include "platform/hid/devsim_wire.h"
 #include "sim/Server.h"
@@ -88,16 +89,6 @@ struct World {
 };
 World* g_world = nullptr;
 
-std::wstring find_path(sim::DeviceId device, unsigned interfaceNumber, unsigned collection) {
-    CHidDevice scan;
-    if (!scan.BeginEnumeration()) return {};
-    wchar_t want[64];
-    std::swprintf(want, 64, L"&col%02x#devsim.%u.%u#", collection, device, interfaceNumber);
-    while (LPCWSTR path = scan.NextPath())
-        if (std::wstring(path).find(want) != std::wstring::npos) return path;
-    return {};
-}
-
 void run_commands(CHidTransport& t) {
     BYTE out[512 + 64] = {};
     BYTE data[512] = {};
@@ -134,7 +125,6 @@ void run_commands(CHidTransport& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string socket = (fuzz::scratch() / "devsim.sock").string();
     g_world = new World;  // lives as long as the process
     auto memory = sim::models::mouseMemory();
     sim::DeviceSpec cable = sim::models::mouseOnCable(memory);
@@ -143,16 +133,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     receiver.firmware = std::make_shared<ScriptedFirmware>(true);
     const sim::DeviceId cableId = g_world->simulator.plug(std::move(cable));
     const sim::DeviceId receiverId = g_world->simulator.plug(std::move(receiver));
-    std::string error;
-    if (!g_world->server.start(socket, &error)) {
-        std::fprintf(stderr, "cannot serve the simulator: %s\n", error.c_str());
-        std::abort();
-    }
-    // Its connection threads are joined before the process ends.
-    std::atexit([] { g_world->server.stop(); });
-    ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
-    g_world->cable = find_path(cableId, 1, 4);
-    g_world->receiver = find_path(receiverId, 0, 5);
+    fuzz::serve_simulator(g_world->server);
+    g_world->cable = fuzz::find_path(cableId, 1, 4);
+    g_world->receiver = fuzz::find_path(receiverId, 0, 5);
     if (g_world->cable.empty() || g_world->receiver.empty()) {
         std::fprintf(stderr, "the simulated mouse is not listed\n");
         std::abort();
