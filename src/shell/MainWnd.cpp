@@ -122,6 +122,10 @@ void CMainWnd::Notify(TNotifyUI& msg)
         OnClickSelectEnd(msg);
     } else if (type == L"return") {
         OnReturn(msg);
+    } else if (type == L"setfocus") {
+        OnSetFocus(msg);
+    } else if (type == L"itemactivate") {
+        OnItemActivate(msg);
     }
     WindowImplBase::Notify(msg);
 }
@@ -210,6 +214,10 @@ void CMainWnd::Quit()
 
 LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {
+    if (LRESULT result = 0; HandleHandlerMessage(uMsg, wParam, lParam, result)) {
+        bHandled = true;
+        return result;
+    }
     const MessageIds& ids = Messages();
     if (uMsg != 0 && uMsg == ids.app.load()) {
         ShowAndRaise();
@@ -229,6 +237,12 @@ LRESULT CMainWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandle
     if (wParam == kMonitorDpiTimer) {
         KillTimer(m_hWnd, kMonitorDpiTimer);
         Trace(L"monitor dpi " + std::to_wstring(m_dpi));
+        bHandled = true;
+        return 0;
+    }
+    if (wParam == kProfileApplyTimer) {
+        KillTimer(m_hWnd, kProfileApplyTimer);
+        ApplySelectedProfile();
         bHandled = true;
         return 0;
     }
@@ -292,26 +306,6 @@ void CMainWnd::SetUiFont(const wchar_t* face)
     for (const FontRow& row : kFonts) m_pm.AddFont(row.id, face, row.size, row.bold, row.underline, false, true);
 }
 
-// Handlers the device pages and panels fill; until then they only trace what arrived.
-void CMainWnd::OnWindowSize(TNotifyUI&) {}
-void CMainWnd::OnColorChanged(TNotifyUI&) {}
-void CMainWnd::OnClickNotify(TNotifyUI& msg)
-{
-    if (!msg.pSender) return;
-    const CDuiString name = msg.pSender->GetName();
-    if (name == L"closebtn") {
-        Close(IDOK);
-    } else if (name == L"minbtn") {
-        SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    }
-}
-void CMainWnd::OnSelectChanged(TNotifyUI&) {}
-void CMainWnd::OnValueChanged(TNotifyUI&) {}
-void CMainWnd::OnMoveValueChanged(TNotifyUI&) {}
-void CMainWnd::OnItemSelect(TNotifyUI&) {}
-void CMainWnd::OnTextChanged(TNotifyUI&) {}
-void CMainWnd::OnKillFocus(TNotifyUI&) {}
-void CMainWnd::OnClickSelectEnd(TNotifyUI&) {}
-void CMainWnd::OnReturn(TNotifyUI&) {}
+// The notification handlers live in MainWndDispatch.cpp.
 
 }  // namespace shell

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/dui/UITrayIcon.h"
 #include "platform/dui/WindowImplBase.h"
 #include "platform/win32/win32.h"
+
+class CJunovaUSBDevice;
 
 namespace shell {
 
@@ -29,6 +32,20 @@ inline constexpr UINT kLanguageChangedMessage = 3089;
 inline constexpr UINT_PTR kMonitorDpiTimer = 1011;
 
 class CMainWnd;
+
+// ---- Notification handlers: where they find the device pages
+// The device binding answers with its pages; tests answer with their own.
+class IHandlerPages {
+public:
+    virtual ~IHandlerPages() = default;
+    // The page of the selected device-bar entry, or null.
+    virtual CJunovaUSBDevice* CurrentPage() = 0;
+    // The open pages of one device kind (1 keyboard, 2 mouse, 3 mouse pad, 7 headset), in list order.
+    virtual std::vector<CJunovaUSBDevice*> PagesOfKind(int kind) = 0;
+};
+inline constexpr UINT_PTR kProfileApplyTimer = 1055;
+inline constexpr UINT WM_HOOK_CONTROL_MSG = 1054;
+// ---- end of the handlers' block
 
 struct MainThreadParam {
     CMainWnd* owner = nullptr;
@@ -93,6 +110,34 @@ protected:
     void ShowAndRaise();
     // Ends the program from the installer or the tray: workers joined, tray icon gone, loop ended.
     void Quit();
+
+    // ---- Notification handlers (MainWndDispatch.cpp and the MainWnd*.cpp files beside it)
+public:
+    void OnSetFocus(TNotifyUI& msg);
+    void OnItemActivate(TNotifyUI& msg);
+    // Runs the actions the dispatch tables give for one notification.
+    void RunNotify(TNotifyUI& msg);
+    // Messages of the handlers (hook control, hook records); true when taken.
+    bool HandleHandlerMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void SetHandlerPages(IHandlerPages* pages) { m_handlerPages = pages; }
+    CJunovaUSBDevice* CurrentPage();
+    std::vector<CJunovaUSBDevice*> PagesOfKind(int kind);
+    int IsLightsControlled() const { return m_lightsControlled; }
+
+    // Key-edit lock: the device bar, the profile panel and the key panel's save buttons.
+    void SetKeyEditLock(bool lockDeviceBar, bool saved);
+    bool IsKeyEditSaved() const { return m_keyEditSaved; }
+    void ApplySelectedProfile();
+
+private:
+    void RunNotifyAction(int action, int arg, TNotifyUI& msg);
+    void OnCloseButton();
+    void ToggleLightControl();
+    void OnColourSlider(int channel, TNotifyUI& msg);
+    IHandlerPages* m_handlerPages = nullptr;
+    // Read before the first lock call by the device bar: nothing unsaved yet.
+    bool m_keyEditSaved = true;
+    // ---- end of the handlers' block
 
 private:
     bool StartThread(int slot, unsigned(__stdcall* proc)(void*));
