@@ -5,6 +5,7 @@
 
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "panels/PanelControls.h"
+#include "shell/DeviceScan.h"
 #include "shell/Language.h"
 #include "shell/ShellMessages.h"
 
@@ -20,17 +21,6 @@ constexpr const wchar_t* kCaptionButtonNames[CMainWnd::kCaptionButtons] = {
     L"gamemodebtn", L"cloudbtn", L"smarteyesbtn", L"setbtn"};
 
 void Trace(const std::wstring& text) { OutputDebugStringW(text.c_str()); }
-
-// The device scan's first pass has nothing to bind yet: it lets the window show, then waits to
-// be stopped.
-unsigned __stdcall DeviceScanThread(void* arg)
-{
-    auto* param = static_cast<MainThreadParam*>(arg);
-    const HWND window = MainWindowHandle();
-    if (window) PostMessageW(window, Messages().app.load(), 0, 0);
-    WaitForSingleObject(param->stopEvent, INFINITE);
-    return 0;
-}
 
 std::wstring WithSeparator(std::wstring folder)
 {
@@ -58,7 +48,7 @@ HWND MainWindowHandle() { return g_mainWindow.load(); }
 int ScreenWidth() { return g_screenWidth.load(); }
 int ScreenHeight() { return g_screenHeight.load(); }
 
-CMainWnd::CMainWnd() = default;
+CMainWnd::CMainWnd() : m_devices(std::make_unique<DeviceTable>(ActiveHidMatchTable())) {}
 
 CMainWnd::~CMainWnd()
 {
@@ -228,6 +218,16 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         if (wParam == 4) Quit();
         bHandled = true;
         return 0;
+    }
+    switch (uMsg) {
+    case WM_DEVICE_ARRIVED_MSG:
+        OnDeviceArrived(static_cast<int>(wParam));
+        break;
+    case WM_DEVICE_REMOVED_MSG:
+        OnDeviceRemoved(static_cast<int>(wParam));
+        break;
+    default:
+        break;
     }
     return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
 }

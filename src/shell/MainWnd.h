@@ -2,12 +2,14 @@
 // tray icon and the language, and the place every notification of the main skin arrives.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dui/UITrayIcon.h"
 #include "platform/dui/WindowImplBase.h"
 #include "platform/win32/win32.h"
+#include "shell/DeviceTables.h"
 
 class CJunovaUSBDevice;
 
@@ -80,6 +82,14 @@ public:
     void StopThreads();
     bool HasThread(int slot) const { return m_threads[slot] != nullptr; }
 
+    // --- Device scan and binding (DeviceScan.cpp, DeviceBinding.cpp)
+    // The device table the scan keeps in step with the bus.
+    DeviceTable& Devices() { return *m_devices; }
+    // 3090 and 3091: an entry was claimed or released (the scan waits meanwhile).
+    void OnDeviceArrived(int index);
+    void OnDeviceRemoved(int index);
+    // --- end of device scan and binding
+
     // Handles of the open secondary windows (settings and update, about, colour picker, audio
     // light); null while closed.
     HWND m_hSetWnd = nullptr;
@@ -149,6 +159,8 @@ private:
     int m_lightsControlled = 1;
     int m_dpi = 96;
     CTrayIcon m_tray;
+    // Device scan and binding
+    std::unique_ptr<DeviceTable> m_devices;
 };
 
 }  // namespace shell
