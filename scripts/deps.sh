@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
   libcairo2-dev libpango1.0-dev libfontconfig-dev
   libx11-dev libxi-dev libudev-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   xvfb xdotool x11-apps imagemagick fonts-dejavu-core ccache
   clang libclang-rt-14-dev
 )

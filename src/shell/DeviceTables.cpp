@@ -76,6 +76,25 @@ const std::vector<DeviceLayoutRow>& DeviceLayoutTable()
     return rows;
 }
 
+namespace {
+std::vector<DeviceRecord>* g_matchRows = nullptr;
+std::vector<DeviceOptionRow>* g_optionRows = nullptr;
+}  // namespace
+
+void InstallDeviceTables(std::vector<DeviceRecord> matchRows, std::vector<DeviceOptionRow> optionRows)
+{
+    delete g_matchRows;
+    delete g_optionRows;
+    g_matchRows = new std::vector<DeviceRecord>(std::move(matchRows));
+    g_optionRows = new std::vector<DeviceOptionRow>(std::move(optionRows));
+}
+
+const std::vector<DeviceRecord>& ActiveHidMatchTable() { return g_matchRows ? *g_matchRows : HidMatchTable(); }
+const std::vector<DeviceOptionRow>& ActiveDeviceOptionTable()
+{
+    return g_optionRows ? *g_optionRows : DeviceOptionTable();
+}
+
 int FindHidMatchRow(const std::vector<DeviceRecord>& rows, int vendorId, int productId, int kind, int subKind)
 {
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -51,6 +51,12 @@ int FindDeviceOptionRow(const std::vector<DeviceOptionRow>& rows, int vendorId, 
 // rows name each other.
 int PartnerRow(const std::vector<DeviceRecord>& rows, int row);
 
+// The tables the main window uses: the shipped ones unless a test build of the program
+// installed its own before start-up (the shipped program never does).
+void InstallDeviceTables(std::vector<DeviceRecord> matchRows, std::vector<DeviceOptionRow> optionRows);
+const std::vector<DeviceRecord>& ActiveHidMatchTable();
+const std::vector<DeviceOptionRow>& ActiveDeviceOptionTable();
+
 // The device table: a copy of the match rows whose entries the scan claims (present, with a
 // path) and releases. Guarded: the scan writes while the UI thread reads.
 class DeviceTable {

@@ -5,6 +5,7 @@
 
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "panels/PanelControls.h"
+#include "shell/DeviceScan.h"
 #include "shell/Language.h"
 #include "shell/ShellMessages.h"
 
@@ -20,17 +21,6 @@ constexpr const wchar_t* kCaptionButtonNames[CMainWnd::kCaptionButtons] = {
     L"gamemodebtn", L"cloudbtn", L"smarteyesbtn", L"setbtn"};
 
 void Trace(const std::wstring& text) { OutputDebugStringW(text.c_str()); }
-
-// The device scan's first pass has nothing to bind yet: it lets the window show, then waits to
-// be stopped.
-unsigned __stdcall DeviceScanThread(void* arg)
-{
-    auto* param = static_cast<MainThreadParam*>(arg);
-    const HWND window = MainWindowHandle();
-    if (window) PostMessageW(window, Messages().app.load(), 0, 0);
-    WaitForSingleObject(param->stopEvent, INFINITE);
-    return 0;
-}
 
 std::wstring WithSeparator(std::wstring folder)
 {
@@ -58,7 +48,7 @@ HWND MainWindowHandle() { return g_mainWindow.load(); }
 int ScreenWidth() { return g_screenWidth.load(); }
 int ScreenHeight() { return g_screenHeight.load(); }
 
-CMainWnd::CMainWnd() = default;
+CMainWnd::CMainWnd() : m_devices(std::make_unique<DeviceTable>(ActiveHidMatchTable())) {}
 
 CMainWnd::~CMainWnd()
 {
@@ -122,6 +112,10 @@ void CMainWnd::Notify(TNotifyUI& msg)
         OnClickSelectEnd(msg);
     } else if (type == L"return") {
         OnReturn(msg);
+    } else if (type == L"setfocus") {
+        OnSetFocus(msg);
+    } else if (type == L"itemactivate") {
+        OnItemActivate(msg);
     }
     WindowImplBase::Notify(msg);
 }
@@ -210,6 +204,10 @@ void CMainWnd::Quit()
 
 LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {
+    if (LRESULT result = 0; HandleHandlerMessage(uMsg, wParam, lParam, result)) {
+        bHandled = true;
+        return result;
+    }
     const MessageIds& ids = Messages();
     if (uMsg != 0 && uMsg == ids.app.load()) {
         ShowAndRaise();
@@ -221,6 +219,16 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         bHandled = true;
         return 0;
     }
+    switch (uMsg) {
+    case WM_DEVICE_ARRIVED_MSG:
+        OnDeviceArrived(static_cast<int>(wParam));
+        break;
+    case WM_DEVICE_REMOVED_MSG:
+        OnDeviceRemoved(static_cast<int>(wParam));
+        break;
+    default:
+        break;
+    }
     return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
 }
 
@@ -229,6 +237,12 @@ LRESULT CMainWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandle
     if (wParam == kMonitorDpiTimer) {
         KillTimer(m_hWnd, kMonitorDpiTimer);
         Trace(L"monitor dpi " + std::to_wstring(m_dpi));
+        bHandled = true;
+        return 0;
+    }
+    if (wParam == kProfileApplyTimer) {
+        KillTimer(m_hWnd, kProfileApplyTimer);
+        ApplySelectedProfile();
         bHandled = true;
         return 0;
     }
@@ -292,26 +306,6 @@ void CMainWnd::SetUiFont(const wchar_t* face)
     for (const FontRow& row : kFonts) m_pm.AddFont(row.id, face, row.size, row.bold, row.underline, false, true);
 }
 
-// Handlers the device pages and panels fill; until then they only trace what arrived.
-void CMainWnd::OnWindowSize(TNotifyUI&) {}
-void CMainWnd::OnColorChanged(TNotifyUI&) {}
-void CMainWnd::OnClickNotify(TNotifyUI& msg)
-{
-    if (!msg.pSender) return;
-    const CDuiString name = msg.pSender->GetName();
-    if (name == L"closebtn") {
-        Close(IDOK);
-    } else if (name == L"minbtn") {
-        SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    }
-}
-void CMainWnd::OnSelectChanged(TNotifyUI&) {}
-void CMainWnd::OnValueChanged(TNotifyUI&) {}
-void CMainWnd::OnMoveValueChanged(TNotifyUI&) {}
-void CMainWnd::OnItemSelect(TNotifyUI&) {}
-void CMainWnd::OnTextChanged(TNotifyUI&) {}
-void CMainWnd::OnKillFocus(TNotifyUI&) {}
-void CMainWnd::OnClickSelectEnd(TNotifyUI&) {}
-void CMainWnd::OnReturn(TNotifyUI&) {}
+// The notification handlers live in MainWndDispatch.cpp.
 
 }  // namespace shell

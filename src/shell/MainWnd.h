@@ -2,11 +2,18 @@
 // tray icon and the language, and the place every notification of the main skin arrives.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dui/UITrayIcon.h"
 #include "platform/dui/WindowImplBase.h"
 #include "platform/win32/win32.h"
+#include "shell/DeviceHook.h"
+#include "shell/DeviceTables.h"
+
+class CJunovaUSBDevice;
+class CMacroControlUI;
 
 namespace shell {
 
@@ -29,6 +36,20 @@ inline constexpr UINT kLanguageChangedMessage = 3089;
 inline constexpr UINT_PTR kMonitorDpiTimer = 1011;
 
 class CMainWnd;
+
+// ---- Notification handlers: where they find the device pages
+// The device binding answers with its pages; tests answer with their own.
+class IHandlerPages {
+public:
+    virtual ~IHandlerPages() = default;
+    // The page of the selected device-bar entry, or null.
+    virtual CJunovaUSBDevice* CurrentPage() = 0;
+    // The open pages of one device kind (1 keyboard, 2 mouse, 3 mouse pad, 7 headset), in list order.
+    virtual std::vector<CJunovaUSBDevice*> PagesOfKind(int kind) = 0;
+};
+inline constexpr UINT_PTR kProfileApplyTimer = 1055;
+inline constexpr UINT WM_HOOK_CONTROL_MSG = 1054;
+// ---- end of the handlers' block
 
 struct MainThreadParam {
     CMainWnd* owner = nullptr;
@@ -63,6 +84,14 @@ public:
     void StopThreads();
     bool HasThread(int slot) const { return m_threads[slot] != nullptr; }
 
+    // --- Device scan and binding (DeviceScan.cpp, DeviceBinding.cpp)
+    // The device table the scan keeps in step with the bus.
+    DeviceTable& Devices() { return *m_devices; }
+    // 3090 and 3091: an entry was claimed or released (the scan waits meanwhile).
+    void OnDeviceArrived(int index);
+    void OnDeviceRemoved(int index);
+    // --- end of device scan and binding
+
     // Handles of the open secondary windows (settings and update, about, colour picker, audio
     // light); null while closed.
     HWND m_hSetWnd = nullptr;
@@ -94,6 +123,57 @@ protected:
     // Ends the program from the installer or the tray: workers joined, tray icon gone, loop ended.
     void Quit();
 
+    // ---- Notification handlers (MainWndDispatch.cpp and the MainWnd*.cpp files beside it)
+public:
+    void OnSetFocus(TNotifyUI& msg);
+    void OnItemActivate(TNotifyUI& msg);
+    // Runs the actions the dispatch tables give for one notification.
+    void RunNotify(TNotifyUI& msg);
+    // Messages of the handlers (hook control, hook records); true when taken.
+    bool HandleHandlerMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void SetHandlerPages(IHandlerPages* pages) { m_handlerPages = pages; }
+    CJunovaUSBDevice* CurrentPage();
+    std::vector<CJunovaUSBDevice*> PagesOfKind(int kind);
+    int IsLightsControlled() const { return m_lightsControlled; }
+
+    // Key-edit lock: the device bar, the profile panel and the key panel's save buttons.
+    void SetKeyEditLock(bool lockDeviceBar, bool saved);
+    bool IsKeyEditSaved() const { return m_keyEditSaved; }
+    void ApplySelectedProfile();
+
+    // Hooked input: key capture (mode 1) and macro recording (modes 4, 8, 16, 32).
+    void SetKeyboardHook(int mode, int install, int own, int latch);
+    void StartMacroRecord(int recordMode, int hookMode);
+    void OnMacroRecordStart();
+    void OnMacroRecordStop();
+    void OnMacroSave();
+    // The current entry goes away: a running recording or key capture ends.
+    void EndHookedInput();
+    bool IsRecording() const { return m_recordingEditor != nullptr; }
+    // A key reported while the key panel waits for one.
+    void OnHookSingleKey(WPARAM wParam, const KBDLLHOOKSTRUCT* record);
+
+    // Message boxes of the handlers over the main window: a language text by id, or a literal
+    // text. The button chosen (IDOK, IDCANCEL).
+    int ShowTextBox(const wchar_t* textId, bool withCancel, bool owned = true);
+    int ShowLiteralBox(const CDuiString& text);
+    // The language text of an id, read back through the hidden label "str_test".
+    CDuiString LanguageText(const wchar_t* textId);
+
+private:
+    CMacroControlUI* CurrentMacroEditor();
+    void ForwardHookMessage(int slot, WPARAM wParam, LPARAM lParam);
+    CDeviceHook m_hook;
+    CMacroControlUI* m_recordingEditor = nullptr;
+    void RunNotifyAction(int action, int arg, TNotifyUI& msg);
+    void OnCloseButton();
+    void ToggleLightControl();
+    void OnColourSlider(int channel, TNotifyUI& msg);
+    IHandlerPages* m_handlerPages = nullptr;
+    // Read before the first lock call by the device bar: nothing unsaved yet.
+    bool m_keyEditSaved = true;
+    // ---- end of the handlers' block
+
 private:
     bool StartThread(int slot, unsigned(__stdcall* proc)(void*));
 
@@ -104,6 +184,8 @@ private:
     int m_lightsControlled = 1;
     int m_dpi = 96;
     CTrayIcon m_tray;
+    // Device scan and binding
+    std::unique_ptr<DeviceTable> m_devices;
 };
 
 }  // namespace shell
