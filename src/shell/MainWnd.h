@@ -14,6 +14,7 @@
 
 class CJunovaUSBDevice;
 class CMacroControlUI;
+class CKeySetControlUI;
 
 namespace shell {
 
@@ -160,7 +161,28 @@ public:
     // The language text of an id, read back through the hidden label "str_test".
     CDuiString LanguageText(const wchar_t* textId);
 
+    // Profiles
+    void OnCopyProfile();
+    void OnImportProfile();
+    void OnExportProfile();
+    void OnRenameProfile();
+    void OnResetProfile();
+    void DeleteColorOptionFile();
+
+    // The language text of an id with its one "%d" replaced by the number.
+    CDuiString NumberedText(const wchar_t* textId, int number);
+
 private:
+    // An open or save dialog of the handlers; false when cancelled or nothing chosen.
+    bool PickFile(bool save, const wchar_t* filter, std::wstring& path);
+    // Device writes of one action: a failure is shown once when the action ends.
+    void NoteDeviceWrite(CJunovaUSBDevice* page, int result);
+    void ReportDeviceWrites();
+    void WriteSettingsOf(CJunovaUSBDevice* page);
+    // The page's macros to the device, with the boxes of a failure; the write's result.
+    int WriteMacrosOf(CJunovaUSBDevice* page);
+    void ResetKeyPage(CJunovaUSBDevice* page, CKeySetControlUI* keys);
+    bool m_writeFailed = false;
     CMacroControlUI* CurrentMacroEditor();
     void ForwardHookMessage(int slot, WPARAM wParam, LPARAM lParam);
     CDeviceHook m_hook;
