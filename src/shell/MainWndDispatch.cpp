@@ -395,6 +395,20 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::ExportProfile: OnExportProfile(); break;
     case NotifyAction::RenameProfile: OnRenameProfile(); break;
     case NotifyAction::ResetProfile: OnResetProfile(); break;
+    case NotifyAction::LightModeSelect: OnLightPanelChange(LightChange::Mode); break;
+    case NotifyAction::BrightnessChanged: OnLightPanelChange(LightChange::Brightness); break;
+    case NotifyAction::SpeedChanged: OnLightPanelChange(LightChange::Speed); break;
+    case NotifyAction::DirectionChanged: OnLightPanelChange(LightChange::Direction, arg); break;
+    case NotifyAction::SevenColorChanged: OnLightPanelChange(LightChange::SevenColour); break;
+    case NotifyAction::PaletteColorChanged: OnLightPanelChange(LightChange::Palette); break;
+    case NotifyAction::ColorOptionClick: OnLightPanelChange(LightChange::Swatch, arg); break;
+    case NotifyAction::RedEditDone: OnLightPanelChange(LightChange::Red); break;
+    case NotifyAction::GreenEditDone: OnLightPanelChange(LightChange::Green); break;
+    case NotifyAction::BlueEditDone: OnLightPanelChange(LightChange::Blue); break;
+    case NotifyAction::ZZCCModeSelect: OnLightPanelChange(LightChange::ZZCC); break;
+    case NotifyAction::CustomLightModeSelect: OnCustomLightModeSelect(); break;
+    case NotifyAction::CustomColorFill: OnCustomColorFill(arg); break;
+    case NotifyAction::SameLightMode: ApplySameLightMode(); break;
     default:
         OutputDebugStringW((L"no handler for action " + std::to_wstring(code)).c_str());
         break;
