@@ -280,6 +280,14 @@ TEST_F(MouseSkinTest, DpiEditsOptionsAndTheLastStageRule)
     EXPECT_FALSE(Find(L"DPI_enable_check_2")->IsEnabled());
     EXPECT_TRUE(Selected(L"DPI_select_check_0"));
     EXPECT_EQ(std::wstring(Find(L"DPI_edit_2")->GetText().GetData()), L"1600");
+
+    // A stage switched on the mouse shows as the selected stage.
+    m_page->GetCommandTransport().m_bOpen = TRUE;
+    m_page->OnProfileSwitched(0x1123);
+    m_page->GetCommandTransport().m_bOpen = FALSE;
+    EXPECT_TRUE(Selected(L"DPI_select_check_2"));
+    EXPECT_FALSE(Selected(L"DPI_select_check_0"));
+    EXPECT_EQ(m_page->GetCurrentSlot(), 3);
 }
 
 TEST_F(MouseSkinTest, OpeningOnTheCableHidesTheReceiverOnlyControls)
