@@ -254,8 +254,8 @@ TEST_F(HeadsetPageTest, LightThreadStaticRedGoesOutAs247AndChasesStayDark)
     m_page->StartLightThread();
     ASSERT_TRUE(WaitUntil([&] { return m_page->Light().GetLed(12).level == 255; }));
     m_page->SendLedFrame();
-    ASSERT_TRUE(WaitUntil([&] { return m_fw->ledLevels(0x22)[12 * 3] == 247; }));
-    EXPECT_EQ(m_fw->ledLevels(0x44)[0], 247);
+    // Both groups: the second one's reports come last in the frame.
+    EXPECT_TRUE(WaitUntil([&] { return m_fw->ledLevels(0x22)[12 * 3] == 247 && m_fw->ledLevels(0x44)[0] == 247; }));
 
     for (int mode : {6, 7}) {
         Light(mode, 4, 4);
