@@ -40,6 +40,8 @@ public:
     // 0x00RRGGBB.
     void SetForeColor(DWORD rgb);
     void SetBackColor(DWORD rgb);
+    DWORD GetForeColor() const { return DWORD{m_fore[0]} << 16 | DWORD{m_fore[1]} << 8 | m_fore[2]; }
+    DWORD GetBackColor() const { return DWORD{m_back[0]} << 16 | DWORD{m_back[1]} << 8 | m_back[2]; }
     // position: y in bits 16-31, x in bits 0-15; cells outside 320 x 172 are ignored. Nothing is
     // repainted.
     void SetPixel(HDC unused, BOOL lit, DWORD position);

@@ -13,40 +13,11 @@
 #include "platform/dui/UIlib.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/window.h"
+#include "screen_fixture.h"
+
+using screentest::ParentWindow;
 
 namespace {
-
-// A top-level window standing in for the main window: it records the board's messages.
-class ParentWindow {
-public:
-    ParentWindow(int x, int y, int cx, int cy) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &ParentWindow::Proc;
-        wc.lpszClassName = L"ScreenTestParent";
-        RegisterClassExW(&wc);
-        m_hwnd = CreateWindowExW(0, L"ScreenTestParent", L"", WS_POPUP, x, y, cx, cy, nullptr, nullptr, nullptr, nullptr);
-        Current() = this;
-    }
-    ~ParentWindow() {
-        DestroyWindow(m_hwnd);
-        Current() = nullptr;
-    }
-    HWND Hwnd() const { return m_hwnd; }
-    int Count(UINT msg) const { return static_cast<int>(std::count(messages.begin(), messages.end(), msg)); }
-    std::vector<UINT> messages;
-
-private:
-    static ParentWindow*& Current() {
-        static ParentWindow* current = nullptr;
-        return current;
-    }
-    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-        if ((msg == WM_SCREEN_UNDO_READY || msg == WM_SCREEN_CHANGED) && Current()) Current()->messages.push_back(msg);
-        return DefWindowProcW(hwnd, msg, w, l);
-    }
-    HWND m_hwnd = nullptr;
-};
 
 LPARAM At(int x, int y) { return static_cast<LPARAM>((static_cast<DWORD>(y) << 16) | static_cast<DWORD>(x)); }
 
