@@ -1,13 +1,23 @@
 // The screen upload against the simulated mouse behind its receiver: device image bytes, the
-// chunks on the wire, the pause, refusals, a lost connection and a stop.
+// chunks on the wire, the pause, refusals, a lost connection and a stop; then the same through
+// the mouse page's light thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include <cstdlib>
+#include <optional>
+
+#include "devices/mouse/JunovaMouseDevice.h"
+#include "devices/mouse/screen/ScreenEditor.h"
 #include "devices/mouse/screen/ScreenUpload.h"
 #include "mouse/MouseFixture.h"
+#include "panels/PanelControls.h"
+#include "platform/dui/UIHostOffscreen.h"
+#include "platform/dui/UIlib.h"
 #include "platform/win32/sync.h"
+#include "screen_fixture.h"
 
 using namespace mouse_test;
 using screenupload::SendResult;
@@ -163,4 +173,144 @@ TEST_F(ScreenUploadTest, StopDuringThePauseEndsAtOnce) {
     EXPECT_EQ(SendResult::kStopped, result);
     EXPECT_EQ(1u, Chunks().size());
     CloseHandle(stop);
+}
+
+// ---- the upload as the mouse page runs it: prepared on the UI thread, sent by the light
+// thread, shown and closed on the UI thread ----
+
+namespace {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old) ::setenv(m_name, m_old->c_str(), 1);
+        else ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+class ScreenUploadPageTest : public MouseTest {
+protected:
+    void SetUp() override {
+        MouseTest::SetUp();
+        m_data = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (m_dir / "data").string());
+        m_config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (m_dir / "config").string());
+        RegisterPanelControls();
+        RegisterDevicePageControls();
+        CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+        m_pm.Init(nullptr, L"screenpage");
+        auto* root = new CHorizontalLayoutUI;
+        m_page = new CJunovaMouseDevice;
+        root->Add(m_page);
+        m_pm.AttachDialog(root);
+        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 900, 700);
+        m_page->SetModelName(L"mouse");
+        m_page->SetProfileFileName(L"profile-under-test");
+        m_page->SetKeyCount(mouse::kKeyCount);
+        m_page->SetLedCount(mouse::kMouseLedCount);
+        CDialogBuilder builder;
+        ASSERT_NE(nullptr, builder.Create(L"XML\\DeviceXml\\mousescreen.xml", nullptr, nullptr, &m_pm, m_page));
+        Plug();
+        OpenOn(m_page->GetCommandTransport(), true);
+        m_page->OnDeviceOpened();
+        m_editor = &m_page->ScreenEditor();
+        m_editor->CreateScreenWnd(m_parent.Hwnd(), 96);
+        m_editor->LoadScreenFrames();
+        m_editor->ShowScreenFrame(0);
+        m_editor->Frame(0)->GetFrame()[0] = ScreenPixel{255, 0, 0, 0, 1};
+        m_editor->AddScreenFrame();
+        m_host->Render();
+    }
+    void TearDown() override {
+        if (m_page) m_page->StopLightThread();
+        m_editor->CloseScreenWnd();
+        m_host.reset();
+        MouseTest::TearDown();
+    }
+    // Serves the UI thread's timers until done() or 20 s.
+    template <typename F>
+    bool Serve(F done) {
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (!done() && Clock::now() < end) {
+            m_host->AdvanceTime(16);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+    CControlUI* Find(const wchar_t* name) { return m_pm.FindControl(name); }
+
+    std::unique_ptr<ScopedEnv> m_data;
+    std::unique_ptr<ScopedEnv> m_config;
+    screentest::ParentWindow m_parent{0, 0, 800, 600};
+    CPaintManagerUI m_pm;
+    std::unique_ptr<CUIHostOffscreen> m_host;
+    CJunovaMouseDevice* m_page = nullptr;
+    CScreenEditor* m_editor = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ScreenUploadPageTest, OneFrameIsShownOnlyOnceItAllWentOut) {
+    m_editor->SelectScreenFunction(1);  // the upload page, where the progress shows
+    ClearLogs();
+    m_editor->UploadCurrentFrame();
+    EXPECT_EQ(0, Active()->screenShown().oledMode);
+    EXPECT_EQ(1, Active()->screenShown().pictureCount);
+    bool tipSeen = false;
+    ASSERT_TRUE(Serve([&] {
+        tipSeen = tipSeen || Find(L"uploading_tip_1")->IsVisible();
+        return tipSeen && m_page->GetUploadState() == 0 && !Find(L"uploading_tip_1")->IsVisible();
+    }));
+    EXPECT_EQ(1, Active()->screenShown().oledMode);
+    EXPECT_EQ(1, Active()->screenShown().pictureCount);
+    EXPECT_EQ(L"99%", Find(L"uploading_value")->GetText().Str());
+    EXPECT_TRUE(Find(L"import_layout")->IsEnabled());
+    EXPECT_EQ(0xF8, Active()->pictureSlot(0)[0]);
+    // Between the first and the last chunk nothing else went to the mouse: no power query, no
+    // link check.
+    const std::vector<int> sent = Commands();
+    const auto first = std::find(sent.begin(), sent.end(), 0x31);
+    const auto last = std::find(sent.rbegin(), sent.rend(), 0x31).base();
+    EXPECT_EQ(2341, std::count(first, last, 0x31));
+    EXPECT_EQ(last - first, 2341);
+}
+
+TEST_F(ScreenUploadPageTest, ARefusedChunkEndsTheUploadAndTellsTheUser) {
+    sim::Fault fault;
+    fault.kind = sim::FaultKind::Refuse;
+    fault.command = 0x31;
+    fault.skip = 1000;
+    fault.times = 100000;
+    Active()->injectFault(fault);
+    ClearLogs();
+    m_editor->UploadAllFrames();
+    ASSERT_TRUE(Serve([&] { return m_page->GetUploadState() == 0 && Find(L"screen_notice_label")->IsVisible(); }));
+    EXPECT_EQ(0, Active()->screenShown().oledMode);
+    EXPECT_EQ(2, Active()->screenShown().pictureCount);
+    EXPECT_FALSE(Find(L"uploading_tip_1")->IsVisible());
+    const std::vector<int> sent = Commands();
+    EXPECT_EQ(1001, std::count(sent.begin(), sent.end(), 0x31));
+    EXPECT_EQ(0x31, sent.back());  // no closing settings
+    Active()->clearFaults();
+}
+
+TEST_F(ScreenUploadPageTest, StoppingThePageInThePauseEndsTheLightThreadAtOnce) {
+    ClearLogs();
+    m_editor->UploadAllFrames();
+    ASSERT_TRUE(Serve([&] {
+        const std::vector<int> sent = Commands();
+        return std::count(sent.begin(), sent.end(), 0x31) == 1;
+    }));
+    const auto start = Clock::now();
+    m_page->StopLightThread();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_FALSE(m_page->IsLightThreadRunning());
+    EXPECT_EQ(0, m_page->GetUploadState());
 }

@@ -1,5 +1,7 @@
 #include "devices/mouse/JunovaMouseDevice.h"
 
+#include "devices/mouse/screen/ScreenEditor.h"
+
 #include <cwchar>
 
 #include "panels/DeviceKeyButton.h"

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "devices/mouse/MouseSyncCodes.h"
 
 class CKeySetControlUI;
+class CScreenEditor;
 class CMacroControlUI;
 class CShootControlUI;
 class CEditUI;
@@ -119,6 +121,9 @@ public:
     // From any thread (the upload step's end): the UI thread sets the screen mode and frame count
     // of the screen image and writes the settings, as writes belong to the UI thread.
     void PostScreenSettings(std::uint8_t oledMode, std::uint8_t pictureCount);
+    // The screen editor (page 4), made on first use; it installs the upload step
+    // (devices/mouse/screen/MouseScreenEditor.cpp).
+    CScreenEditor& ScreenEditor();
 
     // ---- Notification threads (MouseDeviceSync.cpp); type 2 the cable, 6 the receiver
     void OpenSyncChannel(CDuiString path, int type);
@@ -225,6 +230,7 @@ private:
     std::atomic<int> m_uploadState{0};
     std::mutex m_uploadLock;
     std::function<void()> m_uploadStep;
+    std::unique_ptr<CScreenEditor> m_screenEditor;
     // Screen mode << 8 | frame count waiting for the UI thread, -1 for none.
     std::atomic<int> m_pendingScreen{-1};
     void ApplyPendingScreenSettings();

@@ -37,6 +37,7 @@ CScreenEditor::~CScreenEditor() {
 }
 
 CControlUI* CScreenEditor::Find(const wchar_t* name) const {
+    if (m_hooks.find) return m_hooks.find(name);
     return m_hooks.manager != nullptr ? m_hooks.manager->FindControl(name) : nullptr;
 }
 

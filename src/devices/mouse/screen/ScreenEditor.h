@@ -27,6 +27,8 @@ public:
     struct Hooks {
         // The page's paint manager: frames are made with it, controls found in it.
         CPaintManagerUI* manager = nullptr;
+        // The page's own control of a name (the whole window is searched without it).
+        std::function<CControlUI*(const wchar_t*)> find;
         // Folders ending with a separator: the page's user data and the default data beside
         // the program.
         std::function<std::wstring()> userFolder;

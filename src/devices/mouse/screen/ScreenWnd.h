@@ -13,12 +13,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "panels/DevicePage.h"  // WM_SCREEN_UNDO_READY, WM_SCREEN_CHANGED
 #include "panels/ScreenView.h"
 #include "platform/dui/WindowImplBase.h"
 
-inline constexpr UINT WM_SCREEN_SET_PIXEL = 1011;
-inline constexpr UINT WM_SCREEN_UNDO_READY = 1012;
-inline constexpr UINT WM_SCREEN_CHANGED = 1013;
 
 // An image of a window's size to paint into, copied to the window in one piece.
 class MemoryDc {
