@@ -24,7 +24,7 @@ std::uint8_t* SharedUploadBuffer() {
 }
 
 SendResult SendSlots(CHidTransport& transport, const std::uint8_t* data, int frames, HANDLE stopEvent,
-                     const std::function<void(int)>& progress) {
+                     const std::function<void(int)>& progress, DWORD pausePerFrameMs) {
     if (frames < 1 || frames > kMaxSlots) return SendResult::kFailed;
     const std::size_t total = kSlotBytes * static_cast<std::size_t>(frames);
     for (std::size_t offset = 0; offset < total; offset += kChunkBytes) {
@@ -34,8 +34,8 @@ SendResult SendSlots(CHidTransport& transport, const std::uint8_t* data, int fra
         // The pause after the first chunk is ours, on the stop event, not the transport's sleep.
         if (transport.WriteBlock31(data + offset, length, static_cast<int>(offset), 0) != kCmdSuccess)
             return SendResult::kFailed;
-        if (offset == 0) {
-            const DWORD pause = kPausePerFrameMs * static_cast<DWORD>(frames);
+        if (offset == 0 && pausePerFrameMs > 0) {
+            const DWORD pause = pausePerFrameMs * static_cast<DWORD>(frames);
             if (stopEvent != nullptr) {
                 if (Win32WaitTickClock(stopEvent, pause) == WAIT_OBJECT_0) return SendResult::kStopped;
             } else {

@@ -45,7 +45,8 @@ enum class SendResult {
 
 // Sends `frames` slots of data. progress(percent) follows each chunk with the percentage of
 // the stream before it (the last one of a frame is 99). Calling thread: the light thread.
+// pausePerFrameMs: the mouse's pause after the first chunk, per frame (benchmarks set 0).
 SendResult SendSlots(CHidTransport& transport, const std::uint8_t* data, int frames, HANDLE stopEvent,
-                     const std::function<void(int)>& progress);
+                     const std::function<void(int)>& progress, DWORD pausePerFrameMs = kPausePerFrameMs);
 
 }  // namespace screenupload

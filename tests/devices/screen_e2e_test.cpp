@@ -1,0 +1,60 @@
+// The drawing board under Xvfb: a child window inside its parent's X window, drawn on with the
+// pointer, checked on a screenshot.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <string>
+
+#include "e2e_dui/xvfb.h"
+
+namespace {
+
+bool WaitFor(ChildProcess& app, const std::string& prefix, std::string* line = nullptr) {
+    std::string text;
+    while (app.ReadLine(text, 10000)) {
+        if (text.rfind(prefix, 0) == 0) {
+            if (line) *line = text;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(ScreenE2E, BoardInsideItsParentTakesAStroke) {
+    XvfbServer x;
+    ASSERT_TRUE(x.Ok()) << "Xvfb did not start (scripts/deps.sh installs it)";
+    ASSERT_NE(RunCommand("command -v xdotool"), "") << "xdotool missing (scripts/deps.sh installs it)";
+    ChildProcess app({SCREEN_E2E_APP, SCREEN_E2E_SKIN_DIR}, {"DISPLAY=" + x.Display()});
+    ASSERT_TRUE(app.Started());
+    std::string ready;
+    ASSERT_TRUE(WaitFor(app, "ready ", &ready));
+    int bx = 0, by = 0;
+    ASSERT_EQ(2, std::sscanf(ready.c_str(), "ready %d %d", &bx, &by));
+    EXPECT_EQ(50, bx);  // parent at (20, 20), placeholder at (30, 40) in it
+    EXPECT_EQ(60, by);
+    auto xdotool = [&](const std::string& args) { RunCommand("DISPLAY=" + x.Display() + " xdotool " + args); };
+    xdotool("mousemove " + std::to_string(bx + 11) + " " + std::to_string(by + 11) + " mousedown 1");
+    ASSERT_TRUE(WaitFor(app, "undo"));
+    for (int dx = 13; dx <= 61; dx += 2) xdotool("mousemove " + std::to_string(bx + dx) + " " + std::to_string(by + 11));
+    xdotool("mouseup 1");
+    ASSERT_TRUE(WaitFor(app, "changed"));
+    EXPECT_TRUE(WaitFor(app, "hover"));
+
+    const std::string shot = std::string(SCREEN_E2E_OUT_DIR) + "screen_e2e.png";
+    RunCommand("import -display " + x.Display() + " -window root " + shot);
+    const cv::Mat image = cv::imread(shot, cv::IMREAD_COLOR);
+    ASSERT_FALSE(image.empty());
+    auto rgb = [&](int px, int py) {
+        const cv::Vec3b c = image.at<cv::Vec3b>(py, px);
+        return (c[2] << 16) | (c[1] << 8) | c[0];
+    };
+    EXPECT_EQ(0xFF8000, rgb(bx + 11, by + 11));  // the stroke, in the pen colour
+    EXPECT_EQ(0xFF8000, rgb(bx + 59, by + 11));
+    EXPECT_EQ(0x323232, rgb(bx + 10, by + 10));  // the grid
+    EXPECT_EQ(0x000040, rgb(bx + 101, by + 101));  // the background
+    EXPECT_EQ(0x204060, rgb(bx - 5, by - 5));  // the parent around the board
+    app.Wait(100);
+}
