@@ -409,6 +409,7 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::CustomLightModeSelect: OnCustomLightModeSelect(); break;
     case NotifyAction::CustomColorFill: OnCustomColorFill(arg); break;
     case NotifyAction::SameLightMode: ApplySameLightMode(); break;
+    case NotifyAction::OpenMusicWnd: OpenMusicWnd(); break;
     case NotifyAction::KeyButtonClick: OnKeyButtonClick(arg); break;
     case NotifyAction::KeyFunctionSelect: OnKeyFunctionSelect(); break;
     case NotifyAction::MacroOverSelect: OnMacroOverSelect(); break;
@@ -449,9 +450,7 @@ void CMainWnd::OnColourSlider(int channel, TNotifyUI& msg)
     auto* slider = static_cast<CProgressUI*>(msg.pSender->GetInterface(DUI_CTR_PROGRESS));
     if (!slider) return;
     const int value = slider->GetValue();
-    if (m_hAudioWnd && IsWindow(m_hAudioWnd)) {
-        if (const UINT id = Messages().audioHelper.load()) SendMessageW(m_hAudioWnd, id, 6 + channel, value);
-    }
+    SendToAudioHelper(static_cast<WPARAM>(6 + channel), value);
     static constexpr const wchar_t* kLabels[] = {L"R_light_label", L"G_light_label", L"B_light_label"};
     static constexpr const wchar_t* kFormats[] = {L"R %d", L"G %d", L"B %d"};
     if (CControlUI* label = m_pm.FindControl(kLabels[channel])) {
