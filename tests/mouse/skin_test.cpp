@@ -336,9 +336,9 @@ TEST_F(MouseSkinTest, OpeningOnTheCableHidesTheReceiverOnlyControls)
 
 TEST_F(MouseSkinTest, ClockShowsAndSendsTheLocalTime)
 {
-    auto* label = new CLabelUI;
-    label->SetName(L"localtime_label");
-    m_page->Add(label);
+    // The screen editor page of the skin carries the label.
+    CControlUI* label = m_pm.FindControl(L"localtime_label");
+    ASSERT_NE(label, nullptr);
     const auto previous = localtime_source::Set([] {
         SYSTEMTIME t{};
         t.wHour = 9;
