@@ -48,7 +48,7 @@ HWND MainWindowHandle() { return g_mainWindow.load(); }
 int ScreenWidth() { return g_screenWidth.load(); }
 int ScreenHeight() { return g_screenHeight.load(); }
 
-CMainWnd::CMainWnd() : m_devices(std::make_unique<DeviceTable>(ActiveHidMatchTable())) {}
+CMainWnd::CMainWnd() : m_devices(std::make_unique<DeviceTable>(ActiveHidMatchTable())) { LinkPages(); }
 
 CMainWnd::~CMainWnd()
 {
@@ -139,6 +139,7 @@ void CMainWnd::OnWindowInit()
         BroadcastSystemMessageW(BSF_POSTMESSAGE, &recipients, ids.lightBroadcast.load(), 1, 1);
     }
     ApplyLanguage(LoadLanguageIndex());
+    CreateInitialDevicePages();
     g_screenWidth = GetSystemMetrics(SM_CXSCREEN);
     g_screenHeight = GetSystemMetrics(SM_CYSCREEN);
     // Hidden until the device scan's first pass.
@@ -188,13 +189,6 @@ void CMainWnd::StopThreads()
     }
 }
 
-void CMainWnd::ShowAndRaise()
-{
-    Trace(L"show");
-    ShowWindow(true, true);
-    SetForegroundWindow(m_hWnd);
-}
-
 void CMainWnd::Quit()
 {
     StopThreads();
@@ -210,7 +204,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     }
     const MessageIds& ids = Messages();
     if (uMsg != 0 && uMsg == ids.app.load()) {
-        ShowAndRaise();
+        Trace(L"软件标示 " + std::to_wstring(uMsg) + L"，" + std::to_wstring(wParam) + std::to_wstring(lParam));
+        BringToFront();
         bHandled = true;
         return 0;
     }
@@ -225,6 +220,9 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         break;
     case WM_DEVICE_REMOVED_MSG:
         OnDeviceRemoved(static_cast<int>(wParam));
+        break;
+    case WM_DEVICE_LINK_STATE:
+        OnDeviceLinkState(static_cast<int>(wParam), lParam);
         break;
     default:
         break;
