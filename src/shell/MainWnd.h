@@ -10,9 +10,11 @@
 #include "platform/dui/UITrayIcon.h"
 #include "platform/dui/WindowImplBase.h"
 #include "platform/win32/win32.h"
+#include "shell/DeviceHook.h"
 #include "shell/DeviceTables.h"
 
 class CJunovaUSBDevice;
+class CMacroControlUI;
 // Device scan and binding
 class CDeviceOptionUI;
 class CMpDevicePowerUI;
@@ -176,7 +178,30 @@ public:
     bool IsKeyEditSaved() const { return m_keyEditSaved; }
     void ApplySelectedProfile();
 
+    // Hooked input: key capture (mode 1) and macro recording (modes 4, 8, 16, 32).
+    void SetKeyboardHook(int mode, int install, int own, int latch);
+    void StartMacroRecord(int recordMode, int hookMode);
+    void OnMacroRecordStart();
+    void OnMacroRecordStop();
+    void OnMacroSave();
+    // The current entry goes away: a running recording or key capture ends.
+    void EndHookedInput();
+    bool IsRecording() const { return m_recordingEditor != nullptr; }
+    // A key reported while the key panel waits for one.
+    void OnHookSingleKey(WPARAM wParam, const KBDLLHOOKSTRUCT* record);
+
+    // Message boxes of the handlers over the main window: a language text by id, or a literal
+    // text. The button chosen (IDOK, IDCANCEL).
+    int ShowTextBox(const wchar_t* textId, bool withCancel, bool owned = true);
+    int ShowLiteralBox(const CDuiString& text);
+    // The language text of an id, read back through the hidden label "str_test".
+    CDuiString LanguageText(const wchar_t* textId);
+
 private:
+    CMacroControlUI* CurrentMacroEditor();
+    void ForwardHookMessage(int slot, WPARAM wParam, LPARAM lParam);
+    CDeviceHook m_hook;
+    CMacroControlUI* m_recordingEditor = nullptr;
     void RunNotifyAction(int action, int arg, TNotifyUI& msg);
     void OnCloseButton();
     void ToggleLightControl();

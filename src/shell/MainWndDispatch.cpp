@@ -386,6 +386,9 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
         if (CControlUI* target = m_pm.FindControl(L"deviceprofile_setfocus_test_btn")) target->SetFocus();
         break;
     case NotifyAction::UnlockKeyEdit: SetKeyEditLock(false, false); break;
+    case NotifyAction::MacroRecordStart: OnMacroRecordStart(); break;
+    case NotifyAction::MacroRecordStop: OnMacroRecordStop(); break;
+    case NotifyAction::MacroSave: OnMacroSave(); break;
     default:
         OutputDebugStringW((L"no handler for action " + std::to_wstring(code)).c_str());
         break;
@@ -440,6 +443,5 @@ void CMainWnd::SetKeyEditLock(bool lockDeviceBar, bool saved)
 
 void CMainWnd::ApplySelectedProfile() {}
 
-bool CMainWnd::HandleHandlerMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
 }  // namespace shell

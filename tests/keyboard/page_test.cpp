@@ -5,6 +5,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+
+#include "device_io/JsonFileHelper.h"
 #include "KeyboardFixture.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "panels/DeviceOption.h"
@@ -46,6 +50,14 @@ protected:
         m_entry->SetDevice(m_page);
         m_page->SetListItem(m_entry);
         m_page->SetLedCount(keyboard::kLedCount);
+        // The page's user folder lives in the test's folder.
+        const char* old = std::getenv("XDG_DATA_HOME");
+        m_oldDataHome = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+        m_page->SetModelName(L"keyboard");
+        m_page->SetProfileFileName(L"p1");
+        m_page->SetConfigFileName(L"pelmo_light");
+        m_page->SetDefaultLightIndex(0);
         Plug();
         OpenOn(m_page->GetCommandTransport(), false);
     }
@@ -55,6 +67,10 @@ protected:
         m_page->CloseSyncChannel(keyboard::kSyncReceiver);
         m_page->StopLightThread();
         m_host.reset();
+        if (m_oldDataHome)
+            ::setenv("XDG_DATA_HOME", m_oldDataHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
         KeyboardTest::TearDown();
     }
     void Effect(int effect)
@@ -69,21 +85,64 @@ protected:
     std::unique_ptr<CUIHostOffscreen> m_host;
     CJunovaKeyboardDevice* m_page = nullptr;
     CDeviceOptionUI* m_entry = nullptr;
+    std::optional<std::string> m_oldDataHome;
 };
+
+// The profile document the page keeps in its user folder.
+Json::Value ReadDocument(const std::filesystem::path& path)
+{
+    JsonFileHelper helper;
+    return helper.LoadJsonFile(Utf8ToDuiString(path.string()));
+}
 
 }  // namespace
 
-TEST_F(KeyboardPageTest, OpeningReadsTheDeviceAndStartsTheLightThread)
+TEST_F(KeyboardPageTest, OpeningReadsTheDeviceStoresItsSettingsAndStartsTheLightThread)
 {
+    // Profile 2 is active: its block at 66 holds static (code 6), brightness 3, speed byte 1,
+    // direction 1, colour 11 22 33, ZZCC mode 2, W 1, six-key 0, Win lock 1, custom group 2.
+    ASSERT_TRUE(m_memory->write("settings", 0, 2));
+    ASSERT_TRUE(m_memory->write("settings", 66 + 1, Bytes{6, 3, 1, 1, 0, 0x11, 0x22, 0x33}));
+    ASSERT_TRUE(m_memory->write("settings", 66 + 18, Bytes{2, 1, 0, 1}));
+    ASSERT_TRUE(m_memory->write("settings", 66 + 25, 2));
     m_page->OnDeviceOpened();
     const std::vector<int> expected = {0x01, 0x03, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07,
                                        0x1B, 0x1B, 0x1B, 0x02, 0x05, 0x05};
     EXPECT_EQ(Commands(), expected);
+    EXPECT_EQ(Hex(Sent().back()), "04 69 00 05 22 42 00 00") << "profile 2's block read at 66";
     EXPECT_EQ(m_page->Commands().MappedKeyCount(), 126);
+    EXPECT_EQ(m_page->GetCurrentProfile(), 2);
+
+    const Json::Value doc = ReadDocument(m_dir / "data" / "Dodaruvuri" / "keyboard" / "p1.Json");
+    const Json::Value& light = doc["Device"][0]["LightInfo"];
+    const Json::Value& stages = doc["Device"][0]["SystemStages"];
+    EXPECT_EQ(light["SelectItem"].asInt(), 6);
+    EXPECT_EQ(light["Light"].asInt(), 3);
+    EXPECT_EQ(light["Speed"].asInt(), 3);
+    EXPECT_EQ(light["Fx"].asInt(), 1);
+    EXPECT_EQ(light["Red"].asInt(), 0x11);
+    EXPECT_EQ(light["Green"].asInt(), 0x22);
+    EXPECT_EQ(light["Blue"].asInt(), 0x33);
+    EXPECT_EQ(light["ZZCCLedMode"].asInt(), 2);
+    EXPECT_EQ(light["CustomGroup"].asInt(), 2);
+    EXPECT_EQ(stages["WFlag"].asInt(), 1);
+    EXPECT_EQ(stages["Key6Flag"].asInt(), 0);
+    EXPECT_EQ(stages["WinFlag"].asInt(), 1);
+    EXPECT_EQ(stages["RepeatDelay"].asInt(), 1) << "kept from the template";
+
+    // The next write goes to block 0 with byte 0 = 0 whatever profile the device is on.
+    ClearLogs();
+    m_page->WriteSettings(0, 0, 1, 0, 0);
+    ASSERT_EQ(Commands(), (std::vector<int>{0x01, 0x06, 0x02}));
+    const Bytes write = Sent()[1];
+    EXPECT_EQ(Hex(Bytes(write.begin() + 3, write.begin() + 9), 6), "06 22 00 00 00 00");
+    EXPECT_EQ(write[9], 6) << "static goes out as its code";
+
     EXPECT_TRUE(m_page->IsLightThreadRunning());
-    // The thread renders the static colour of the device's block onto the LEDs.
-    Effect(6);
-    EXPECT_TRUE(WaitUntil([&] { return m_page->Light().GetLed(0).level == 255; }));
+    // The thread renders the static colour onto the LEDs.
+    EXPECT_TRUE(WaitUntil([&] { return m_page->Light().GetLed(0).red == 0x11; }));
+    m_page->OnDeviceOpened();
+    EXPECT_TRUE(m_page->IsLightThreadRunning()) << "restarted";
     m_page->StopLightThread();
     EXPECT_FALSE(m_page->IsLightThreadRunning());
 }
@@ -218,4 +277,11 @@ TEST_F(KeyboardPageTest, LedFramesStreamOffTheUiThreadOnlyInTheHostEffects)
     EXPECT_LE(sent.size(), 20u * 7);
     for (int command : sent)
         EXPECT_EQ(command, 0x12);
+
+    // The host's other effect streams as well.
+    ClearLogs();
+    Effect(30);
+    m_page->Light().SetLed(0, {200, 0, 0}, 255);
+    m_page->SendLedFrame();
+    EXPECT_TRUE(WaitUntil([&] { return Commands() == std::vector<int>(7, 0x12); }));
 }

@@ -76,6 +76,11 @@ TEST_F(KeyboardSkinTest, BindsAllButtonsAndShowsFramesOnTheLightPageOnly)
     m_page->SendLedFrame();
     EXPECT_EQ(esc->GetLightLevel(), 0);
     EXPECT_EQ(esc->GetLightColor(), 0u);
+    // The light-switch key cannot be reassigned: out of use on the key page only.
+    CDeviceKeyButtonUI* lightKey = m_page->GetKeyButtons()[CJunovaKeyboardDevice::kLightSwitchKey];
+    EXPECT_FALSE(lightKey->IsEnabled());
+    m_page->SetFunctionPage(1);
+    EXPECT_TRUE(lightKey->IsEnabled());
 }
 
 TEST_F(KeyboardSkinTest, KeyTextsAndChangedMarks)

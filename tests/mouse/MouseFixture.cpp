@@ -66,20 +66,35 @@ void MouseTest::TearDown()
 
 void MouseTest::Open(bool receiver)
 {
+    Plug();
+    OpenOn(m_transport, receiver);
+    m_commands.OnOpened();
+}
+
+void MouseTest::Plug()
+{
     m_cable = Simulator().plug(sim::models::mouseOnCable(m_memory));
     m_receiver = Simulator().plug(sim::models::mouseReceiver(m_memory));
     m_cableFw = Simulator().firmwareAs<sim::models::MouseFirmware>(m_cable);
     m_receiverFw = Simulator().firmwareAs<sim::models::MouseFirmware>(m_receiver);
+}
+
+void MouseTest::OpenOn(CHidTransport& transport, bool receiver)
+{
     const std::wstring cable = FindPath(m_cable, 1, 4);
     const std::wstring dongle = FindPath(m_receiver, 0, 5);
     ASSERT_FALSE(cable.empty());
     ASSERT_FALSE(dongle.empty());
-    ASSERT_TRUE(m_transport.m_channelA.Open(cable.c_str(), TRUE, TRUE, TRUE, FALSE));
-    ASSERT_TRUE(m_transport.m_channelB.Open(dongle.c_str(), TRUE, TRUE, TRUE, FALSE));
-    m_transport.m_bOpen = TRUE;
-    m_transport.SetProtocolMode(receiver ? 2 : 1);
+    ASSERT_TRUE(transport.m_channelA.Open(cable.c_str(), TRUE, TRUE, TRUE, FALSE));
+    ASSERT_TRUE(transport.m_channelB.Open(dongle.c_str(), TRUE, TRUE, TRUE, FALSE));
+    transport.m_bOpen = TRUE;
+    transport.SetProtocolMode(receiver ? 2 : 1);
     m_receiverSide = receiver;
-    m_commands.OnOpened();
+}
+
+std::wstring MouseTest::NotificationPath(bool receiver) const
+{
+    return receiver ? FindPath(m_receiver, 0, 4) : FindPath(m_cable, 1, 3);
 }
 
 std::vector<Bytes> MouseTest::Sent() const

@@ -28,8 +28,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Plugs both presentations and opens the one asked for.
+    // Plugs both presentations and opens the one asked for (on a transport, the test's own by
+    // default).
     void Open(bool receiver);
+    void Plug();
+    void OpenOn(CHidTransport& transport, bool receiver);
+    // The notification collection of a presentation.
+    std::wstring NotificationPath(bool receiver) const;
     // The command reports the active presentation received, in order.
     std::vector<Bytes> Sent() const;
     // Command bytes of Sent(), one per report.

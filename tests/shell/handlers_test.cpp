@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "devices/JunovaUSBDevice.h"
+#include "panels/MacroControl.h"
+#include "shell/DeviceHook.h"
 #include "platform/dui/UIButton.h"
 #include "platform/dui/UISlider.h"
 #include "platform/dui/UILayouts.h"
@@ -131,6 +133,49 @@ TEST_F(Handlers, KeyEditLockEnablesTheDeviceBarOnlyWhenAsked)
     EXPECT_TRUE(wnd->IsKeyEditSaved());
     wnd->SetKeyEditLock(true, true);
     EXPECT_TRUE(bar->IsEnabled());
+}
+
+TEST_F(Handlers, RecordingNeedsAnEditorAndEndsWithTheKeyEdit)
+{
+    unsetenv("DISPLAY");  // no grab of the test machine's keyboard
+    CButtonUI* start = Add<CButtonUI>(L"macro_btn_starredio");
+    // No current page: no hook.
+    Send(start, L"click");
+    EXPECT_FALSE(shell::CDeviceHook::IsInstalled());
+    EXPECT_FALSE(wnd->IsRecording());
+
+    CJunovaUSBDevice pad;
+    pad.SetDeviceKind(3, 0);
+    pad.Add(new CMacroControlUI());
+    pages.current = &pad;
+    Send(start, L"click");
+    EXPECT_FALSE(shell::CDeviceHook::IsInstalled());
+
+    CJunovaUSBDevice keyboard;
+    keyboard.SetDeviceKind(1, 0);
+    keyboard.Add(new CMacroControlUI());
+    pages.current = &keyboard;
+    Send(start, L"click");
+    EXPECT_TRUE(shell::CDeviceHook::IsInstalled());
+    EXPECT_EQ(shell::CDeviceHook::Mode(), 4);
+    EXPECT_TRUE(wnd->IsRecording());
+    EXPECT_FALSE(wnd->IsKeyEditSaved());
+    EXPECT_FALSE(wnd->m_pm.FindControl(L"device_select_layout")->IsEnabled());
+
+    // The key edit losing the focus during a recording ends it as the stop button does.
+    SendMessageW(wnd->GetHWND(), shell::WM_HOOK_CONTROL_MSG, 0, 0);
+    EXPECT_FALSE(shell::CDeviceHook::IsInstalled());
+    EXPECT_FALSE(wnd->IsRecording());
+    EXPECT_TRUE(wnd->IsKeyEditSaved());
+    EXPECT_TRUE(wnd->m_pm.FindControl(L"device_select_layout")->IsEnabled());
+
+    // Key capture: installed with a keyboard page, gone with the entry.
+    SendMessageW(wnd->GetHWND(), shell::WM_HOOK_CONTROL_MSG, 1, 0);
+    EXPECT_EQ(shell::CDeviceHook::Mode(), 1);
+    EXPECT_TRUE(shell::CDeviceHook::IsInstalled());
+    wnd->EndHookedInput();
+    EXPECT_FALSE(shell::CDeviceHook::IsInstalled());
+    pages.current = nullptr;
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 #include "platform/dui/UIResourceManager.h"
 #include "panels/DeviceKeyButton.h"
 #include "panels/DeviceOption.h"
+#include "panels/DeviceProfile.h"
+#include "panels/KeySetControl.h"
+#include "panels/LightControl.h"
+#include "panels/MacroControl.h"
 #include "panels/MpDevicePower.h"
 
 namespace {
@@ -42,8 +46,11 @@ CJunovaKeyboardDevice::~CJunovaKeyboardDevice()
     m_frameThread.Stop();
     if (m_hFrameReady)
         CloseHandle(m_hFrameReady);
-    if (m_pManager)
+    if (m_pManager) {
         m_pManager->KillTimer(this);
+        if (m_notifierAdded)
+            m_pManager->RemoveNotifier(this);
+    }
 }
 
 LPCTSTR CJunovaKeyboardDevice::GetClass() const { return L"JunovaKeyboardDevice"; }
@@ -70,13 +77,193 @@ void CJunovaKeyboardDevice::DoEvent(TEventUI& event)
 
 void CJunovaKeyboardDevice::OnDeviceOpened()
 {
+    SyncEffectCodes();
+    m_commands.ReadDeviceInfo();
+    LoadProfile();
+    ReadSettingsFromDevice(nullptr);
+    RefreshControls();
+    StartLightThread();
+}
+
+void CJunovaKeyboardDevice::SyncEffectCodes()
+{
     std::vector<std::uint8_t> codes;
     for (std::uint32_t code : GetEffectCodes())
         codes.push_back(static_cast<std::uint8_t>(code));
     m_commands.SetEffectCodes(std::move(codes));
-    m_commands.ReadDeviceInfo();
-    ReadSettingsFromDevice(nullptr);
-    StartLightThread();
+}
+
+// ---------------------------------------------------------------- binding
+
+void CJunovaKeyboardDevice::InitPage()
+{
+    if (m_pManager && !m_notifierAdded)
+        m_notifierAdded = m_pManager->AddNotifier(this);
+    InitDeviceUI();
+}
+
+void CJunovaKeyboardDevice::InitDeviceUI()
+{
+    if (m_sLayoutFile.IsEmpty()) {
+        m_nKeyCount = 0;
+        m_nLedCount = 0;
+        m_light.Resize(0);
+        m_keyButtons.clear();
+        m_lightButtons.clear();
+        return;
+    }
+    auto* keys = dynamic_cast<CContainerUI*>(FindPageControl(L"keyboard_device_key_light"));
+    if (!keys)
+        return;
+    auto bindLight = [this](CDeviceKeyButtonUI* button, int n) {
+        if (n < 0 || n >= static_cast<int>(m_lightButtons.size()))
+            return;
+        m_lightButtons[static_cast<std::size_t>(n)] = button;
+        button->SetLightState(0xFFFFFF, 255, 1);
+    };
+    for (int i = 0; i < keys->GetCount(); ++i) {
+        CControlUI* child = keys->GetItemAt(i);
+        if (!child || std::wcscmp(child->GetClass(), L"DeviceKeyButton") != 0)
+            continue;
+        auto* button = static_cast<CDeviceKeyButtonUI*>(child);
+        CDuiString prefix;
+        int n = 0;
+        if (ParseIndexSuffix(child->GetName().GetData(), prefix, n)) {
+            if (prefix == L"key_" && n >= 0 && n < static_cast<int>(m_keyButtons.size()))
+                m_keyButtons[static_cast<std::size_t>(n)] = button;
+            else if (prefix == L"light_")
+                bindLight(button, n);
+        }
+        if (ParseIndexSuffix(child->GetUserData().GetData(), prefix, n) && prefix == L"light_")
+            bindLight(button, n);
+    }
+    if (!m_pSelectPanel)
+        m_pSelectPanel = keys;
+
+    const CDuiString folder = GetUserFolder();
+    if ((m_pProfileControl = dynamic_cast<CDeviceProfileUI*>(FindPageControl(L"DeviceProfileItem")))) {
+        m_pProfileControl->SetDeviceKind(m_nDeviceKind);
+        m_pProfileControl->SetPaths(folder, GetTemplatePath());
+        m_pProfileControl->LoadProfileList();
+        m_pProfileControl->SelectOpTab(1);
+        SetProfileFileName(m_pProfileControl->GetCurrentProfileUUID());
+    }
+    if ((m_pLightControl = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem")))) {
+        m_pLightControl->SetDeviceKind(m_nDeviceKind);
+        LoadMacroAndLightLists();
+        LightModeList modes;
+        modes.names = GetLightModeNames();
+        modes.shown = GetLightModeShown();
+        modes.maxBrightness = 4;
+        modes.maxSpeed = 4;
+        m_pLightControl->Init(modes);
+    }
+    if ((m_pMacroControl = dynamic_cast<CMacroControlUI*>(FindPageControl(L"MacroControlItem")))) {
+        m_pMacroControl->SetMacroFolder(folder);
+        m_pMacroControl->LoadMacroList();
+    }
+    if ((m_pKeySetControl = dynamic_cast<CKeySetControlUI*>(FindPageControl(L"KeySetControlItem")))) {
+        m_pKeySetControl->Init();
+        m_pKeySetControl->SetDeviceMode(m_nDeviceKind);
+        m_pKeySetControl->SetPanelVisible(false);
+        if (m_pMacroControl)
+            m_pKeySetControl->SetMacroList(m_pMacroControl->GetMacroNames());
+    }
+}
+
+void CJunovaKeyboardDevice::SetFunctionPage(int state)
+{
+    CJunovaUSBDevice::SetFunctionPage(state);
+    if (state != 1 && state != 2)
+        return;
+    if (kLightSwitchKey < static_cast<int>(m_keyButtons.size()))
+        if (CDeviceKeyButtonUI* button = m_keyButtons[kLightSwitchKey])
+            button->SetEnabled(state == 1);
+}
+
+// ---------------------------------------------------------------- profile
+
+void CJunovaKeyboardDevice::SetProfilePaths()
+{
+    ApplyProfilePaths(m_profile);
+}
+
+int CJunovaKeyboardDevice::LoadProfile()
+{
+    SetProfilePaths();
+    m_profile.LoadProfile(m_profile.GetUserPath());
+    CollectSetAsideDocuments(m_profile);
+    ApplyLightSettings();
+    return 1;
+}
+
+void CJunovaKeyboardDevice::RestoreDefaultProfile()
+{
+    m_profile.LoadProfile(GetTemplatePath());
+    CollectSetAsideDocuments(m_profile);
+    ApplyLightSettings();
+    SaveProfile();
+    RefreshControls();
+}
+
+void CJunovaKeyboardDevice::SetDefaultLightIndex(int index)
+{
+    CJunovaUSBDevice::SetDefaultLightIndex(index);
+    m_profile.SetProfileIndex(0);
+}
+
+int CJunovaKeyboardDevice::ApplyLightSettings()
+{
+    PackedLightSetting setting = m_light.GetLightSetting();
+    const int before = setting.info.SelectItem;
+    setting.info = m_profile.GetLightInfo();
+    m_light.SetLightSetting(setting);
+    m_audioLight = m_profile.GetAudioLightInfo();
+    m_effects.SetAudioSetting(m_audioLight);
+    const int effect = setting.info.SelectItem;
+    if (effect != before || effect == keyboard::kEffectCustom) {
+        m_effects.ResetEffectState();
+        m_effects.StartEffect(effect);
+        if (effect == keyboard::kEffectCustom)
+            ReloadCustomLightColors();
+    }
+    m_light.SetLayers(m_profile.GetLightList());
+    if (effect == 24)
+        m_effects.ClearHues();
+    m_effects.SetPhase(0);
+    m_profile.LoadConfigDocument(m_profile.GetConfigPath());
+    m_light.SetLightSteps(m_profile.LoadLightFile());
+    return 1;
+}
+
+void CJunovaKeyboardDevice::SetLightInfo(PackedLightSetting setting)
+{
+    CJunovaUSBDevice::SetLightInfo(setting);
+    m_profile.SetLightInfo(setting.info);
+}
+
+void CJunovaKeyboardDevice::SetAudioLightSetting(AudioLightSetting setting)
+{
+    CJunovaUSBDevice::SetAudioLightSetting(setting);
+    m_effects.SetAudioSetting(setting);
+    m_profile.SetAudioLightInfo(setting);
+}
+
+AudioLightSetting CJunovaKeyboardDevice::GetAudioLightSetting(int flag)
+{
+    const AudioLightSetting setting = CJunovaUSBDevice::GetAudioLightSetting(flag);
+    m_effects.SetAudioSetting(setting);
+    return setting;
+}
+
+void CJunovaKeyboardDevice::SetKeyAssignments(std::vector<KeyInfo> keys)
+{
+    m_profile.SetKeyAssignment(std::move(keys));
+}
+
+void CJunovaKeyboardDevice::SetKeyboardOptions(const KeyboardSystemStages& stages)
+{
+    m_profile.SetSystemStages(stages);
 }
 
 int CJunovaKeyboardDevice::ReadSettingsFromDevice(int* profile)
@@ -231,6 +418,7 @@ void CJunovaKeyboardDevice::MarkChangedKeys()
 void CJunovaKeyboardDevice::LoadMacroAndLightLists()
 {
     LoadMacroAndLightListsFrom(L"macro.config", &m_profile);
+    SyncEffectCodes();
 }
 
 void CJunovaKeyboardDevice::OnMacroListChanged()
@@ -275,6 +463,14 @@ bool CJunovaKeyboardDevice::OptionSelected(const wchar_t* name)
 
 void CJunovaKeyboardDevice::RefreshControls()
 {
+    LoadMacroAndLightLists();
+    UpdateKeyTexts();
+    const PackedLightSetting setting = m_light.GetLightSetting();
+    if (m_pLightControl) {
+        m_pLightControl->SetLightInfo(setting);
+        m_pLightControl->SetAudioLightInfo(m_audioLight);
+    }
+    SetCustomLightGroup(setting.info.CustomGroup);
     const KeyboardSystemStages stages = m_profile.GetSystemStages();
     SetWinLock(stages.WinFlag);
     SetWFlag(stages.WFlag);
@@ -422,6 +618,24 @@ void CJunovaKeyboardDevice::FillCustomLightColors(std::uint8_t flag)
     }
 }
 
+void CJunovaKeyboardDevice::SetCustomLightGroup(int group)
+{
+    if (m_pLightControl)
+        m_pLightControl->SetCustomMode(group);
+    m_profile.SetCustomLightModeGroupIndex(group);
+    PackedLightSetting setting = m_light.GetLightSetting();
+    setting.info.CustomGroup = static_cast<BYTE>(group);
+    m_light.SetLightSetting(setting);
+    m_profile.Save();
+}
+
+void CJunovaKeyboardDevice::ReloadCustomLightColors()
+{
+    if (m_pLightControl)
+        m_pLightControl->SetCustomMode(m_profile.GetCustomLightModeGroupIndex());
+    LoadCustomLightColors();
+}
+
 void CJunovaKeyboardDevice::LoadCustomLightColors()
 {
     const int group = m_profile.GetCustomLightModeGroupIndex();
@@ -432,9 +646,13 @@ void CJunovaKeyboardDevice::LoadCustomLightColors()
 
 void CJunovaKeyboardDevice::OnSyncRequest()
 {
-    // The template reload a 0x402 asks for belongs to the profile list; it is taken here so
-    // it runs once per request, never on later resynchronisations.
-    TakeTemplateReset();
+    // Taken here, so the template reload runs once per 0x402 and never on later resyncs.
+    if (TakeTemplateReset()) {
+        if (m_pProfileControl)
+            m_pProfileControl->ResetProfile();
+        LoadProfile();
+        ResetKeyButtons();
+    }
     ReadSettingsFromDevice(nullptr);
     RefreshControls();
 }

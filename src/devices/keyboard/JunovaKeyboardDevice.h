@@ -20,6 +20,9 @@
 #include "devices/keyboard/KeyboardLightLoop.h"
 #include "devices/keyboard/KeyboardSyncCodes.h"
 
+class CKeySetControlUI;
+class CMacroControlUI;
+
 class CJunovaKeyboardDevice : public CJunovaUSBDevice {
 public:
     CJunovaKeyboardDevice();
@@ -28,6 +31,27 @@ public:
     LPCTSTR GetClass() const override;
     LPVOID GetInterface(LPCTSTR pstrName) override;
     void DoEvent(TEventUI& event) override;
+
+    // Binding: the page registers as a notifier, then binds its buttons and panels.
+    void InitPage() override;
+    void InitDeviceUI() override;
+
+    // Profile: paths, loading (with the light state it carries) and saving.
+    void SetProfilePaths() override;
+    CDuiString GetProfilePath() { return m_profile.GetUserPath(); }
+    int LoadProfile() override;
+    void RestoreDefaultProfile() override;
+    void SaveProfile() override { m_profile.Save(); }
+    void SetDefaultLightIndex(int index) override;
+    int ApplyLightSettings() override;
+    void SetLightInfo(PackedLightSetting setting) override;
+    void SetAudioLightSetting(AudioLightSetting setting) override;
+    AudioLightSetting GetAudioLightSetting(int flag) override;
+    void SetKeyAssignments(std::vector<KeyInfo> keys);
+    void SetKeyboardOptions(const KeyboardSystemStages& stages);
+    KeyboardSystemStages GetKeyboardOptions() { return m_profile.GetSystemStages(); }
+    // Page 2 (key assignment) takes the light key's button out of use.
+    void SetFunctionPage(int state) override;
 
     // Device commands
     void OnDeviceOpened() override;
@@ -78,7 +102,10 @@ public:
     int GetRepeatRate();
 
     // Per-key custom colours (effect 20). A group must be one of the profile's custom groups,
-    // else nothing is written to the device.
+    // else nothing is written to the device. Setting the group sends nothing; reloading takes
+    // the profile's group into the LEDs and the panel and sends it.
+    void SetCustomLightGroup(int group);
+    void ReloadCustomLightColors();
     void ReadCustomKeyColors();
     int SendCustomKeyColors();
     void SetCustomKeyColor(int led);
@@ -89,6 +116,7 @@ public:
     // Light
     void SetAudioSpectrum(const std::int32_t* levels, int count) override;
     void SetAudioValues(const std::int32_t* values, int count) override;
+    // Stops a running light thread first.
     void StartLightThread();
     void StopLightThread();
     bool IsLightThreadRunning() const { return m_lightThread.IsRunning(); }
@@ -108,6 +136,8 @@ public:
     bool TakeTemplateReset() { return m_templateReset.Take(); }
 
     static constexpr UINT kTimerSyncActions = 2001;
+    // The key the default table gives the light-switch function.
+    static constexpr int kLightSwitchKey = 110;
 
 private:
     static unsigned __stdcall LightThread(void* param);
@@ -116,6 +146,8 @@ private:
     static unsigned __stdcall ReceiverSyncThread(void* param);
     void RunSyncThread(const DeviceThreadParam* param, int type);
     CHidDevice& SyncChannel(int type);
+    // The command side learns the light modes' device codes from the lists.
+    void SyncEffectCodes();
     void QueueSyncAction(const keyboard::SyncAction& action);
     void ApplySyncActions();
 
@@ -125,6 +157,9 @@ private:
     bool OptionSelected(const wchar_t* name);
 
     std::map<std::wstring, CControlUI*> m_controls;
+    CKeySetControlUI* m_pKeySetControl = nullptr;
+    CMacroControlUI* m_pMacroControl = nullptr;
+    bool m_notifierAdded = false;
     CKeyboardProfiledata m_profile;
     keyboard::CKeyboardCommands m_commands{m_transport};
     keyboard::CKeyboardEffects m_effects;

@@ -102,6 +102,11 @@ void UISetMessageBoxResponder(UIMessageBoxResponder responder) {
     g_responder = std::move(responder);
 }
 
+UIMessageBoxResponder UIGetMessageBoxResponder() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_responder;
+}
+
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     std::wstring text = lpText != nullptr ? lpText : L"";
     std::wstring caption = lpCaption != nullptr ? lpCaption : L"Error";

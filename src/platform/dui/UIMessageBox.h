@@ -29,6 +29,8 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 // the owner, text, caption and type and returns the button id.
 using UIMessageBoxResponder = std::function<int(HWND, const std::wstring&, const std::wstring&, UINT)>;
 void UISetMessageBoxResponder(UIMessageBoxResponder responder);
+// The responder in place (empty when boxes are shown): skinned boxes answer through it too.
+UIMessageBoxResponder UIGetMessageBoxResponder();
 
 // The result when a box of this type is closed without a button.
 int UIMessageBoxCloseResult(UINT uType);

@@ -1,0 +1,101 @@
+#include "devices/mouse/JunovaMouseDevice.h"
+#include "panels/DeviceKeyButton.h"
+
+int CJunovaMouseDevice::ApplyLightSettings()
+{
+    const std::uint8_t before = m_lightState.mode;
+    ReloadLightState(m_profile);
+    StoreLightState(m_light.GetLightSetting().info);
+    // A new mode starts its chase and fade afresh.
+    if (m_lightState.mode != before)
+        m_effects.Restart();
+    return 1;
+}
+
+void CJunovaMouseDevice::RenderBreathingMulti() { CJunovaUSBDevice::RenderBreathingMulti(); }
+void CJunovaMouseDevice::RenderBlinkMulti() { CJunovaUSBDevice::RenderBlinkMulti(); }
+void CJunovaMouseDevice::RenderWave() { m_effects.RenderWave(); }
+void CJunovaMouseDevice::RenderChasePairs() { m_effects.RenderChasePairs(); }
+void CJunovaMouseDevice::RenderChase() { m_effects.RenderChase(); }
+
+namespace {
+
+DWORD PackedColour(const LedColor& c)
+{
+    // The buttons take red, blue, green from the lowest byte up.
+    return DWORD{c.red} | DWORD{c.blue} << 8 | DWORD{c.green} << 16;
+}
+
+}  // namespace
+
+void CJunovaMouseDevice::SendLedFrame()
+{
+    const int leds = m_light.LedCount();
+    for (std::size_t n = 0; n < m_logoLightButtons.size(); ++n) {
+        CDeviceKeyButtonUI* button = m_logoLightButtons[n];
+        if (!button || !button->IsVisible() || static_cast<int>(n) >= leds)
+            continue;
+        const LedColor c = m_light.GetLed(static_cast<int>(n));
+        button->SetLightState(PackedColour(c), c.level, 1);
+    }
+    if (m_pLogoLightPanel && IsWindowHovered())
+        m_pLogoLightPanel->Invalidate();
+    if (m_pLogoControl && m_pLogoControl->IsVisible() && m_nLogoLedIndex >= 0 && m_nLogoLedIndex < leds) {
+        const LedColor c = m_light.GetLed(m_nLogoLedIndex);
+        m_pLogoControl->SetLightState(PackedColour(c), c.level, 1);
+    }
+    CJunovaUSBDevice::SendLedFrame();
+}
+
+void CJunovaMouseDevice::OnKeyNotification(int, int) { m_effects.OnKeyPressed(); }
+
+void CJunovaMouseDevice::StartLedFade(std::uint8_t led, int state)
+{
+    if (m_light.GetLightSetting().info.SelectItem == mouse::kReactiveMode)
+        SetLedFadeState(led, static_cast<std::uint8_t>(state));
+}
+
+void CJunovaMouseDevice::SetLedFadeState(std::uint8_t led, std::uint8_t state)
+{
+    m_effects.SetLedFadeState(led, state);
+}
+
+void CJunovaMouseDevice::SetScreenUploadStep(std::function<void()> step)
+{
+    std::lock_guard lock(m_uploadLock);
+    m_uploadStep = std::move(step);
+}
+
+void CJunovaMouseDevice::StartLightThread()
+{
+    m_lightThread.Start(this, &CJunovaMouseDevice::LightThread);
+}
+
+void CJunovaMouseDevice::StopLightThread() { m_lightThread.Stop(); }
+
+unsigned __stdcall CJunovaMouseDevice::LightThread(void* param)
+{
+    auto* p = static_cast<DeviceThreadParam*>(param);
+    auto* page = static_cast<CJunovaMouseDevice*>(p->pDevice);
+    page->m_loop.Begin();
+    while (DeviceThreadWait(p)) {
+        if (!page->m_transport.IsOpen()) {
+            DeviceThreadWait(p, 100);
+            continue;
+        }
+        if (!page->m_transport.m_bLightHold)
+            page->m_loop.Step(page->m_threadMode, page->m_threadSpeed);
+        // The upload runs whether or not the page takes part in the synchronised lighting.
+        if (page->m_uploadState == 1 || page->m_uploadState == 2) {
+            std::function<void()> step;
+            {
+                std::lock_guard lock(page->m_uploadLock);
+                step = page->m_uploadStep;
+            }
+            if (step)
+                step();
+        }
+    }
+    DebugOutput(mouse::kLightThreadExitTrace);
+    return 0;
+}

@@ -1,0 +1,149 @@
+// Hooked input of the main window: key capture for the key panel and macro recording on the
+// current page's macro editor.
+#include <string>
+
+#include "panels/MacroControl.h"
+#include "platform/dui/UIMessageBox.h"
+#include "shell/MainWnd.h"
+#include "shell/MainWndHandlers.h"
+#include "shell/ShellMessages.h"
+
+namespace shell {
+
+using namespace handlers;
+
+CMacroControlUI* CMainWnd::CurrentMacroEditor()
+{
+    CJunovaUSBDevice* page = CurrentPage();
+    return HasKeyPanels(page) ? FindPanel<CMacroControlUI>(page) : nullptr;
+}
+
+void CMainWnd::SetKeyboardHook(int mode, int install, int own, int latch)
+{
+    if (install) {
+        m_hook.Install(mode, m_hWnd, own, latch);
+    } else {
+        m_hook.Uninstall();
+    }
+    SetKeyEditLock(true, install == 0);
+}
+
+void CMainWnd::StartMacroRecord(int recordMode, int hookMode)
+{
+    // Without an editor to take the keys, the keyboard is not taken from the user.
+    CMacroControlUI* editor = CurrentMacroEditor();
+    if (!editor) return;
+    if (!m_hook.Install(hookMode, m_hWnd, 1, 1)) {
+        m_hook.Uninstall();
+        ShowTextBox(L"hook_erro_text", false);
+        return;
+    }
+    editor->StartRecord(recordMode);
+    m_recordingEditor = editor;
+    SetKeyEditLock(true, false);
+}
+
+void CMainWnd::OnMacroRecordStart()
+{
+    CMacroControlUI* editor = CurrentMacroEditor();
+    StartMacroRecord(editor && editor->IsFixedDelay() ? 2 : 1, 4);
+}
+
+void CMainWnd::OnMacroRecordStop()
+{
+    CMacroControlUI* editor = m_recordingEditor ? m_recordingEditor : CurrentMacroEditor();
+    m_recordingEditor = nullptr;
+    if (editor) editor->StopRecord();
+    SetKeyboardHook(4, 0, 1, 1);
+    OnMacroSave();
+}
+
+void CMainWnd::OnMacroSave()
+{
+    if (CMacroControlUI* editor = CurrentMacroEditor()) editor->SaveCurrentMacro();
+}
+
+void CMainWnd::EndHookedInput()
+{
+    if (m_recordingEditor) {
+        OnMacroRecordStop();
+    } else if (CDeviceHook::IsInstalled()) {
+        SetKeyboardHook(1, 0, 1, 1);
+    }
+}
+
+void CMainWnd::ForwardHookMessage(int slot, WPARAM wParam, LPARAM lParam)
+{
+    CMacroControlUI* editor = CurrentMacroEditor();
+    if (!editor || !lParam) return;
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    const auto* mouse = reinterpret_cast<const MOUSEHOOKSTRUCTEX*>(lParam);
+    switch (slot) {
+    case HookKeyKbMacro: editor->RecordKeyAppend(wParam, key); break;
+    case HookKeyKbMacroPrevious: editor->RecordKeyBefore(wParam, key); break;
+    case HookKeyKbMacroLater: editor->RecordKeyAfter(wParam, key); break;
+    case HookKeyKbMacroSingle: editor->RecordKeyReplace(wParam, key); break;
+    case HookKeyMsMacro: editor->RecordMouseAppend(wParam, mouse); break;
+    case HookKeyMsMacroPrevious: editor->RecordMouseBefore(wParam, mouse); break;
+    case HookKeyMsMacroLater: editor->RecordMouseAfter(wParam, mouse); break;
+    case HookKeyMsMacroSingle: editor->RecordMouseReplace(wParam, mouse); break;
+    default: break;
+    }
+}
+
+bool CMainWnd::HandleHandlerMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    result = 0;
+    if (uMsg == WM_HOOK_CONTROL_MSG) {
+        if (wParam == 1) {
+            if (HasKeyPanels(CurrentPage())) SetKeyboardHook(1, 1, 1, 1);
+        } else if (m_recordingEditor) {
+            // Leaving the key edit during a recording ends it as the stop button does.
+            OnMacroRecordStop();
+        } else {
+            SetKeyboardHook(1, 0, 1, 1);
+        }
+        return true;
+    }
+    if (uMsg == 0) return false;
+    const int slot = HookMessages().SlotOf(uMsg);
+    switch (slot) {
+    case HookKeySingleKey:
+        OnHookSingleKey(wParam, reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam));
+        return true;
+    case HookKeyKbMacro:
+    case HookKeyKbMacroPrevious:
+    case HookKeyKbMacroLater:
+    case HookKeyKbMacroSingle:
+    case HookKeyMsMacro:
+    case HookKeyMsMacroPrevious:
+    case HookKeyMsMacroLater:
+    case HookKeyMsMacroSingle:
+        ForwardHookMessage(slot, wParam, lParam);
+        return true;
+    default:
+        return false;
+    }
+}
+
+CDuiString CMainWnd::LanguageText(const wchar_t* textId)
+{
+    CControlUI* label = m_pm.FindControl(L"str_test");
+    if (!label) {
+        LPCTSTR text = CResourceManager::GetInstance()->GetText(textId);
+        return text ? CDuiString(text) : CDuiString(textId);
+    }
+    label->SetResourceText(true);
+    label->SetText(textId);
+    return label->GetText();
+}
+
+int CMainWnd::ShowTextBox(const wchar_t* textId, bool withCancel, bool owned)
+{
+    const CDuiString text = LanguageText(textId);
+    return MessageBoxW(owned ? m_hWnd : nullptr, text.GetData(), L"", withCancel ? MB_OKCANCEL : MB_OK);
+}
+
+int CMainWnd::ShowLiteralBox(const CDuiString& text) { return MessageBoxW(m_hWnd, text.GetData(), L"", MB_OK); }
+
+}  // namespace shell

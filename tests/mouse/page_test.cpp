@@ -1,0 +1,260 @@
+// The mouse page on the simulated mouse: what opening sends on each link, its notification
+// threads and what they hand to the UI thread, and its thread shutdown. The UI thread is the
+// test's, its timers driven by the off-screen host.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "MouseFixture.h"
+#include "devices/mouse/JunovaMouseDevice.h"
+#include "panels/DeviceOption.h"
+#include "panels/PanelControls.h"
+#include "platform/dui/UIHostOffscreen.h"
+#include "platform/dui/UIlib.h"
+#include "platform/win32/localtime.h"
+
+using namespace mouse_test;
+
+namespace {
+
+template <typename F>
+bool WaitUntil(F done)
+{
+    for (int i = 0; i < 3000 && !done(); ++i)
+        ::usleep(1000);
+    return done();
+}
+
+// Points $name at a folder for the fixture's lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+class MousePageTest : public MouseTest {
+protected:
+    void SetUp() override
+    {
+        MouseTest::SetUp();
+        m_data = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (m_dir / "data").string());
+        m_config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (m_dir / "config").string());
+        RegisterPanelControls();
+        RegisterDevicePageControls();
+        CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+        m_pm.Init(nullptr, L"mousepage");
+        auto* root = new CHorizontalLayoutUI;
+        m_page = new CJunovaMouseDevice;
+        root->Add(m_page);
+        m_pm.AttachDialog(root);
+        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 600, 200);
+        CDialogBuilder builder;
+        m_entry = dynamic_cast<CDeviceOptionUI*>(
+            builder.Create(L"XML\\CustomControlXML\\DeviceOption.xml", nullptr, nullptr, &m_pm));
+        ASSERT_NE(m_entry, nullptr);
+        root->Add(m_entry);
+        m_entry->SetDevice(m_page);
+        m_page->SetListItem(m_entry);
+        m_page->SetModelName(L"mouse");
+        m_page->SetProfileFileName(L"profile-under-test");
+        m_page->SetKeyCount(mouse::kKeyCount);
+        m_page->SetLedCount(mouse::kMouseLedCount);
+        Plug();
+    }
+    void TearDown() override
+    {
+        if (m_page) {
+            m_page->CloseSyncChannel(mouse::kSyncCable);
+            m_page->CloseSyncChannel(mouse::kSyncReceiver);
+            m_page->StopLightThread();
+        }
+        m_host.reset();
+        MouseTest::TearDown();
+    }
+    void Connect(bool receiver) { OpenOn(m_page->GetCommandTransport(), receiver); }
+    void Mode(int mode)
+    {
+        m_page->LoadProfile();
+        PackedLightSetting s = m_page->Light().GetLightSetting();
+        s.info.SelectItem = static_cast<BYTE>(mode);
+        s.info.Light = 4;
+        m_page->SetLightInfo(s);
+        m_page->ApplyLightSettings();
+    }
+
+    std::unique_ptr<ScopedEnv> m_data;
+    std::unique_ptr<ScopedEnv> m_config;
+    CPaintManagerUI m_pm;
+    std::unique_ptr<CUIHostOffscreen> m_host;
+    CJunovaMouseDevice* m_page = nullptr;
+    CDeviceOptionUI* m_entry = nullptr;
+};
+
+SYSTEMTIME NineOhFive()
+{
+    SYSTEMTIME t{};
+    t.wYear = 2026;
+    t.wMonth = 3;
+    t.wDay = 10;
+    t.wDayOfWeek = 2;
+    t.wHour = 9;
+    t.wMinute = 5;
+    t.wSecond = 30;
+    return t;
+}
+
+}  // namespace
+
+TEST_F(MousePageTest, OpeningSendsTheReadsTheClockAndOneSettingsWrite)
+{
+    struct Case {
+        bool receiver;
+        std::vector<int> commands;
+    };
+    // Receiver: link checks before each step, the key block in 24-byte chunks, the screen block
+    // read and written beside the settings, the clock between read and write.
+    const Case cases[] = {
+        {true, {0xAA, 0x01, 0x03, 0x03, 0x07, 0x07, 0xC0, 0x02, 0xAA, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x35,
+                0x37, 0xAA, 0x01, 0xAA, 0x06, 0x06, 0x06, 0x06, 0x06, 0x36, 0xAA, 0x02}},
+        {false, {0x01, 0x03, 0x07, 0xC0, 0x02, 0x05, 0x05, 0x05, 0x05, 0x01, 0x06, 0x06, 0x06, 0x02}},
+    };
+    const auto previous = localtime_source::Set(NineOhFive);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.receiver ? "receiver" : "cable");
+        Connect(c.receiver);
+        ClearLogs();
+        m_page->OnDeviceOpened();
+        EXPECT_EQ(Commands(), c.commands);
+        EXPECT_FALSE(Active()->sequenceOpen());
+        EXPECT_TRUE(m_page->IsLightThreadRunning());
+        EXPECT_EQ(m_page->IsWirelessLinkUp(), c.receiver ? 1 : 0);
+        if (c.receiver) {
+            EXPECT_EQ(Hex(DataOf(0x37), 2), "09 05");
+        }
+        m_page->StopLightThread();
+    }
+    localtime_source::Set(previous);
+}
+
+TEST_F(MousePageTest, NoSettingsWriteWhileTheSettingsCannotBeRead)
+{
+    Connect(false);
+    sim::Fault fault;
+    fault.kind = sim::FaultKind::StatusFF;
+    fault.command = 0x05;
+    fault.times = 100;
+    Active()->injectFault(fault);
+    ClearLogs();
+    m_page->OnDeviceOpened();
+    const std::vector<int> sent = Commands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x06), 0);
+    EXPECT_FALSE(Active()->sequenceOpen());
+    Active()->clearFaults();
+}
+
+TEST_F(MousePageTest, ResyncRequestOnEitherInterfaceReadsTheSettingsOnTheUiThread)
+{
+    Connect(false);
+    m_page->OpenSyncChannel(NotificationPath(false).c_str(), mouse::kSyncCable);
+    m_page->OpenSyncChannel(NotificationPath(true).c_str(), mouse::kSyncReceiver);
+    for (auto fw : {m_cableFw, m_receiverFw}) {
+        ClearLogs();
+        ASSERT_TRUE(fw->requestResync());
+        ::usleep(50'000);
+        EXPECT_TRUE(Commands().empty()) << "nothing before the UI thread's timer";
+        EXPECT_TRUE(WaitUntil([&] {
+            m_host->AdvanceTime(10);
+            return Commands().size() >= 3;
+        }));
+        EXPECT_EQ(Commands(), (std::vector<int>{0x05, 0x05, 0x05, 0x05}));
+    }
+}
+
+TEST_F(MousePageTest, StageSwitchedOnTheMouseIsKeptByTheNextWrite)
+{
+    Connect(false);
+    m_page->OnDeviceOpened();
+    m_page->StopLightThread();
+    m_page->OpenSyncChannel(NotificationPath(false).c_str(), mouse::kSyncCable);
+    ASSERT_TRUE(m_memory->write("settings", 0, 3));
+    ASSERT_TRUE(m_cableFw->switchDpiStage(2));  // 0x1123
+    ::usleep(50'000);
+    EXPECT_EQ(m_page->GetCurrentSlot(), 0) << "the switch waits for the UI thread";
+    EXPECT_TRUE(WaitUntil([&] {
+        m_host->AdvanceTime(5);
+        return m_page->GetCurrentSlot() == 3;
+    }));
+    EXPECT_EQ(m_page->Profile().GetStageActive(), 2);
+    // Codes that are neither a profile nor a stage switch change nothing.
+    m_page->OnProfileSwitched(0x1201);
+    m_page->OnProfileSwitched(0x3FF);
+    EXPECT_EQ(m_page->GetCurrentSlot(), 3);
+    ClearLogs();
+    ASSERT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), 1);
+    const Bytes written = DataOf(0x06);
+    ASSERT_GE(written.size(), 13u);
+    EXPECT_EQ(written[12], 2);
+}
+
+TEST_F(MousePageTest, KeyPressStartsTheFadeOnTheCableOnly)
+{
+    Connect(false);
+    Mode(6);
+    m_page->OpenSyncChannel(NotificationPath(false).c_str(), mouse::kSyncCable);
+    m_page->OpenSyncChannel(NotificationPath(true).c_str(), mouse::kSyncReceiver);
+    ASSERT_TRUE(m_receiverFw->pressKey());
+    ::usleep(100'000);
+    EXPECT_EQ(m_page->Effects().FadeState(0), mouse::kFadeIdle) << "the receiver's presses light nothing";
+    ASSERT_TRUE(m_cableFw->pressKey());
+    EXPECT_TRUE(WaitUntil([&] { return m_page->Effects().FadeState(14) == mouse::kFadeRising; }));
+    for (int led = 0; led < mouse::kMouseLedCount; ++led)
+        EXPECT_EQ(m_page->Light().KeyLevel(led), 255) << led;
+}
+
+TEST_F(MousePageTest, ReopeningLeavesOneReaderAndClosingEndsABlockedOne)
+{
+    Connect(false);
+    const CDuiString path = NotificationPath(false).c_str();
+    m_page->OpenSyncChannel(path, mouse::kSyncCable);
+    m_page->OpenSyncChannel(path, mouse::kSyncCable);
+    m_page->ReopenSyncChannel(path, mouse::kSyncCable);
+    EXPECT_TRUE(m_page->IsSyncThreadRunning(mouse::kSyncCable));
+    ::usleep(20'000);  // the reader is blocked in its read by now
+    m_page->CloseSyncChannel(mouse::kSyncCable);
+    EXPECT_FALSE(m_page->IsSyncThreadRunning(mouse::kSyncCable));
+    m_page->OpenSyncChannel(path, 7);
+    EXPECT_FALSE(m_page->IsSyncThreadRunning(7));
+}
+
+TEST_F(MousePageTest, DestroyingAConnectedPageStopsEveryThread)
+{
+    Connect(true);
+    m_page->OnDeviceOpened();
+    m_page->OpenSyncChannel(NotificationPath(false).c_str(), mouse::kSyncCable);
+    m_page->OpenSyncChannel(NotificationPath(true).c_str(), mouse::kSyncReceiver);
+    ASSERT_TRUE(m_page->IsLightThreadRunning());
+    ::usleep(20'000);
+    m_entry->SetDevice(nullptr);
+    auto* root = static_cast<CContainerUI*>(m_pm.GetRoot());
+    ASSERT_TRUE(root->Remove(m_page));  // deletes the page
+    m_page = nullptr;
+}

@@ -1,0 +1,199 @@
+// The message box and the about window, headless: button modes and results, translated texts,
+// the DPI setter, the caption buttons and the system close.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "modal_driver.h"
+#include "platform/dui/UIMessageBox.h"
+#include "platform/dui/UIResourceManager.h"
+#include "platform/win32/trace.h"
+#include "shell/MainWnd.h"
+#include "shell/windows/AboutWnd.h"
+#include "shell/windows/MsgWnd.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using shell::CAboutWnd;
+using shell::CMsgWnd;
+
+class SecondaryWindows : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        CPaintManagerUI::SetResourceType(1);
+        CPaintManagerUI::SetResourcePath((std::wstring(root.begin(), root.end()) + L"/prog/skin/").c_str());
+        CResourceManager::GetInstance()->LoadResource(L"res.xml", nullptr);
+        CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml");
+    }
+    void TearDown() override
+    {
+        UISetMessageBoxResponder(nullptr);
+        CResourceManager::GetInstance()->Release();
+        ShellFixture::TearDown();
+    }
+    static bool QuitPosted()
+    {
+        MSG msg{};
+        return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+    }
+    ModalDriver driver;
+};
+
+struct BoxCase {
+    const char* what;
+    int mode;
+    bool cancelShown;
+    const wchar_t* click;  // null: the system close (Alt+F4)
+    int result;
+};
+
+TEST_F(SecondaryWindows, MessageBoxButtonsAndResults)
+{
+    const BoxCase cases[] = {
+        {"confirm alone, confirmed", 0, false, L"confirm_btn", 1},
+        {"confirm alone, closed", 0, false, L"closebtn", 0},
+        {"confirm alone, Alt+F4", 0, false, nullptr, 0},
+        {"both, cancelled", 1, true, L"cancel_btn", 0},
+        {"both, confirmed", 1, true, L"confirm_btn", 1},
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool seen = false;
+        driver.Then([&] {
+            CMsgWnd* box = ModalDriver::Find<CMsgWnd>(L"MsgWnd", L"msgwnd");
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            EXPECT_EQ(box->m_pm.FindControl(L"cancel_btn")->IsVisible(), c.cancelShown);
+            EXPECT_TRUE(box->m_pm.FindControl(L"confirm_btn")->IsVisible());
+            EXPECT_EQ(box->m_pm.FindControl(L"MessageTitle")->GetText().Str(), L"Title");
+            EXPECT_EQ(box->m_pm.FindControl(L"MessageText")->GetText().Str(), L"The file could not be imported.");
+            if (c.click != nullptr) {
+                EXPECT_TRUE(ModalDriver::Click(box, c.click));
+            } else {
+                PostMessageW(box->GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+        });
+        EXPECT_EQ(CMsgWnd::MessageBox(nullptr, L"Title", L"import_erro_text", 96, 1, c.mode), c.result);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(FindWindowW(L"MsgWnd", nullptr), nullptr);
+        EXPECT_FALSE(QuitPosted());
+    }
+}
+
+TEST_F(SecondaryWindows, MessageBoxKeepsTheLayoutsTextsWhenGivenNone)
+{
+    driver.Then([&] {
+        CMsgWnd* box = ModalDriver::Find<CMsgWnd>(L"MsgWnd");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->m_pm.FindControl(L"MessageTitle")->GetText().Str(), L"Notice");
+        EXPECT_EQ(box->m_pm.FindControl(L"MessageText")->GetText().Str(), L"");
+        ModalDriver::Click(box, L"confirm_btn");
+    });
+    EXPECT_EQ(CMsgWnd::MessageBox(nullptr, nullptr, L"", 96, 1, 0), 1);
+}
+
+TEST_F(SecondaryWindows, MessageBoxAnswersThroughTheResponderInTests)
+{
+    std::wstring text, title;
+    UINT type = 0;
+    int answer = IDOK;
+    UISetMessageBoxResponder([&](HWND, const std::wstring& t, const std::wstring& c, UINT u) {
+        text = t;
+        title = c;
+        type = u;
+        return answer;
+    });
+    EXPECT_EQ(CMsgWnd::MessageBox(nullptr, nullptr, L"export_erro_text", 96, 1, 1), 1);
+    EXPECT_EQ(text, L"The file could not be exported.");
+    EXPECT_EQ(title, L"");
+    EXPECT_EQ(type, static_cast<UINT>(MB_OKCANCEL));
+    answer = IDCANCEL;
+    EXPECT_EQ(CMsgWnd::MessageBox(nullptr, L"T", L"plain words", 96, 0, 0), 0);
+    EXPECT_EQ(text, L"plain words");
+    EXPECT_EQ(type, static_cast<UINT>(MB_OK));
+}
+
+TEST_F(SecondaryWindows, MessageBoxDpiSetter)
+{
+    auto* box = new CMsgWnd;  // deletes itself with its window
+    ASSERT_NE(box->Create(nullptr, L"msgwnd", duistyle::kPopup, duistyle::kExToolWindow), nullptr);
+    trace::Capture traces;
+    box->SetDPI(144);
+    EXPECT_EQ(box->GetDPI(), 144);
+    EXPECT_EQ(box->m_pm.GetDPI(), 144);
+    box->SetDPI(100);
+    EXPECT_EQ(box->GetDPI(), 96);
+    EXPECT_EQ(box->m_pm.GetDPI(), 96);
+    box->SetDPI(96);
+    const std::vector<std::wstring> lines = traces.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], L"MSG_WND DPI SET ERROR");
+    DestroyWindow(box->GetHWND());
+}
+
+class AboutWindow : public SecondaryWindows {
+protected:
+    void Open()
+    {
+        ASSERT_NE(about.Create(nullptr, L"  ", duistyle::kPopup | duistyle::kVisible, duistyle::kExToolWindow, 0, 0,
+                               800, 572),
+                  nullptr);
+        about.SetVersionText(L"V0107");
+    }
+    CUIHostOffscreen* Host() { return static_cast<CUIHostOffscreen*>(about.GetHost()); }
+    CAboutWnd about;
+};
+
+TEST_F(AboutWindow, VersionLabelKeepsItsTextWhenTheLanguageChanges)
+{
+    Open();
+    CControlUI* label = about.m_pm.FindControl(L"software_ver_label");
+    EXPECT_EQ(label->GetText().Str(), L"Software version: V0107");
+    Host()->Render();
+    CResourceManager::GetInstance()->LoadLanguage(
+        LR"(<Language><Text id="about_title_text" value="Info"/><Text id="software_rev_text" value="Version "/></Language>)");
+    SendMessageW(about.GetHWND(), shell::kLanguageChangedMessage, 0, 0);
+    const RECT dirty = Host()->GetDirtyRect();
+    EXPECT_GT(dirty.right - dirty.left, 0);
+    EXPECT_EQ(about.m_pm.FindControl(L"about_title")->GetText().Str(), L"Info");
+    EXPECT_EQ(label->GetText().Str(), L"Software version: V0107");
+}
+
+TEST_F(AboutWindow, AltF4AndCloseEndOnlyTheWindowWithZero)
+{
+    for (bool altF4 : {true, false}) {
+        Open();
+        driver.Then([&] {
+            if (altF4) {
+                PostMessageW(about.GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            } else {
+                ModalDriver::Click(&about, L"closebtn");
+            }
+        });
+        EXPECT_EQ(about.ShowModal(), 0u);
+        EXPECT_FALSE(IsWindow(about.GetHWND()));
+        EXPECT_FALSE(QuitPosted());
+    }
+}
+
+TEST_F(AboutWindow, MaximiseAndRestoreSwapTheirButtons)
+{
+    Open();
+    CControlUI* maxbtn = about.m_pm.FindControl(L"maxbtn");
+    CControlUI* restorebtn = about.m_pm.FindControl(L"restorebtn");
+    maxbtn->SetVisible(true);
+    ASSERT_TRUE(ModalDriver::Click(&about, L"maxbtn"));
+    EXPECT_TRUE(IsZoomed(about.GetHWND()));
+    EXPECT_FALSE(maxbtn->IsVisible());
+    EXPECT_TRUE(restorebtn->IsVisible());
+    ASSERT_TRUE(ModalDriver::Click(&about, L"restorebtn"));
+    EXPECT_FALSE(IsZoomed(about.GetHWND()));
+    EXPECT_TRUE(maxbtn->IsVisible());
+    EXPECT_FALSE(restorebtn->IsVisible());
+}
+
+}  // namespace
