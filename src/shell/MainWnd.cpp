@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "devices/keyboard/JunovaKeyboardDevice.h"
+#include "devices/mouse/JunovaMouseDevice.h"
 #include "panels/PanelControls.h"
 #include "shell/DeviceScan.h"
 #include "shell/Language.h"
@@ -60,6 +61,7 @@ CControlUI* CMainWnd::CreateControl(LPCTSTR pstrClass)
 {
     if (!pstrClass) return nullptr;
     // Pages of the device kinds; the base page class comes from the control factory only.
+    if (lstrcmpiW(pstrClass, L"JunovaMouseDevice") == 0) return new CJunovaMouseDevice();
     if (lstrcmpiW(pstrClass, L"JunovaKeyboardDevice") == 0) return new CJunovaKeyboardDevice();
     return CreatePanelControl(pstrClass, &m_pm);
 }
