@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "device_io/ProfileValue.h"
+#include "devices/mousepad/JunovaMousePadDevice.h"
 #include "panels/DeviceKeyButton.h"
 #include "panels/DeviceOption.h"
 #include "panels/DeviceProfile.h"
@@ -427,4 +428,7 @@ void RegisterDevicePageControls()
 {
     CControlFactory::GetInstance()->RegistControl(L"CJunovaUSBDevice",
                                                   &CJunovaUSBDevice::CreateControl);
+    // Mouse pad and headset pages
+    CControlFactory::GetInstance()->RegistControl(L"CJunovaMousePadDevice",
+                                                  &CJunovaMousePadDevice::CreateControl);
 }

@@ -273,5 +273,6 @@ protected:
     std::vector<SetAsideDocument> m_setAside;
 };
 
-// Registers the base page's creator under "CJunovaUSBDevice".
+// Registers the page creators under their class names: "CJunovaUSBDevice" for the base,
+// "CJunovaMousePadDevice" and "CJunovaDO6533Device" for the pad and the headset.
 void RegisterDevicePageControls();

@@ -8,6 +8,7 @@
 #include "panels/PanelControls.h"
 #include "platform/dui/UIRender.h"
 #include "platform/win32/text.h"
+#include "platform/win32/window.h"
 
 CORVANE_PANEL_CREATOR(CCircleProgressUI)
 CORVANE_PANEL_CREATOR(CHandImgButtonUI)
@@ -333,3 +334,45 @@ bool CChartViewUI::DoPaint(HDC hDC, const RECT& rcPaint) {
 
 CControlUI* CWndUI::CreateControl() { return new CWndUI(); }
 LPCTSTR CWndUI::GetClass() const { return L"Wnd"; }
+
+void CWndUI::Attach(HWND hwnd) {
+    m_hwnd = hwnd;
+    Follow();
+}
+
+HWND CWndUI::Detach() {
+    HWND hwnd = m_hwnd;
+    m_hwnd = nullptr;
+    return hwnd;
+}
+
+void CWndUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    CControlUI::SetPos(rc, bNeedInvalidate);
+    Follow();
+}
+
+void CWndUI::Move(SIZE szOffset, bool bNeedInvalidate) {
+    CControlUI::Move(szOffset, bNeedInvalidate);
+    Follow();
+}
+
+void CWndUI::SetVisible(bool bVisible) {
+    CControlUI::SetVisible(bVisible);
+    Follow();
+}
+
+void CWndUI::SetInternVisible(bool bVisible) {
+    CControlUI::SetInternVisible(bVisible);
+    Follow();
+}
+
+void CWndUI::Follow() {
+    if (m_hwnd == nullptr || !::IsWindow(m_hwnd)) return;
+    const RECT& rc = GetPos();
+    const bool placed = rc.right > rc.left && rc.bottom > rc.top;
+    // Not laid out yet: hidden until the layout gives it a place.
+    const bool show = placed && IsVisible();
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+    if (!placed) flags |= SWP_NOMOVE | SWP_NOSIZE;
+    ::SetWindowPos(m_hwnd, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, flags);
+}

@@ -127,9 +127,25 @@ private:
     int m_iFont = -1;
 };
 
-// A place for an outside window; nothing attaches one.
+// A place for an outside window: an attached window (a child of this control's window) takes
+// the control's rectangle and shows exactly while the control is visible.
 class CWndUI : public CControlUI {
 public:
     static CControlUI* CreateControl();
     LPCTSTR GetClass() const override;
+
+    // Takes hwnd (null lets go) and places it at once. The window stays the caller's: the
+    // control never destroys it.
+    void Attach(HWND hwnd);
+    HWND Detach();
+    HWND GetAttached() const { return m_hwnd; }
+
+    void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+    void Move(SIZE szOffset, bool bNeedInvalidate = true) override;
+    void SetVisible(bool bVisible = true) override;
+    void SetInternVisible(bool bVisible = true) override;
+
+private:
+    void Follow();
+    HWND m_hwnd = nullptr;
 };

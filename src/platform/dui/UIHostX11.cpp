@@ -161,6 +161,10 @@ public:
     void WindowDestroyed(HWND hwnd) override {
         if (CUIHostX11* host = FindHost(hwnd)) host->Destroyed();
     }
+    void ClassCursorChanged(HWND) override {
+        // The class is shared: every window of it may show the new cursor.
+        for (auto& entry : Hosts()) entry.second->ApplyClassCursor();
+    }
 };
 
 WindowObserver g_observer;
@@ -176,6 +180,61 @@ void ServiceAll() {
     for (HWND hwnd : handles) {
         if (CUIHostX11* host = FindHost(hwnd)) host->Service();
     }
+}
+
+// A two-colour X cursor from a cursor file's PNG: dark pixels black, light ones white, the
+// alpha channel as the mask. 0 when the PNG does not decode.
+unsigned long CursorFromPng(duix11::XConnection* x, unsigned long window, const Win32CursorImage& image) {
+    struct Reader {
+        const std::vector<unsigned char>* bytes;
+        std::size_t pos;
+    } reader{&image.png, 0};
+    cairo_surface_t* png = cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* data, unsigned int length) -> cairo_status_t {
+            auto* r = static_cast<Reader*>(closure);
+            if (r->bytes->size() - r->pos < length) return CAIRO_STATUS_READ_ERROR;
+            std::copy_n(r->bytes->data() + r->pos, length, data);
+            r->pos += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader);
+    unsigned long cursor = 0;
+    if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(png);
+        const int w = cairo_image_surface_get_width(png);
+        const int h = cairo_image_surface_get_height(png);
+        const int stride = cairo_image_surface_get_stride(png);
+        const unsigned char* data = cairo_image_surface_get_data(png);
+        const int rowBytes = (w + 7) / 8;
+        std::vector<char> source(static_cast<std::size_t>(rowBytes) * h, 0);
+        std::vector<char> mask(source.size(), 0);
+        for (int yy = 0; yy < h; ++yy) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::size_t>(stride) * yy);
+            for (int xx = 0; xx < w; ++xx) {
+                const uint32_t px = row[xx];
+                const unsigned a = px >> 24;
+                if (a < 128) continue;
+                // Premultiplied: compare against half the alpha.
+                const unsigned lum = (((px >> 16) & 0xFF) * 3 + ((px >> 8) & 0xFF) * 6 + (px & 0xFF)) / 10;
+                const std::size_t at = static_cast<std::size_t>(yy) * rowBytes + xx / 8;
+                mask[at] = static_cast<char>(mask[at] | (1 << (xx % 8)));
+                if (lum * 2 < a) source[at] = static_cast<char>(source[at] | (1 << (xx % 8)));
+            }
+        }
+        Display* dpy = x->GetDisplay();
+        Pixmap src = XCreateBitmapFromData(dpy, window, source.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+        Pixmap msk = XCreateBitmapFromData(dpy, window, mask.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XColor black{};
+        XColor white{};
+        white.red = white.green = white.blue = 0xFFFF;
+        cursor = XCreatePixmapCursor(dpy, src, msk, &black, &white,
+                                     static_cast<unsigned>(std::clamp<LONG>(image.hotSpot.x, 0, w - 1)),
+                                     static_cast<unsigned>(std::clamp<LONG>(image.hotSpot.y, 0, h - 1)));
+        XFreePixmap(dpy, src);
+        XFreePixmap(dpy, msk);
+    }
+    cairo_surface_destroy(png);
+    return cursor;
 }
 
 LPARAM PackSize(int cx, int cy) {
@@ -251,29 +310,42 @@ CUIHostX11::CUIHostX11(HWND hwnd, CPaintManagerUI& pm, duix11::XConnection* x)
     RECT rc{0, 0, 0, 0};
     if (hwnd != nullptr) ::GetWindowRect(hwnd, &rc);
     m_size = SIZE{std::max<LONG>(1, rc.right - rc.left), std::max<LONG>(1, rc.bottom - rc.top)};
+    // A child window lives inside its parent's X window, placed relative to it; the window
+    // manager never sees it.
+    unsigned long xParent = m_x->GetRoot();
+    if (hwnd != nullptr && (static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)) & WS_CHILD) != 0) {
+        if (CUIHostX11* parent = FindHost(::GetParent(hwnd)); parent != nullptr && parent->m_window != 0) {
+            m_parentHwnd = ::GetParent(hwnd);
+            xParent = parent->m_window;
+            rc = RelativeToParent(rc);
+        }
+    }
     XSetWindowAttributes attrs{};
     attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                        PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
     attrs.bit_gravity = NorthWestGravity;
     attrs.background_pixmap = None;
-    m_window = XCreateWindow(dpy, m_x->GetRoot(), rc.left, rc.top, static_cast<unsigned>(m_size.cx),
+    m_window = XCreateWindow(dpy, xParent, rc.left, rc.top, static_cast<unsigned>(m_size.cx),
                              static_cast<unsigned>(m_size.cy), 0, CopyFromParent, InputOutput, CopyFromParent,
                              CWEventMask | CWBitGravity | CWBackPixmap, &attrs);
-    Atom protocols[] = {m_x->GetAtom("WM_DELETE_WINDOW")};
-    XSetWMProtocols(dpy, m_window, protocols, 1);
-    XSizeHints hints{};
-    hints.flags = PPosition | PSize;
-    hints.x = rc.left;
-    hints.y = rc.top;
-    hints.width = m_size.cx;
-    hints.height = m_size.cy;
-    XSetWMNormalHints(dpy, m_window, &hints);
-    XClassHint klass{const_cast<char*>("corvane"), const_cast<char*>("Corvane")};
-    XSetClassHint(dpy, m_window, &klass);
-    ApplyWindowTypeHints();
+    if (m_parentHwnd == nullptr) {
+        Atom protocols[] = {m_x->GetAtom("WM_DELETE_WINDOW")};
+        XSetWMProtocols(dpy, m_window, protocols, 1);
+        XSizeHints hints{};
+        hints.flags = PPosition | PSize;
+        hints.x = rc.left;
+        hints.y = rc.top;
+        hints.width = m_size.cx;
+        hints.height = m_size.cy;
+        XSetWMNormalHints(dpy, m_window, &hints);
+        XClassHint klass{const_cast<char*>("corvane"), const_cast<char*>("Corvane")};
+        XSetClassHint(dpy, m_window, &klass);
+        ApplyWindowTypeHints();
+    }
     m_x->Register(m_window, this);
     if (hwnd != nullptr) Hosts()[hwnd] = this;
     SetTitle();
+    ApplyClassCursor();
     if (hwnd != nullptr && ::IsWindowVisible(hwnd)) Show(true);
     XFlush(dpy);
 }
@@ -453,8 +525,43 @@ void CUIHostX11::SetCapture(bool capture) {
     XFlush(dpy);
 }
 
+RECT CUIHostX11::RelativeToParent(const RECT& screen) const {
+    RECT parent{0, 0, 0, 0};
+    ::GetWindowRect(m_parentHwnd, &parent);
+    return RECT{screen.left - parent.left, screen.top - parent.top, screen.right - parent.left,
+                screen.bottom - parent.top};
+}
+
+void CUIHostX11::ApplyClassCursor() {
+    if (m_window == 0 || m_hwnd == nullptr) return;
+    const auto handle = static_cast<LONG_PTR>(::GetClassLongW(m_hwnd, GCL_HCURSOR));
+    if (handle == m_classCursorHandle) return;
+    m_classCursorHandle = handle;
+    Display* dpy = m_x->GetDisplay();
+    if (m_classCursor != 0) XFreeCursor(dpy, m_classCursor);
+    m_classCursor = 0;
+    Win32CursorImage image;
+    if (handle != 0 && Win32GetCursorImage(reinterpret_cast<HCURSOR>(handle), image))
+        m_classCursor = CursorFromPng(m_x, m_window, image);
+    // The arrow a control asks for means "the window's own cursor", as the default window
+    // procedure gives the class cursor.
+    if (m_cursorShape == UICursor::Arrow) {
+        XDefineCursor(dpy, m_window, m_classCursor != 0 ? m_classCursor : m_cursor);
+        XFlush(dpy);
+    }
+}
+
 void CUIHostX11::SetCursor(UICursor cursor) {
-    if (m_window == 0 || (cursor == m_cursorShape && m_cursor != 0)) return;
+    if (m_window == 0) return;
+    if (cursor == UICursor::Arrow && m_classCursor != 0) {
+        if (m_cursorShape != cursor) {
+            m_cursorShape = cursor;
+            XDefineCursor(m_x->GetDisplay(), m_window, m_classCursor);
+            XFlush(m_x->GetDisplay());
+        }
+        return;
+    }
+    if (cursor == m_cursorShape && m_cursor != 0) return;
     m_cursorShape = cursor;
     const LONG_PTR idc = UICursorToId(cursor);
     Display* dpy = m_x->GetDisplay();
@@ -483,8 +590,9 @@ void CUIHostX11::Show(bool visible) {
     XFlush(dpy);
 }
 
-void CUIHostX11::Place(const RECT& rc) {
+void CUIHostX11::Place(const RECT& screenRect) {
     if (m_window == 0 || m_inConfigure) return;
+    const RECT rc = m_parentHwnd != nullptr ? RelativeToParent(screenRect) : screenRect;
     const int cx = std::max<LONG>(1, rc.right - rc.left);
     const int cy = std::max<LONG>(1, rc.bottom - rc.top);
     Display* dpy = m_x->GetDisplay();
@@ -520,6 +628,8 @@ void CUIHostX11::Destroyed() {
     m_x->Unregister(m_window);
     if (m_cursor != 0) XFreeCursor(dpy, m_cursor);
     m_cursor = 0;
+    if (m_classCursor != 0) XFreeCursor(dpy, m_classCursor);
+    m_classCursor = 0;
     if (m_captured) XUngrabPointer(dpy, CurrentTime);
     XDestroyWindow(dpy, m_window);
     XFlush(dpy);
@@ -581,7 +691,9 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
         Window child = 0;
         XTranslateCoordinates(dpy, m_window, m_x->GetRoot(), 0, 0, &rootX, &rootY, &child);
         HWND hwnd = m_hwnd;
-        if (hwnd != nullptr) {
+        // Only the window manager moves top-level windows behind our back; a child is where
+        // the window layer put it.
+        if (hwnd != nullptr && m_parentHwnd == nullptr) {
             // Tell the window system layer where the window manager put us, without echo.
             m_inConfigure = true;
             ::SetWindowPos(hwnd, nullptr, rootX, rootY, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -597,7 +709,8 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
     case MapNotify:
         m_mapped = true;
         // Transient tool windows (menus, boxes, dialogs) take the keyboard when they appear.
-        if ((static_cast<DWORD>(::GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE)) & WS_EX_TOOLWINDOW) != 0) {
+        if (m_parentHwnd == nullptr &&
+            (static_cast<DWORD>(::GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE)) & WS_EX_TOOLWINDOW) != 0) {
             XSetInputFocus(dpy, m_window, RevertToParent, CurrentTime);
         }
         break;

@@ -64,6 +64,8 @@ public:
     void Place(const RECT& windowRect);
     void SetTitle();
     void Destroyed();
+    // Shows the window class's cursor (GCL_HCURSOR) where controls ask for the arrow.
+    void ApplyClassCursor();
 
     unsigned long GetXWindow() const { return m_window; }
     // Paints what was invalidated and runs posted work (the loop calls this when woken).
@@ -84,11 +86,16 @@ private:
     void PointerAt(int x, int y, int rootX, int rootY, unsigned int state);
     void ArmHover(bool arm);
     void Activate(bool active);
+    RECT RelativeToParent(const RECT& screen) const;
 
     HWND m_hwnd;
     CPaintManagerUI& m_pm;
     duix11::XConnection* m_x;
     unsigned long m_window = 0;
+    // The parent of a child window (whose X window sits inside the parent's), else null.
+    HWND m_parentHwnd = nullptr;
+    unsigned long m_classCursor = 0;
+    LONG_PTR m_classCursorHandle = 0;
     SIZE m_size{0, 0};
     RECT m_dirty{0, 0, 0, 0};
     bool m_mapped = false;

@@ -175,17 +175,23 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount) {
 }
 
 DWORD SetClassLongW(HWND hwnd, int index, LONG value) {
-    std::lock_guard lock(StateLock());
-    auto window = FindWindowLocked(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
+    LONG old = 0;
+    {
+        std::lock_guard lock(StateLock());
+        auto window = FindWindowLocked(hwnd);
+        if (!window) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        auto it = Classes().byName.find(Fold(window->className.c_str()));
+        if (it == Classes().byName.end()) return 0;
+        old = it->second.longs[index];
+        it->second.longs[index] = value;
+        if (index == GCL_STYLE) it->second.style = static_cast<UINT>(value);
     }
-    auto it = Classes().byName.find(Fold(window->className.c_str()));
-    if (it == Classes().byName.end()) return 0;
-    LONG old = it->second.longs[index];
-    it->second.longs[index] = value;
-    if (index == GCL_STYLE) it->second.style = static_cast<UINT>(value);
+    if (index == GCL_HCURSOR && old != value) {
+        if (Win32WindowHost* host = g_host.load()) host->ClassCursorChanged(hwnd);
+    }
     return static_cast<DWORD>(old);
 }
 

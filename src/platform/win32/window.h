@@ -315,6 +315,22 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount);
 DWORD SetClassLongW(HWND hwnd, int index, LONG value);
 DWORD GetClassLongW(HWND hwnd, int index);
 
+// Cursors from files: an ICO or CUR file whose first image is a PNG (the only image format the
+// toolkit decodes). The hot spot is the CUR entry's, or the image's centre for an ICO. Null,
+// with ERROR_FILE_NOT_FOUND or ERROR_INVALID_DATA, when the file is missing or not of that form.
+// Handles fit in a LONG, so a class cursor (GCL_HCURSOR) can hold them. Display hosts draw
+// them; the window layer only keeps the image.
+HCURSOR LoadCursorFromFileW(LPCWSTR path);
+BOOL DestroyCursor(HCURSOR cursor);
+struct Win32CursorImage {
+    std::vector<unsigned char> png;
+    int width;
+    int height;
+    POINT hotSpot;
+};
+// The image behind a handle of LoadCursorFromFileW; false for any other handle.
+bool Win32GetCursorImage(HCURSOR cursor, Win32CursorImage& image);
+
 // Windows. CreateWindowExW sends WM_NCCREATE and WM_CREATE with a CREATESTRUCTW whose
 // lpCreateParams is `param`; a FALSE from WM_NCCREATE or -1 from WM_CREATE fails the call
 // (NULL). A visible style shows the window after WM_CREATE. DestroyWindow must run on the
@@ -489,6 +505,8 @@ struct Win32WindowHost {
     virtual void WindowInvalidated(HWND) {}
     virtual void WindowZOrderChanged(HWND, HWND /*insertAfter*/) {}
     virtual void WindowDestroyed(HWND) {}
+    // The class cursor (GCL_HCURSOR) of the window's class changed.
+    virtual void ClassCursorChanged(HWND) {}
 };
 void Win32SetWindowHost(Win32WindowHost* host);
 

@@ -1,0 +1,67 @@
+#include "devices/headset/ResyncChannel.h"
+
+#include "devices/JunovaUSBDevice.h"
+#include "panels/DeviceOption.h"
+#include "panels/MpDevicePower.h"
+
+namespace peripheral {
+
+void CResyncChannel::Open(const CDuiString& path)
+{
+    CHidTransport& sync = m_page.GetSyncTransport();
+    if (sync.m_bOpen) return;
+    // A thread left from an open that failed must not stay beside the new one.
+    m_thread.Stop();
+    EnterCriticalSection(&sync.m_csTransact);
+    sync.m_channelA.Close();
+    sync.m_bOpen = sync.m_channelA.Open(path.GetData(), TRUE, TRUE, TRUE, FALSE);
+    LeaveCriticalSection(&sync.m_csTransact);
+    m_thread.SetAbortTargets({&sync.m_channelA});
+    m_thread.Start(&m_page, &CResyncChannel::Thread);
+}
+
+void CResyncChannel::Close()
+{
+    m_thread.Stop();
+    CHidTransport& sync = m_page.GetSyncTransport();
+    EnterCriticalSection(&sync.m_csTransact);
+    if (sync.m_bOpen) {
+        sync.m_bOpen = FALSE;
+        sync.m_channelA.Close();
+    }
+    LeaveCriticalSection(&sync.m_csTransact);
+}
+
+unsigned __stdcall CResyncChannel::Thread(void* param)
+{
+    auto* p = static_cast<DeviceThreadParam*>(param);
+    CJunovaUSBDevice* page = p->pDevice;
+    CHidTransport& sync = page->GetSyncTransport();
+    while (DeviceThreadWait(p)) {
+        if (!sync.m_bOpen) continue;
+        BYTE report[64] = {};
+        DWORD read = 0;
+        if (!sync.m_channelA.Read(report, sizeof report, &read, INFINITE) || read < 3) continue;
+        // Report id, then the 16-bit consumer usage, low byte first.
+        const std::uint16_t code = static_cast<std::uint16_t>(report[1] | report[2] << 8);
+        DebugOutput(L"接收到自动添加设备的同步信息要求  TEST\n");
+        if (code != kResyncCode) continue;
+        DebugOutput(L"接收到自动添加设备的同步信息要求\n");
+        if (CDeviceOptionUI* entry = page->GetListItem()) entry->RequestSync(kResyncDelayMs);
+    }
+    DebugOutput(L"MS设备同步线程设定退出\n");
+    return 0;
+}
+
+void QueryPowerStatus(CJunovaUSBDevice& page)
+{
+    CHidTransport& transport = page.GetCommandTransport();
+    if (!transport.IsOpen()) return;
+    BYTE status[6] = {};
+    if (transport.ReadStatus1A(status, 6, 0) != kCmdSuccess) return;
+    status[3] = transport.m_bCrcMode ? 1 : 0;
+    if (CMpDevicePowerUI* power = page.GetPowerControl()) power->UpdatePower(status, 6);
+    if (HWND host = page.GetHostWindow()) SendMessageW(host, WM_DEVICE_BATTERY_LEVEL, status[4], 0);
+}
+
+}  // namespace peripheral

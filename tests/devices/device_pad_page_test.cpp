@@ -1,0 +1,346 @@
+// The mouse pad page on the simulated pad: its settings block on the wire, opening, the
+// resynchronisation its notification asks for, and the light thread.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "device_fixture.h"
+#include "devices/mousepad/JunovaMousePadDevice.h"
+#include "page_fixture.h"
+#include "panels/DeviceOption.h"
+#include "panels/PanelControls.h"
+#include "platform/dui/UIHostOffscreen.h"
+#include "platform/dui/UIlib.h"
+
+namespace {
+
+using devicetest::CommandReports;
+using devicetest::FindPath;
+using devicetest::Simulator;
+using sim::Bytes;
+
+std::string Hex(const Bytes& bytes, std::size_t from, std::size_t n)
+{
+    std::string text;
+    char part[4];
+    for (std::size_t i = from; i < from + n && i < bytes.size(); ++i) {
+        std::snprintf(part, sizeof part, "%02X", bytes[i]);
+        text += (text.empty() ? "" : " ") + std::string(part);
+    }
+    return text;
+}
+
+template <typename F>
+bool WaitUntil(F done, int ms = 3000)
+{
+    for (int i = 0; i < ms && !done(); ++i) ::usleep(1000);
+    return done();
+}
+
+// Receives what the page sends its host window.
+struct HostWindow {
+    HostWindow()
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &HostWindow::Proc;
+        wc.lpszClassName = L"PadTestHost";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowExW(0, L"PadTestHost", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~HostWindow() { DestroyWindow(hwnd); }
+    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l)
+    {
+        if (msg >= 0xD00 && msg <= 0xDFF) messages.push_back({msg, w});
+        return DefWindowProcW(h, msg, w, l);
+    }
+    HWND hwnd = nullptr;
+    static inline std::vector<std::pair<UINT, WPARAM>> messages;
+};
+
+class PadPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterPanelControls();
+        RegisterDevicePageControls();
+        CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+        m_pm.Init(nullptr, L"padpage");
+        auto* root = new CHorizontalLayoutUI;
+        m_page = new CJunovaMousePadDevice;
+        root->Add(m_page);
+        m_pm.AttachDialog(root);
+        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 600, 200);
+        CDialogBuilder builder;
+        m_entry = dynamic_cast<CDeviceOptionUI*>(
+            builder.Create(L"XML\\CustomControlXML\\DeviceOption.xml", nullptr, nullptr, &m_pm));
+        ASSERT_NE(m_entry, nullptr);
+        root->Add(m_entry);
+        m_entry->SetDevice(m_page);
+        m_page->SetListItem(m_entry);
+        m_page->SetModelName(L"MousePad");
+        m_page->SetProfileFileName(L"pad-profile");
+        m_page->SetConfigFileName(L"pelmo_light");
+        m_page->SetLedCount(15);
+        m_page->SetDefaultLightIndex(2);
+        m_page->LoadMacroAndLightLists();
+        HostWindow::messages.clear();
+        m_id = Simulator().plug(sim::models::mousePad());
+        m_fw = Simulator().firmwareAs<sim::models::MousePadFirmware>(m_id);
+        m_memory = m_fw->memory();
+    }
+    void TearDown() override
+    {
+        m_page->CloseSyncChannel();
+        m_page->StopLightThread();
+        CHidTransport& t = m_page->GetCommandTransport();
+        t.m_bOpen = FALSE;
+        t.m_channelA.Close();
+        m_host.reset();
+        Simulator().unplug(m_id);
+    }
+    void Open()
+    {
+        const std::wstring path = FindPath(m_id, 1, 4);
+        ASSERT_FALSE(path.empty());
+        CHidTransport& t = m_page->GetCommandTransport();
+        ASSERT_TRUE(t.m_channelA.Open(path.c_str(), TRUE, TRUE, TRUE, FALSE));
+        t.SetProtocolMode(1);
+        t.m_bOpen = TRUE;
+    }
+    std::vector<Bytes> Sent() const { return CommandReports(m_id); }
+    std::vector<int> Commands() const
+    {
+        std::vector<int> out;
+        for (const Bytes& r : Sent()) out.push_back(r[3]);
+        return out;
+    }
+    void Light(int mode, int speed)
+    {
+        PackedLightSetting s = m_page->Light().GetLightSetting();
+        s.info.SelectItem = static_cast<BYTE>(mode);
+        s.info.Speed = static_cast<BYTE>(speed);
+        s.info.Light = 4;
+        s.info.Red = 0x11;
+        s.info.Green = 0x22;
+        s.info.Blue = 0x33;
+        m_page->SetLightInfo(s);
+        m_page->ApplyLightSettings();
+    }
+
+    devicetest::ScratchDataHome m_home;
+    CPaintManagerUI m_pm;
+    std::unique_ptr<CUIHostOffscreen> m_host;
+    CJunovaMousePadDevice* m_page = nullptr;
+    CDeviceOptionUI* m_entry = nullptr;
+    sim::DeviceId m_id = 0;
+    std::shared_ptr<sim::models::MousePadFirmware> m_fw;
+    std::shared_ptr<sim::DeviceMemory> m_memory;
+};
+
+}  // namespace
+
+TEST_F(PadPageTest, OpeningReadsInfoAndBlockThenShowsTheProfile)
+{
+    Open();
+    m_page->OnDeviceOpened();
+    EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x03, 0x02, 0x05, 0x05}));
+    EXPECT_EQ(m_page->DeviceInfo()[4], 15);
+    EXPECT_TRUE(m_page->IsLightThreadRunning());
+    // The template's light (wave, brightness 4, speed 2) over the device's own bytes.
+    const auto& block = m_page->SettingsBlock().Page().bytes;
+    EXPECT_EQ(block[1], 0);
+    EXPECT_EQ(block[2], 4);
+    EXPECT_EQ(block[3], 2);
+    EXPECT_EQ(block[4], 0x40);
+    EXPECT_EQ(block[9], 9);
+    EXPECT_TRUE(std::filesystem::exists(m_home.Root() / "Dodaruvuri/MousePad/pad-profile.Json"));
+}
+
+TEST_F(PadPageTest, WriteSendsTheBlockInASequenceWithTheDevicesOwnBytes)
+{
+    Open();
+    m_page->OnDeviceOpened();
+    struct Case {
+        int profile;
+        int mode, speed;
+        const char* header;  // bytes 3-7 of the 0x06 report
+        const char* data;    // its 21 data bytes
+    } cases[] = {
+        // Mode 2 goes out as its code 0x05, speed 4 as 0; bytes 0, 4 and 9-20 as the pad held them,
+        // byte 5 the template's colour cycle.
+        {0, 2, 4, "06 15 00 00 00",
+         "00 05 04 00 40 01 11 22 33 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14"},
+        {2, 3, 1, "06 15 80 00 00",
+         "00 03 04 03 40 01 11 22 33 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        Light(c.mode, c.speed);
+        Simulator().clearTraffic(m_id);
+        EXPECT_EQ(m_page->WriteSettings(c.profile, 0, 0, 0, 0), kCmdSuccess);
+        const std::vector<Bytes> sent = Sent();
+        ASSERT_EQ(Commands(), (std::vector<int>{0x01, 0x06, 0x02}));
+        EXPECT_EQ(Hex(sent[1], 3, 5), c.header);
+        EXPECT_EQ(Hex(sent[1], 8, 21), c.data);
+        EXPECT_EQ(m_page->SettingsBlock().Page().bytes[1], c.mode) << "the page keeps its mode";
+    }
+    EXPECT_EQ(Hex(*m_memory->read("settings", 128, 21), 0, 21),
+              "00 03 04 03 40 01 11 22 33 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14");
+}
+
+TEST_F(PadPageTest, FirstWriteWithoutAReadTakesTheDevicesBytesOrSendsNothing)
+{
+    Light(3, 1);
+    // Closed: nothing known of the pad, nothing sent, the failure told.
+    EXPECT_EQ(m_page->WriteSettings(0, 0, 0, 0, 0), kCmdNoReply);
+    EXPECT_TRUE(Sent().empty());
+
+    Open();
+    EXPECT_EQ(m_page->WriteSettings(1, 0, 0, 0, 0), kCmdSuccess);
+    EXPECT_EQ(Commands(), (std::vector<int>{0x05, 0x05, 0x01, 0x06, 0x02}));
+    EXPECT_EQ(Hex(Sent()[3], 8, 21), "00 03 04 03 40 00 11 22 33 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14");
+}
+
+TEST_F(PadPageTest, ReadConvertsCodesAndSpeedsAndKeepsTheBlockWhenItFails)
+{
+    Open();
+    struct Case {
+        std::uint8_t profile, code, speed;
+        int mode, pageSpeed;
+        const char* reads;  // offsets of the two 0x05 reports, bytes 5-6
+    } cases[] = {
+        {0, 0x05, 0, 2, 4, "00 00"},
+        {2, 0x00, 4, 8, 0, "80 00"},
+        {1, 0x77, 9, 0x77, 0, "40 00"},  // unknown code stays raw; speed past the scale is the slowest
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.profile));
+        ASSERT_TRUE(m_memory->write("settings", 0, c.profile));
+        ASSERT_TRUE(m_memory->write("settings", c.profile * 64u + 1, c.code));
+        ASSERT_TRUE(m_memory->write("settings", c.profile * 64u + 3, c.speed));
+        Simulator().clearTraffic(m_id);
+        int profile = -1;
+        EXPECT_EQ(m_page->ReadDeviceSettings(&profile), kCmdSuccess);
+        EXPECT_EQ(profile, c.profile);
+        EXPECT_EQ(Hex(Sent()[1], 5, 2), c.reads);
+        const auto& block = m_page->SettingsBlock().Page();
+        EXPECT_EQ(block.bytes[0], c.profile);
+        EXPECT_EQ(block.bytes[1], c.mode);
+        EXPECT_EQ(block.bytes[3], c.pageSpeed);
+        EXPECT_EQ(m_page->SettingsBlock().Mode(), c.mode);
+    }
+    const auto before = m_page->SettingsBlock().Page().bytes;
+    m_page->GetCommandTransport().m_bOpen = FALSE;
+    EXPECT_NE(m_page->ReadDeviceSettings(nullptr), kCmdSuccess);
+    EXPECT_EQ(m_page->SettingsBlock().Page().bytes, before);
+}
+
+TEST_F(PadPageTest, ResyncRequestReadsTheBlockOnTheUiThreadAndTellsTheHost)
+{
+    HostWindow host;
+    m_page->SetHostWindow(host.hwnd);
+    Open();
+    const std::wstring notify = FindPath(m_id, 1, 3);
+    ASSERT_FALSE(notify.empty());
+    m_page->OpenSyncChannel(notify.c_str());
+    m_page->OpenSyncChannel(notify.c_str());  // open already: no second thread
+    EXPECT_TRUE(m_page->IsSyncThreadRunning());
+
+    ASSERT_TRUE(m_memory->write("settings", 0, 2));
+    ASSERT_TRUE(m_fw->notify(0x402));
+    ASSERT_TRUE(m_fw->changeEffect(0x05, 1));
+    // Armed for 500 ms: nothing before the UI thread's clock gets there.
+    ::usleep(100'000);
+    m_host->AdvanceTime(400);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(WaitUntil([&] {
+        m_host->AdvanceTime(16);
+        return !HostWindow::messages.empty();
+    }));
+    EXPECT_EQ(Commands(), (std::vector<int>{0x05, 0x05}));
+    ASSERT_EQ(HostWindow::messages.size(), 1u);
+    EXPECT_EQ(HostWindow::messages[0], (std::pair<UINT, WPARAM>{3328, 2}));
+    EXPECT_EQ(m_page->SettingsBlock().Page().bytes[1], 2);
+    EXPECT_EQ(m_page->SettingsBlock().Page().bytes[3], 3);
+
+    m_page->CloseSyncChannel();
+    EXPECT_FALSE(m_page->IsSyncThreadRunning());
+    EXPECT_FALSE(m_page->GetSyncTransport().m_bOpen);
+}
+
+TEST_F(PadPageTest, SyncChannelOnABadPathLeavesOneThreadThatAReopenReplaces)
+{
+    m_page->OpenSyncChannel(L"\\\\?\\hid#none");
+    EXPECT_FALSE(m_page->GetSyncTransport().m_bOpen);
+    EXPECT_TRUE(m_page->IsSyncThreadRunning());
+    m_page->OpenSyncChannel(FindPath(m_id, 1, 3).c_str());
+    EXPECT_TRUE(m_page->GetSyncTransport().m_bOpen);
+    EXPECT_TRUE(m_page->IsSyncThreadRunning());
+    m_page->CloseSyncChannel();
+    m_page->CloseSyncChannel();
+    EXPECT_FALSE(m_page->IsSyncThreadRunning());
+}
+
+TEST_F(PadPageTest, LightThreadRendersTheBlocksModeAndIdlesWhileClosed)
+{
+    Light(3, 4);  // static, fastest
+    m_page->StartLightThread();
+    ::usleep(150'000);
+    EXPECT_EQ(m_page->Light().GetLed(0).level, 0) << "closed: nothing rendered";
+    Open();
+    EXPECT_TRUE(WaitUntil([&] { return m_page->Light().GetLed(14).level == 255; }));
+    const LedColor led = m_page->Light().GetLed(14);
+    EXPECT_EQ(led.red, 0x11);
+    EXPECT_EQ(led.blue, 0x33);
+    Light(8, 4);
+    EXPECT_TRUE(WaitUntil([&] { return m_page->Light().GetLed(0).level == 0; }));
+    m_page->StopLightThread();
+    EXPECT_FALSE(m_page->IsLightThreadRunning());
+}
+
+TEST_F(PadPageTest, BatteryQueryGoesToTheHostWithTheLevel)
+{
+    HostWindow host;
+    m_page->SetHostWindow(host.hwnd);
+    m_page->QueryPowerStatus();  // closed: nothing
+    EXPECT_TRUE(HostWindow::messages.empty());
+    Open();
+    ASSERT_TRUE(m_memory->write("status", 4, 66));
+    m_page->QueryPowerStatus();
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Hex(Sent()[0], 0, 8), "04 20 00 1A 06 00 00 00");
+    ASSERT_EQ(HostWindow::messages.size(), 1u);
+    EXPECT_EQ(HostWindow::messages[0], (std::pair<UINT, WPARAM>{0xD01, 66}));
+}
+
+// The pad's and the headset's rows of "default_light.json": the light threads' nine modes in
+// their order, each with its device code.
+TEST(PadHeadsetLightRows, NineModesInTheLightThreadsOrderWithTheirCodes)
+{
+    JsonFileHelper files;
+    const Json::Value lights =
+        files.LoadJsonFile((CPaintManagerUI::GetInstancePath() + L"DefaultData\\default_light.json").GetData());
+    const std::vector<std::wstring> names = {
+        L"light_mode_wave",  L"light_mode_spectrum", L"light_mode_breath",       L"light_mode_static", L"light_mode_blink",
+        L"light_mode_area",  L"light_mode_chase",    L"light_mode_chase_pairs", L"light_mode_off"};
+    struct Row {
+        int row;
+        std::vector<std::uint32_t> codes;
+    } rows[] = {
+        {2, {0x01, 0x02, 0x05, 0x03, 0x04, 0x06, 0x07, 0x08, 0x00}},
+        {3, {0x01, 0x02, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x00}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.row);
+        std::vector<CDuiString> read;
+        std::vector<int> shown;
+        std::vector<std::uint32_t> codes;
+        ASSERT_TRUE(page_lists::ReadLightModes(lights, r.row, read, shown, codes));
+        ASSERT_EQ(read.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(read[i].GetData(), names[i]) << i;
+        EXPECT_EQ(codes, r.codes);
+        EXPECT_EQ(shown, std::vector<int>(9, 1));
+    }
+}
