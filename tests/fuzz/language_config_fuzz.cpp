@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "device_io/JsonFileHelper.h"
+#include "devices/mouse/MouseScreenOps.h"
 #include "fuzz_support.h"
 #include "shell/Language.h"
 
@@ -17,6 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const shell::LanguageEntry& entry : entries) {
         const int index = shell::FindLanguageIndex(entries, entry.id);
         if (index < 0 || static_cast<std::size_t>(index) >= entries.size() || entries[index].id != entry.id) std::abort();
+    }
+    // The mouse page reads the same file for its screen's language.
+    const Json::Value document = JsonFileHelper().LoadJsonFile(file.wstring().c_str());
+    for (long long id : {1033LL, 2052LL, -1LL}) {
+        const int position = mouse::LanguagePosition(document, id);
+        const bool listed = document.isObject() && document["Language"].isArray();
+        if (position < 0 || (position > 0 && (!listed || position >= static_cast<int>(document["Language"].size()))))
+            std::abort();
     }
     return 0;
 }

@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "devices/KeyTexts.h"
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "panels/DeviceKeyButton.h"
@@ -20,6 +22,11 @@ constexpr LabelRow kDeviceLabels[] = {
     {0x23, 0x00, L"show_window"},
 };
 
+// The device's own shortcut functions (kind 0x22, p1 0): p2 picks the shortcut.
+constexpr const wchar_t* kDeviceShortcuts[] = {L"custem_open", L"custem_new",   L"custem_undo",
+                                                L"custem_save", L"custem_copy",  L"custem_cut",
+                                                L"custem_paste", L"custem_find", L"custem_select_all"};
+
 keytext::KeyText IdText(const wchar_t* id)
 {
     keytext::KeyText text;
@@ -33,6 +40,10 @@ keytext::KeyText MouseKeyText(const KeyAssignment& key, const std::vector<CDuiSt
     switch (key.kind) {
     case 0x16:
         return IdText(L"mouse_key_DPI_shift");
+    case 0x22:
+        if (key.p1 == 0 && key.p2 < std::size(kDeviceShortcuts))
+            return IdText(kDeviceShortcuts[key.p2]);
+        return {};
     case 0x23:
         if (key.p1 == 0 && key.p2 == 0)
             return IdText(L"show_window");

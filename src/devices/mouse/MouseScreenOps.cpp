@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "devices/mouse/JunovaMouseDevice.h"
+#include "devices/mouse/MouseScreenOps.h"
 #include "platform/dui/UICombo.h"
 #include "platform/dui/UIEdit.h"
 #include "platform/win32/localtime.h"
@@ -91,15 +92,21 @@ int CJunovaMouseDevice::GetLanguageIndex()
     RegCloseKey(key);
     if (!found)
         return 0;
-    const Json::Value document = m_jsonHelper.LoadJsonFile((GetDefaultDataFolder() + L"Language.config").GetData());
-    if (!document.isObject())
+    return mouse::LanguagePosition(m_jsonHelper.LoadJsonFile((GetDefaultDataFolder() + L"Language.config").GetData()),
+                                   language);
+}
+
+namespace mouse {
+
+int LanguagePosition(const Json::Value& config, long long languageId)
+{
+    if (!config.isObject() || !config["Language"].isArray())
         return 0;
-    const Json::Value& list = document["Language"];
-    if (!list.isArray())
-        return 0;
+    const Json::Value& list = config["Language"];
     for (Json::ArrayIndex i = 0; i < list.size(); ++i)
-        if (list[i].isObject() && list[i]["Language_ID"].isIntegral() &&
-            list[i]["Language_ID"].asInt64() == static_cast<Json::Int64>(language))
+        if (list[i].isObject() && list[i]["Language_ID"].isIntegral() && list[i]["Language_ID"].asInt64() == languageId)
             return static_cast<int>(i);
     return 0;
 }
+
+}  // namespace mouse

@@ -336,7 +336,9 @@ bool CComboUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
     if (iIndex >= GetCount()) iIndex = GetCount() - 1;
     CControlUI* row = GetItemAt(iIndex);
     IListItemUI* item = AsListItem(row);
-    if (row == nullptr || !row->IsVisible() || !row->IsEnabled() || item == nullptr) {
+    // Rows of a combo on a hidden page are hidden only through it: they stay selectable.
+    const bool rowHidden = row != nullptr && !row->IsVisible() && IsVisible();
+    if (row == nullptr || rowHidden || !row->IsEnabled() || item == nullptr) {
         Invalidate();
         return false;
     }
