@@ -2,6 +2,8 @@
 // tray icon and the language, and the place every notification of the main skin arrives.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +17,9 @@
 
 class CJunovaUSBDevice;
 class CMacroControlUI;
+class CKeySetControlUI;
+struct PackedLightSetting;
+struct LightInfoRecord;
 // Device scan and binding
 class CDeviceOptionUI;
 class CMpDevicePowerUI;
@@ -197,7 +202,42 @@ public:
     // The language text of an id, read back through the hidden label "str_test".
     CDuiString LanguageText(const wchar_t* textId);
 
+    // Profiles
+    void OnCopyProfile();
+    void OnImportProfile();
+    void OnExportProfile();
+    void OnRenameProfile();
+    void OnResetProfile();
+    void DeleteColorOptionFile();
+
+    // Lighting: a change read back from the current page's lighting panel.
+    enum class LightChange { Mode, Brightness, Speed, Direction, SevenColour, Palette, Swatch, Red, Green, Blue, ZZCC };
+    void OnLightPanelChange(LightChange change, int value = 0);
+    void OnCustomLightModeSelect();
+    void OnCustomColorFill(int fill);
+    void ApplySameLightMode();
+    // The synchronised effect last chosen: type, brightness, speed, direction, colour cycle, red,
+    // green, blue.
+    const std::array<std::uint8_t, 8>& SyncLight() const { return m_syncLight; }
+
+    // The language text of an id with its one "%d" replaced by the number.
+    CDuiString NumberedText(const wchar_t* textId, int number);
+
 private:
+    // An open or save dialog of the handlers; false when cancelled or nothing chosen.
+    bool PickFile(bool save, const wchar_t* filter, std::wstring& path);
+    // Device writes of one action: a failure is shown once when the action ends.
+    void NoteDeviceWrite(CJunovaUSBDevice* page, int result);
+    void ReportDeviceWrites();
+    void WriteSettingsOf(CJunovaUSBDevice* page);
+    // The page's macros to the device, with the boxes of a failure; the write's result.
+    int WriteMacrosOf(CJunovaUSBDevice* page);
+    void ResetKeyPage(CJunovaUSBDevice* page, CKeySetControlUI* keys);
+    bool m_writeFailed = false;
+    template <class AfterApply>
+    void UpdateLight(CJunovaUSBDevice* page, const PackedLightSetting& setting, bool endsSync, AfterApply afterApply);
+    void PublishSyncLight(int type, const LightInfoRecord& r);
+    std::array<std::uint8_t, 8> m_syncLight{};
     CMacroControlUI* CurrentMacroEditor();
     void ForwardHookMessage(int slot, WPARAM wParam, LPARAM lParam);
     CDeviceHook m_hook;

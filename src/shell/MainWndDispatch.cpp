@@ -357,6 +357,7 @@ void CMainWnd::RunNotify(TNotifyUI& msg)
     for (const ResolvedAction& step : ResolveNotify(msg.sType.GetData(), name.GetData(), caption)) {
         RunNotifyAction(static_cast<int>(step.action), step.arg, msg);
     }
+    ReportDeviceWrites();
 }
 
 CJunovaUSBDevice* CMainWnd::CurrentPage() { return m_handlerPages ? m_handlerPages->CurrentPage() : nullptr; }
@@ -389,6 +390,25 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::MacroRecordStart: OnMacroRecordStart(); break;
     case NotifyAction::MacroRecordStop: OnMacroRecordStop(); break;
     case NotifyAction::MacroSave: OnMacroSave(); break;
+    case NotifyAction::CopyProfile: OnCopyProfile(); break;
+    case NotifyAction::ImportProfile: OnImportProfile(); break;
+    case NotifyAction::ExportProfile: OnExportProfile(); break;
+    case NotifyAction::RenameProfile: OnRenameProfile(); break;
+    case NotifyAction::ResetProfile: OnResetProfile(); break;
+    case NotifyAction::LightModeSelect: OnLightPanelChange(LightChange::Mode); break;
+    case NotifyAction::BrightnessChanged: OnLightPanelChange(LightChange::Brightness); break;
+    case NotifyAction::SpeedChanged: OnLightPanelChange(LightChange::Speed); break;
+    case NotifyAction::DirectionChanged: OnLightPanelChange(LightChange::Direction, arg); break;
+    case NotifyAction::SevenColorChanged: OnLightPanelChange(LightChange::SevenColour); break;
+    case NotifyAction::PaletteColorChanged: OnLightPanelChange(LightChange::Palette); break;
+    case NotifyAction::ColorOptionClick: OnLightPanelChange(LightChange::Swatch, arg); break;
+    case NotifyAction::RedEditDone: OnLightPanelChange(LightChange::Red); break;
+    case NotifyAction::GreenEditDone: OnLightPanelChange(LightChange::Green); break;
+    case NotifyAction::BlueEditDone: OnLightPanelChange(LightChange::Blue); break;
+    case NotifyAction::ZZCCModeSelect: OnLightPanelChange(LightChange::ZZCC); break;
+    case NotifyAction::CustomLightModeSelect: OnCustomLightModeSelect(); break;
+    case NotifyAction::CustomColorFill: OnCustomColorFill(arg); break;
+    case NotifyAction::SameLightMode: ApplySameLightMode(); break;
     default:
         OutputDebugStringW((L"no handler for action " + std::to_wstring(code)).c_str());
         break;
@@ -441,7 +461,6 @@ void CMainWnd::SetKeyEditLock(bool lockDeviceBar, bool saved)
     m_keyEditSaved = saved;
 }
 
-void CMainWnd::ApplySelectedProfile() {}
 
 
 }  // namespace shell

@@ -35,3 +35,11 @@ inline bool HasKeyPanels(CJunovaUSBDevice* page) { return IsKind(page, kKeyboard
 long long LeadingNumber(const wchar_t* text);
 
 }  // namespace shell::handlers
+
+namespace shell {
+// The synchronised-lighting type of a page kind's light mode (0 to 4), -1 when the mode has none;
+// and the mode of a kind for a type, -1 when none.
+int SyncTypeOf(int kind, int mode);
+int SyncModeFor(int kind, int type);
+
+}  // namespace shell::handlers

@@ -1,0 +1,214 @@
+// Profile actions of the main window: copy, import, export, choose, rename and reset the
+// current page's profile, and bring the page and its device in line with it.
+#include <cstdio>
+#include <string>
+
+#include "device_io/JsonFileHelper.h"
+#include "devices/keyboard/JunovaKeyboardDevice.h"
+#include "panels/DeviceProfile.h"
+#include "panels/KeySetControl.h"
+#include "platform/dui/UICombo.h"
+#include "platform/dui/UIFileDialog.h"
+#include "platform/dui/UIMessageBox.h"
+#include "platform/win32/text.h"
+#include "shell/MainWnd.h"
+#include "shell/MainWndHandlers.h"
+
+namespace shell {
+
+using namespace handlers;
+
+namespace {
+
+constexpr wchar_t kProfileFilter[] = L"Profile Files(*.json)\0*.json;\0\0";
+
+CDeviceProfileUI* ProfilePanel(CJunovaUSBDevice* page)
+{
+    if (!page) return nullptr;
+    if (CDeviceProfileUI* panel = page->GetProfilePanel()) return panel;
+    return FindPanel<CDeviceProfileUI>(page);
+}
+
+// The name of the selected profile as the combo lists it.
+CDuiString SelectedProfileName(CDeviceProfileUI* panel)
+{
+    auto* combo = static_cast<CComboUI*>(panel->FindSubControl(L"device_profile_combo"));
+    if (!combo || !combo->GetInterface(DUI_CTR_COMBO)) return CDuiString();
+    CControlUI* item = combo->GetItemAt(combo->GetCurSel());
+    return item ? item->GetText() : CDuiString();
+}
+
+}  // namespace
+
+bool CMainWnd::PickFile(bool save, const wchar_t* filter, std::wstring& path)
+{
+    std::wstring buffer(26261, L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = kOpenFileNameLegacySize;
+    ofn.hwndOwner = m_hWnd;
+    ofn.lpstrFilter = filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrTitle = L"";
+    ofn.lpstrDefExt = L"*.*";
+    // A save dialog that demanded an existing file could never make a new one.
+    ofn.Flags = save ? (OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT)
+                     : (OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_READONLY);
+    const BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    if (!chosen) return false;
+    path = buffer.c_str();
+    return !path.empty();
+}
+
+CDuiString CMainWnd::NumberedText(const wchar_t* textId, int number)
+{
+    // The text is never a format: its one "%d" becomes the number.
+    std::wstring text = LanguageText(textId).GetData();
+    const std::size_t at = text.find(L"%d");
+    if (at != std::wstring::npos) text.replace(at, 2, std::to_wstring(number));
+    return CDuiString(text.c_str());
+}
+
+void CMainWnd::NoteDeviceWrite(CJunovaUSBDevice* page, int result)
+{
+    if (result == kCmdSuccess || !page || !page->GetCommandTransport().IsOpen()) return;
+    m_writeFailed = true;
+}
+
+void CMainWnd::ReportDeviceWrites()
+{
+    if (!m_writeFailed) return;
+    m_writeFailed = false;
+    ShowTextBox(L"write_erro_text", false);
+}
+
+void CMainWnd::WriteSettingsOf(CJunovaUSBDevice* page)
+{
+    NoteDeviceWrite(page, page->WriteSettings(0, 0, 1, ScreenWidth(), ScreenHeight()));
+}
+
+int CMainWnd::WriteMacrosOf(CJunovaUSBDevice* page)
+{
+    const int r = page->WriteMacroData(page->GetMacroList());
+    if (r == -1) {
+        ShowTextBox(L"message_text_7", false);
+    } else if (r != 0) {
+        ShowLiteralBox(NumberedText(L"message_text_16", r));
+    }
+    return r;
+}
+
+void CMainWnd::OnCopyProfile()
+{
+    if (ShowTextBox(L"message_text_26", true) != IDOK) return;
+    if (CDeviceProfileUI* panel = ProfilePanel(CurrentPage())) panel->CopyProfile();
+}
+
+void CMainWnd::OnImportProfile()
+{
+    CDeviceProfileUI* panel = ProfilePanel(CurrentPage());
+    if (!panel || panel->GetCurSel() == -1) return;
+    std::wstring path;
+    if (!PickFile(false, kProfileFilter, path)) return;
+    const Json::Value doc = JsonFileHelper().LoadJsonFile(path.c_str());
+    if (!doc.isObject()) return;
+    for (const char* key : {"profilename", "profileUUID"}) {
+        const Json::Value* member = doc.find(key, key + std::char_traits<char>::length(key));
+        if (!member || member->isNull()) return;
+    }
+    panel->ImportProfile(CDuiString(path.c_str()));
+}
+
+void CMainWnd::OnExportProfile()
+{
+    CDeviceProfileUI* panel = ProfilePanel(CurrentPage());
+    if (!panel || panel->GetCurSel() == -1) return;
+    std::wstring path;
+    if (!PickFile(true, kProfileFilter, path)) return;
+    panel->ExportProfile(CDuiString(path.c_str()));
+}
+
+void CMainWnd::ApplySelectedProfile()
+{
+    CJunovaUSBDevice* page = CurrentPage();
+    CDeviceProfileUI* panel = ProfilePanel(page);
+    if (!panel) return;
+    panel->SelectProfile(panel->GetCurSel(), false);
+    page->SetProfileFileName(panel->GetCurrentProfileUUID());
+    page->LoadProfile();
+    page->OnMacroListChanged();
+    page->RefreshControls();
+    WriteSettingsOf(page);
+    const int r = WriteMacrosOf(page);
+    if (r == 0 || r == -1) NoteDeviceWrite(page, page->WriteCurrentKeyTable(0));
+    ReportDeviceWrites();
+}
+
+void CMainWnd::OnRenameProfile()
+{
+    CDeviceProfileUI* panel = ProfilePanel(CurrentPage());
+    if (!panel) return;
+    const CDuiString name = panel->GetEditText();
+    if (name.IsEmpty()) return;
+    // A commit of the name already shown (Enter, then the focus moving on) changes nothing.
+    const int sel = panel->GetCurSel();
+    if (sel >= 0 && SelectedProfileName(panel) == name.GetData()) return;
+    if (WideToUtf8(name.GetData()).find('&') != std::string::npos) {
+        ShowTextBox(L"message_text_30", false);
+        return;
+    }
+    switch (panel->RenameProfile(name)) {
+    case 0: ShowTextBox(L"message_text_5", false); break;
+    case 2: ShowTextBox(L"message_text_25", false); break;
+    default: break;
+    }
+}
+
+void CMainWnd::DeleteColorOptionFile()
+{
+    const std::wstring path = GetUserDataFolder() + L"color_option_info.config";
+    DeleteFileW(path.c_str());
+}
+
+void CMainWnd::OnResetProfile()
+{
+    if (ShowTextBox(L"message_text_22", true) != IDOK) return;
+    // The saved colours go only once the user confirmed the reset.
+    DeleteColorOptionFile();
+    CJunovaUSBDevice* page = CurrentPage();
+    CDeviceProfileUI* panel = ProfilePanel(page);
+    if (panel) {
+        panel->ResetProfile();
+        page->LoadProfile();
+        page->RefreshControls();
+        WriteSettingsOf(page);
+        if (HasKeyPanels(page)) {
+            CKeySetControlUI* keys = FindPanel<CKeySetControlUI>(page);
+            if (IsKind(page, kKeyboard) && keys) keys->SetPanelVisible(false);
+            const int r = WriteMacrosOf(page);
+            if (r != 0) {
+                ReportDeviceWrites();
+                return;
+            }
+            NoteDeviceWrite(page, page->WriteCurrentKeyTable(0));
+            ResetKeyPage(page, keys);
+        }
+    }
+    ReportDeviceWrites();
+    SetKeyEditLock(false, true);
+}
+
+void CMainWnd::ResetKeyPage(CJunovaUSBDevice* page, CKeySetControlUI* keys)
+{
+    if (auto* keyboard = dynamic_cast<CJunovaKeyboardDevice*>(page)) {
+        keyboard->ResetKeyButtons();
+        return;
+    }
+    if (keys) {
+        keys->SetPanelVisible(false);
+        keys->ResetToDefaults();
+    }
+}
+
+}  // namespace shell

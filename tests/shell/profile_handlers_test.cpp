@@ -1,0 +1,234 @@
+// Profile actions of the main window on a page with the shipped profile panel, over a private
+// user folder: what the user is asked, what the files hold afterwards, what the page is told.
+#include <json/json.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "handler_fixture.h"
+#include "panels/DeviceProfile.h"
+#include "platform/dui/UICombo.h"
+
+namespace {
+
+using namespace handlertest;
+
+class ProfileHandlers : public HandlerFixture {
+protected:
+    void SetUp() override
+    {
+        HandlerFixture::SetUp();
+        user = root + "/user/";
+        std::filesystem::create_directories(user);
+        Write(root + "/template.Json", R"({"Device":[{"Light":7}],"profilename":"T","profileUUID":"T"})");
+        Json::Value list;
+        for (int i = 0; i < 2; ++i) {
+            Json::Value e;
+            e["profilename"] = "Profile" + std::to_string(i + 1);
+            e["profileUUID"] = "u" + std::to_string(i);
+            list["profilelist"].append(e);
+            Write(user + "u" + std::to_string(i) + ".Json",
+                  R"({"profilename":"Profile)" + std::to_string(i + 1) + R"(","profileUUID":"u)" + std::to_string(i) + "\"}");
+        }
+        list["profileselect"] = 0;
+        Write(user + "ProfileList.ini", Json::FastWriter().write(list));
+        page = AddPage(2);
+        panel = dynamic_cast<CDeviceProfileUI*>(AddPanel(page, L"DeviceProfileUI"));
+        ASSERT_NE(panel, nullptr);
+        panel->SetDeviceKind(2);
+        const std::wstring wuser(user.begin(), user.end());
+        const std::wstring wtemplate = std::wstring(root.begin(), root.end()) + L"/template.Json";
+        panel->SetPaths(wuser.c_str(), wtemplate.c_str());
+        ASSERT_TRUE(panel->LoadProfileList());
+        combo = static_cast<CComboExUI*>(panel->FindSubControl(L"device_profile_combo"));
+    }
+    static void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string List() { return Read(user + "ProfileList.ini"); }
+    void Click(const wchar_t* name) { SendNamed(name, L"click"); }
+
+    std::string user;
+    LogPage* page = nullptr;
+    CDeviceProfileUI* panel = nullptr;
+    CComboExUI* combo = nullptr;
+};
+
+TEST_F(ProfileHandlers, ResetAsksFirstAndKeepsSavedColoursWhenCancelled)
+{
+    const std::string colours = root + "/data/Dodaruvuri/color_option_info.config";
+    std::filesystem::create_directories(root + "/data/Dodaruvuri");
+    Write(colours, "saved");
+    answers = {IDCANCEL};
+    Click(L"device_reset_btn");
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"message_text_22")});
+    EXPECT_TRUE(std::filesystem::exists(colours));
+    EXPECT_TRUE(page->log.empty());
+
+    // Confirmed on a mouse: settings, macros and key table go to the device, the lock is released.
+    wnd->SetKeyEditLock(false, false);
+    Click(L"device_reset_btn");
+    EXPECT_FALSE(std::filesystem::exists(colours));
+    EXPECT_EQ(page->Log(), "load, refresh, settings 001, macros, keys");
+    EXPECT_TRUE(wnd->IsKeyEditSaved());
+}
+
+TEST_F(ProfileHandlers, KeyboardResetWithMacrosThatDoNotFitStops)
+{
+    auto* keyboard = AddPage(1);
+    auto* kpanel = dynamic_cast<CDeviceProfileUI*>(AddPanel(keyboard, L"DeviceProfileUI"));
+    kpanel->SetPaths(CDuiString(std::wstring(user.begin(), user.end()).c_str()), L"");
+    kpanel->LoadProfileList();
+    keyboard->macroResult = 3;
+    // The text is read in the current language and never used as a format.
+    ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(
+        L"<Language><Text id=\"message_text_16\" value=\"%s %d\"/><Text id=\"message_text_22\" value=\"r?\"/></Language>"));
+    wnd->SetKeyEditLock(false, false);
+    Click(L"device_reset_btn");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::wstring>{L"r?", L"%s 3"}));
+    EXPECT_EQ(keyboard->Log(), "load, refresh, settings 001, macros");
+    EXPECT_FALSE(wnd->IsKeyEditSaved());
+}
+
+TEST_F(ProfileHandlers, ImportNeedsBothNamesAndExportWritesTheSelectedDocument)
+{
+    const std::string incomplete = root + "/incomplete.json";
+    Write(incomplete, R"({"profilename":"x"})");
+    chosenPath = std::wstring(incomplete.begin(), incomplete.end());
+    const std::string before = List();
+    Click(L"device_import_btn");
+    EXPECT_EQ(List(), before);
+    EXPECT_TRUE(boxes.empty());
+    for (const char* bad : {"[1,2]", "not json", R"({"profilename":"x","profileUUID":null})"}) {
+        Write(incomplete, bad);
+        Click(L"device_import_btn");
+        EXPECT_EQ(List(), before) << bad;
+    }
+
+    const std::string whole = root + "/whole.json";
+    Write(whole, R"({"profilename":"Imported","profileUUID":"zz"})");
+    chosenPath = std::wstring(whole.begin(), whole.end());
+    Click(L"device_import_btn");
+    EXPECT_EQ(combo->GetCount(), 3);
+    // The panel names an imported profile after its file.
+    EXPECT_EQ(combo->GetItemAt(2)->GetText().Str(), L"whole");
+    ASSERT_EQ(dialogs.size(), 5u);
+    EXPECT_FALSE(dialogs[0].save);
+    ASSERT_EQ(dialogs[0].filters.size(), 1u);
+    EXPECT_EQ(dialogs[0].filters[0].first, L"Profile Files(*.json)");
+    EXPECT_EQ(dialogs[0].filters[0].second, L"*.json;");
+
+    const std::string out = root + "/out.json";
+    chosenPath = std::wstring(out.begin(), out.end());
+    Click(L"device_export_btn");
+    EXPECT_TRUE(dialogs.back().save);
+    Json::Value doc;
+    std::istringstream(Read(out)) >> doc;
+    EXPECT_EQ(doc["profilename"].asString(), "Profile1");
+    EXPECT_EQ(doc["profileUUID"].asString(), "u0");
+    // Nothing goes to the device.
+    EXPECT_TRUE(page->log.empty());
+}
+
+TEST_F(ProfileHandlers, CopyOnlyWhenConfirmed)
+{
+    answers = {IDCANCEL};
+    Click(L"device_copy_btn");
+    EXPECT_EQ(combo->GetCount(), 2);
+    Click(L"device_copy_btn");
+    EXPECT_EQ(combo->GetCount(), 3);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::wstring>{Text(L"message_text_26"), Text(L"message_text_26")}));
+    EXPECT_TRUE(page->log.empty());
+}
+
+TEST_F(ProfileHandlers, NameIsCommittedByEnterOrFocusLossNeverWhileTyping)
+{
+    const std::string before = List();
+    // Typing past a taken name: no box, nothing written.
+    for (const wchar_t* typed : {L"Profile", L"Profile2", L"Profile12"}) {
+        combo->SetEditText(typed);
+        Send(combo, L"textchanged");
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(List(), before);
+
+    Send(combo, L"return");
+    EXPECT_EQ(combo->GetItemAt(0)->GetText(), L"Profile12");
+    EXPECT_NE(List().find("Profile12"), std::string::npos);
+    EXPECT_NE(Read(user + "u0.Json").find("Profile12"), std::string::npos);
+    // The focus moving on after Enter renames nothing more.
+    const std::string renamed = List();
+    Send(combo, L"killfocus");
+    EXPECT_EQ(List(), renamed);
+    EXPECT_TRUE(boxes.empty());
+
+    // Focus loss commits as Enter does; the rules of a name hold for it.
+    combo->SetEditText(L"Other");
+    Send(combo, L"killfocus");
+    EXPECT_EQ(combo->GetItemAt(0)->GetText(), L"Other");
+    combo->SetEditText(L"a&b");
+    Send(combo, L"killfocus");
+    combo->SetEditText(L"profile2");
+    Click(L"device_profile_edit_save_btn");
+    combo->SetEditText(L"   ");
+    Send(combo, L"return");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::wstring>{Text(L"message_text_30"), Text(L"message_text_5"),
+                                                     Text(L"message_text_25")}));
+    combo->SetEditText(L"");
+    Send(combo, L"killfocus");
+    EXPECT_EQ(combo->GetItemAt(0)->GetText(), L"Other");
+    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_TRUE(page->log.empty());
+}
+
+TEST_F(ProfileHandlers, ChoicesInQuickSuccessionApplyTheLastOnce)
+{
+    for (int i : {1, 0, 1}) {
+        combo->SelectItem(i, false);
+        Send(combo, L"itemselect");
+        PumpUntil([] { return false; }, 10);  // about 100 ms
+    }
+    EXPECT_TRUE(page->log.empty());
+    ASSERT_TRUE(PumpUntil([&] { return !page->log.empty(); }));
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(page->Log(), "load, macros changed, refresh, settings 001, macros, keys");
+    EXPECT_EQ(page->GetProfileFileName(), L"u1");
+    Json::Value list;
+    std::istringstream(List()) >> list;
+    EXPECT_EQ(list["profileselect"].asInt(), 1);
+}
+
+TEST_F(ProfileHandlers, MacroWriteResultsDecideTheKeyTable)
+{
+    struct Case {
+        int result;
+        const char* log;
+        int boxes;
+    } cases[] = {{0, "macros, keys", 0}, {-1, "macros, keys", 1}, {3, "macros", 1}};
+    for (const Case& c : cases) {
+        page->log.clear();
+        boxes.clear();
+        page->macroResult = c.result;
+        wnd->ApplySelectedProfile();
+        const std::string log = page->Log();
+        EXPECT_EQ(log.substr(log.find("macros,") == std::string::npos ? log.rfind("macros") : log.find("macros,")),
+                  c.log) << c.result;
+        EXPECT_EQ(static_cast<int>(boxes.size()), c.boxes) << c.result;
+    }
+    EXPECT_EQ(boxes[0].text, Text(L"message_text_16").replace(Text(L"message_text_16").find(L"%d"), 2, L"3"));
+}
+
+TEST_F(ProfileHandlers, WritesToADeviceNotOpenReportNothing)
+{
+    page->writeResult = -1;
+    wnd->ApplySelectedProfile();
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
