@@ -133,3 +133,15 @@ void CDo6533Profiledata::SetCustomEQName(std::vector<CDuiString> names)
     }
     Slot(CurrentProfile(), "CustomEQNameInfo") = list;
 }
+
+void CDo6533Profiledata::RemoveCustomEQ(int n)
+{
+    std::lock_guard lock(m_lock);
+    for (const char* member : {"CustomEQHzValueInfo", "CustomEQNameInfo"}) {
+        Json::Value* list = Touch(&CurrentProfile(), member);
+        if (list && list->isArray() && n >= 0 && n < static_cast<int>(list->size())) {
+            Json::Value removed;
+            list->removeIndex(static_cast<Json::ArrayIndex>(n), &removed);
+        }
+    }
+}

@@ -24,6 +24,8 @@ public:
 
     std::vector<CDuiString> GetCustomEQNames();
     void SetCustomEQName(std::vector<CDuiString> names);
+    // Removes own equaliser n: its band row and its name, so the later ones keep theirs.
+    void RemoveCustomEQ(int n);
 
 private:
     std::vector<int> ReadBands(const char* member, int row);

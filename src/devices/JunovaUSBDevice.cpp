@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "device_io/ProfileValue.h"
+#include "devices/headset/JunovaDO6533Device.h"
 #include "devices/mousepad/JunovaMousePadDevice.h"
 #include "panels/DeviceKeyButton.h"
 #include "panels/DeviceOption.h"
@@ -431,4 +432,6 @@ void RegisterDevicePageControls()
     // Mouse pad and headset pages
     CControlFactory::GetInstance()->RegistControl(L"CJunovaMousePadDevice",
                                                   &CJunovaMousePadDevice::CreateControl);
+    CControlFactory::GetInstance()->RegistControl(L"CJunovaDO6533Device",
+                                                  &CJunovaDO6533Device::CreateControl);
 }

@@ -152,6 +152,7 @@ void CMainWnd::OnWindowInit()
     }
     StartThread(kScanSlot, DeviceScanThread);
     SetTimer(m_hWnd, kMonitorDpiTimer, 100, nullptr);
+    LoadAudioLightStyles();  // secondary windows
 }
 
 bool CMainWnd::StartThread(int slot, unsigned(__stdcall* proc)(void*))
@@ -189,6 +190,7 @@ void CMainWnd::StopThreads()
         m_threads[slot] = nullptr;
         m_params[slot] = nullptr;
     }
+    StopAudioHelper();  // secondary windows
 }
 
 void CMainWnd::Quit()
@@ -201,6 +203,11 @@ void CMainWnd::Quit()
 LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {
     if (LRESULT result = 0; HandleHandlerMessage(uMsg, wParam, lParam, result)) {
+        bHandled = true;
+        return result;
+    }
+    // Secondary windows: the outside windows' data.
+    if (LRESULT result = 0; HandleAudioLightMessage(uMsg, wParam, lParam, result)) {
         bHandled = true;
         return result;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dui/UITrayIcon.h"
+#include "shell/AudioLight.h"  // secondary windows
 #include "platform/dui/WindowImplBase.h"
 #include "platform/win32/win32.h"
 #include "shell/DeviceHook.h"
@@ -250,6 +251,38 @@ private:
     // Read before the first lock call by the device bar: nothing unsaved yet.
     bool m_keyEditSaved = true;
     // ---- end of the handlers' block
+
+    // ---- Secondary windows, audio-light styles and outside windows (windows/, AudioLight*.cpp,
+    // MainWndAudioScreen.cpp)
+public:
+    // Openers: each does nothing while its window is open.
+    void OpenAboutWnd();
+    void OpenMusicWnd();
+    void OpenColorSelectWnd(int stage);
+    void SaveAudioFile();
+    void WriteDeviceMember(const Json::Value& value, const CDuiString& path);
+    void SetAudioFilePath(const CDuiString& path);
+    // Styles in "AudioFile.json": loaded at "windowinit", stored by the audio-light window,
+    // reset with the profile.
+    void LoadAudioLightStyles();
+    AudioLightStyles ReadAudioLightStyles();
+    void StoreAudioLightStyles(AudioLightStyles styles);
+    void ResetAudioLightStyles();
+    const MainAudioLight& AudioLight() const { return m_audio; }
+    // The outside windows: "VazoDovu" and the audio helper (looked up before each send).
+    void SendVazoDovuData();
+    void SendStyleColor(AudioLightStyles styles);
+    void StopAudioHelper();
+    // A registered-message send to the helper; false when it is missing or did not answer in time.
+    bool SendToAudioHelper(WPARAM wParam, LPARAM lParam);
+    // WM_COPYDATA and the identity query; true when taken.
+    bool HandleAudioLightMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void ProcessAudioSpectrum();
+    void ProcessAudioValues();
+
+private:
+    MainAudioLight m_audio;
+    // ---- end of secondary windows
 
 private:
     bool StartThread(int slot, unsigned(__stdcall* proc)(void*));

@@ -106,7 +106,6 @@ protected:
         ASSERT_FALSE(path.empty());
         CHidTransport& t = m_page->GetCommandTransport();
         ASSERT_TRUE(t.m_channelA.Open(path.c_str(), TRUE, TRUE, TRUE, FALSE));
-        t.SetProtocolMode(1);
         t.m_bOpen = TRUE;
     }
     std::vector<Bytes> Sent() const { return CommandReports(m_id); }
@@ -145,7 +144,8 @@ TEST_F(PadPageTest, OpeningReadsInfoAndBlockThenShowsTheProfile)
 {
     Open();
     m_page->OnDeviceOpened();
-    EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x03, 0x02, 0x05, 0x05}));
+    // 34 info bytes in two 24-byte chunks.
+    EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x03, 0x03, 0x02, 0x05, 0x05}));
     EXPECT_EQ(m_page->DeviceInfo()[4], 15);
     EXPECT_TRUE(m_page->IsLightThreadRunning());
     // The template's light (wave, brightness 4, speed 2) over the device's own bytes.

@@ -5,43 +5,18 @@
 #include <memory>
 #include <string>
 
-#include "modal_driver.h"
 #include "platform/dui/UIMessageBox.h"
 #include "platform/dui/UIResourceManager.h"
 #include "platform/win32/trace.h"
 #include "shell/MainWnd.h"
 #include "shell/windows/AboutWnd.h"
 #include "shell/windows/MsgWnd.h"
-#include "shell_fixture.h"
+#include "secondary_fixture.h"
 
 namespace {
 
 using shell::CAboutWnd;
 using shell::CMsgWnd;
-
-class SecondaryWindows : public ShellFixture {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        CPaintManagerUI::SetResourceType(1);
-        CPaintManagerUI::SetResourcePath((std::wstring(root.begin(), root.end()) + L"/prog/skin/").c_str());
-        CResourceManager::GetInstance()->LoadResource(L"res.xml", nullptr);
-        CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml");
-    }
-    void TearDown() override
-    {
-        UISetMessageBoxResponder(nullptr);
-        CResourceManager::GetInstance()->Release();
-        ShellFixture::TearDown();
-    }
-    static bool QuitPosted()
-    {
-        MSG msg{};
-        return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
-    }
-    ModalDriver driver;
-};
 
 struct BoxCase {
     const char* what;

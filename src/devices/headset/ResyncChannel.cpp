@@ -42,6 +42,8 @@ unsigned __stdcall CResyncChannel::Thread(void* param)
         BYTE report[64] = {};
         DWORD read = 0;
         if (!sync.m_channelA.Read(report, sizeof report, &read, INFINITE) || read < 3) continue;
+        // The headset answers commands on the same collection: a reply is no notification.
+        if (report[0] == kCommandReportId) continue;
         // Report id, then the 16-bit consumer usage, low byte first.
         const std::uint16_t code = static_cast<std::uint16_t>(report[1] | report[2] << 8);
         DebugOutput(L"接收到自动添加设备的同步信息要求  TEST\n");

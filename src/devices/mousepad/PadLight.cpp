@@ -49,7 +49,7 @@ void CPadLightLoop::Pass(light::CLightEngine& engine, std::uint8_t mode, std::ui
         engine.PlayLightSequence();
     } else {
         // Nothing else on the pad sets a strip flag: without one the chases would stay dark.
-        if ((mode == kChase || mode == kChasePairs) && mode != m_lastMode) {
+        if (m_kind == Kind::Pad && (mode == kChase || mode == kChasePairs) && mode != m_lastMode) {
             bool flagged = false;
             for (int i = 0; i < light::kStripLength; ++i) flagged = flagged || engine.StripFlag(i) != 0;
             if (!flagged) engine.SetStripFlag(0, 1);
@@ -57,7 +57,10 @@ void CPadLightLoop::Pass(light::CLightEngine& engine, std::uint8_t mode, std::ui
         if (m_counter >= PadFrameInterval(mode, speed)) {
             m_counter = 0;
             switch (mode) {
-            case kWave: RenderPadWave(engine); break;
+            case kWave:
+                if (m_kind == Kind::Pad) RenderPadWave(engine);
+                else engine.RenderWave();
+                break;
             case kSpectrum: engine.RenderSpectrum(); break;
             case kBreathing: engine.RenderBreathing(); break;
             case kStatic: engine.RenderStatic(); break;

@@ -29,9 +29,13 @@ void RenderPadWave(light::CLightEngine& engine);
 // rate (the step player) answer 0.
 std::uint8_t PadFrameInterval(std::uint8_t mode, std::uint8_t speed);
 
-// The light thread's state between passes.
+// The light thread's state between passes. The headset runs the same pass with the engine's
+// wave and without seeding the chases (its chases stay dark).
 class CPadLightLoop {
 public:
+    enum class Kind { Pad, Headset };
+    explicit CPadLightLoop(Kind kind = Kind::Pad) : m_kind(kind) {}
+
     // One pass with the transport open and not held: counts the pass, renders a frame of the
     // mode once its interval is reached (the step player every pass for mode 5 and modes above
     // 8), then lays the per-LED layers over it.
@@ -39,6 +43,7 @@ public:
     std::uint8_t Counter() const { return m_counter; }
 
 private:
+    Kind m_kind;
     std::uint8_t m_counter = 0;
     int m_lastMode = -1;
 };

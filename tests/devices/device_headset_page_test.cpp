@@ -1,0 +1,268 @@
+// The headset page on the simulated headset: its settings block on the wire, the LED frames
+// handed off the UI thread, the battery, the resynchronisation and the light thread.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "device_fixture.h"
+#include "devices/headset/JunovaDO6533Device.h"
+#include "page_fixture.h"
+#include "panels/DeviceOption.h"
+#include "panels/PanelControls.h"
+#include "platform/dui/UIHostOffscreen.h"
+#include "platform/dui/UIMessageBox.h"
+#include "platform/dui/UIlib.h"
+
+namespace {
+
+using devicetest::CommandReports;
+using devicetest::FindPath;
+using devicetest::Simulator;
+using sim::Bytes;
+
+std::string Hex(const Bytes& bytes, std::size_t from, std::size_t n)
+{
+    std::string text;
+    char part[4];
+    for (std::size_t i = from; i < from + n && i < bytes.size(); ++i) {
+        std::snprintf(part, sizeof part, "%02X", bytes[i]);
+        text += (text.empty() ? "" : " ") + std::string(part);
+    }
+    return text;
+}
+
+template <typename F>
+bool WaitUntil(F done, int ms = 3000)
+{
+    for (int i = 0; i < ms && !done(); ++i) ::usleep(1000);
+    return done();
+}
+
+struct HostWindow {
+    HostWindow()
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &HostWindow::Proc;
+        wc.lpszClassName = L"HeadsetTestHost";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowExW(0, L"HeadsetTestHost", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~HostWindow() { DestroyWindow(hwnd); }
+    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l)
+    {
+        if (msg >= 0xD00 && msg <= 0xDFF) messages.push_back({msg, w});
+        return DefWindowProcW(h, msg, w, l);
+    }
+    HWND hwnd = nullptr;
+    static inline std::vector<std::pair<UINT, WPARAM>> messages;
+};
+
+class HeadsetPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UISetMessageBoxResponder([](HWND, const std::wstring&, const std::wstring&, UINT) { return 1; });
+        RegisterPanelControls();
+        RegisterDevicePageControls();
+        CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+        m_pm.Init(nullptr, L"headsetpage");
+        auto* root = new CHorizontalLayoutUI;
+        m_page = new CJunovaDO6533Device;
+        root->Add(m_page);
+        m_pm.AttachDialog(root);
+        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 600, 200);
+        CDialogBuilder builder;
+        m_entry = dynamic_cast<CDeviceOptionUI*>(
+            builder.Create(L"XML\\CustomControlXML\\DeviceOption.xml", nullptr, nullptr, &m_pm));
+        ASSERT_NE(m_entry, nullptr);
+        root->Add(m_entry);
+        m_entry->SetDevice(m_page);
+        m_page->SetListItem(m_entry);
+        m_page->SetModelName(L"HD");
+        m_page->SetProfileFileName(L"hd-profile");
+        m_page->SetConfigFileName(L"pelmo_light");
+        m_page->SetLedCount(13);
+        m_page->SetDefaultLightIndex(3);
+        m_page->LoadMacroAndLightLists();
+        HostWindow::messages.clear();
+        m_id = Simulator().plug(sim::models::headset());
+        m_fw = Simulator().firmwareAs<sim::models::HeadsetFirmware>(m_id);
+        m_memory = m_fw->memory();
+    }
+    void TearDown() override
+    {
+        m_page->CloseSyncChannel();
+        m_page->StopLightThread();
+        CHidTransport& t = m_page->GetCommandTransport();
+        t.m_bOpen = FALSE;
+        t.m_channelA.Close();
+        m_host.reset();
+        Simulator().unplug(m_id);
+        UISetMessageBoxResponder(nullptr);
+    }
+    void Open()
+    {
+        const std::wstring path = FindPath(m_id, 3, 0);
+        ASSERT_FALSE(path.empty());
+        CHidTransport& t = m_page->GetCommandTransport();
+        ASSERT_TRUE(t.m_channelA.Open(path.c_str(), TRUE, TRUE, TRUE, FALSE));
+        t.m_bOpen = TRUE;
+    }
+    std::vector<Bytes> Sent() const { return CommandReports(m_id); }
+    std::vector<int> Commands() const
+    {
+        std::vector<int> out;
+        for (const Bytes& r : Sent()) out.push_back(r[3]);
+        return out;
+    }
+    void Light(int mode, int brightness, int speed, std::uint8_t red = 255)
+    {
+        PackedLightSetting s{};
+        s.info.SelectItem = static_cast<BYTE>(mode);
+        s.info.Light = static_cast<BYTE>(brightness);
+        s.info.Speed = static_cast<BYTE>(speed);
+        s.info.Red = red;
+        m_page->SetLightInfo(s);
+        m_page->ApplyLightSettings();
+    }
+
+    devicetest::ScratchDataHome m_home;
+    CPaintManagerUI m_pm;
+    std::unique_ptr<CUIHostOffscreen> m_host;
+    CJunovaDO6533Device* m_page = nullptr;
+    CDeviceOptionUI* m_entry = nullptr;
+    sim::DeviceId m_id = 0;
+    std::shared_ptr<sim::models::HeadsetFirmware> m_fw;
+    std::shared_ptr<sim::DeviceMemory> m_memory;
+};
+
+}  // namespace
+
+TEST_F(HeadsetPageTest, BlockIsReadAtIndexTimes33AndWrittenAtTheSlot)
+{
+    ASSERT_TRUE(m_memory->write("settings", 0, Bytes(512, 0)));
+    Open();
+    EXPECT_EQ(m_page->ReadSettingsFromDevice(nullptr), kCmdSuccess);
+    Light(3, 4, 1);
+    Simulator().clearTraffic(m_id);
+    EXPECT_EQ(m_page->WriteSettings(0, 0, 0, 0, 0), kCmdSuccess);
+    const std::vector<Bytes> sent = Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(Hex(sent[0], 0, 4), "04 01 00 01");
+    EXPECT_EQ(Hex(sent[1], 0, 17), "04 2A 01 06 15 00 00 00 00 09 04 03 00 00 FF 00 00");
+    EXPECT_EQ(sent[1], [&] {
+        Bytes expected = sent[1];
+        std::fill(expected.begin() + 17, expected.end(), 0);
+        return expected;
+    }());
+    EXPECT_EQ(Hex(sent[2], 0, 4), "04 02 00 02");
+
+    // Profile 2: read as 24 and 10 bytes from 66; the write still goes to slot 0.
+    ASSERT_TRUE(m_memory->write("settings", 0, 2));
+    ASSERT_TRUE(m_memory->write("settings", 66 + 1, 0x0A));
+    Simulator().clearTraffic(m_id);
+    int profile = -1;
+    EXPECT_EQ(m_page->ReadSettingsFromDevice(&profile), kCmdSuccess);
+    EXPECT_EQ(profile, 2);
+    const std::vector<Bytes> reads = Sent();
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(Hex(reads[0], 3, 4), "05 01 00 00");
+    EXPECT_EQ(Hex(reads[1], 3, 4), "05 18 42 00");
+    EXPECT_EQ(Hex(reads[2], 3, 4), "05 0A 5A 00");
+    EXPECT_EQ(m_page->SettingsBlock().Page().bytes[1], 4) << "code 0x0A is mode 4";
+    Simulator().clearTraffic(m_id);
+    m_page->WriteSettings(0, 0, 0, 0, 0);
+    EXPECT_EQ(Hex(Sent()[1], 3, 5), "06 15 00 00 00");
+}
+
+TEST_F(HeadsetPageTest, LedFrameIsTwelveReportsSentOffTheUiThread)
+{
+    Open();
+    m_page->Light().SetLed(6, {255, 0, 0}, 255);
+    m_page->SendLedFrame();
+    ASSERT_TRUE(WaitUntil([&] { return m_page->FramesSent() == 1; }));
+    const std::vector<Bytes> reports = m_fw->ledReports();
+    ASSERT_EQ(reports.size(), 12u);
+    EXPECT_EQ(Hex(reports[0], 0, 17), "FF 22 AA 00 00 00 00 00 00 00 F7 00 00 00 00 00 00");
+    EXPECT_EQ(Hex(reports[1], 0, 17), "FF 22 AD 00 00 00 00 00 00 00 F7 00 00 00 00 00 00");
+    const char* order[] = {"22 AA", "22 AD", "44 AA", "44 AD", "22 AB", "22 AE",
+                           "44 AB", "44 AE", "22 AC", "22 AF", "44 AC", "44 AF"};
+    for (std::size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(Hex(reports[i], 1, 2), order[i]) << i;
+        if (i >= 4) {
+            EXPECT_EQ(Hex(reports[i], 3, 14), Hex(Bytes(14, 0), 0, 14)) << i;
+        }
+    }
+
+    // An all-off frame is still twelve; frames queued behind a running one give way to the newest.
+    m_fw->clearLedReports();
+    m_page->Light().FillLeds({0, 0, 0}, 0);
+    m_page->SendLedFrame();
+    ASSERT_TRUE(WaitUntil([&] { return m_page->FramesSent() == 2; }));
+    EXPECT_EQ(m_fw->ledReports().size(), 12u);
+    for (int shade = 1; shade <= 30; ++shade) {
+        m_page->Light().SetLed(0, {0, 0, static_cast<std::uint8_t>(shade)}, 255);
+        m_page->SendLedFrame();
+    }
+    EXPECT_TRUE(WaitUntil([&] { return m_fw->ledLevels(0x44)[2] == 29; }));
+    EXPECT_LE(m_page->FramesSent(), 32u);
+    EXPECT_TRUE(m_fw->protocolErrors().empty());
+
+    // A frame made for a connection that closed before it left goes nowhere.
+    const unsigned before = m_fw->ledReports().size();
+    m_page->GetCommandTransport().m_channelA.Close();
+    m_page->SendLedFrame();
+    ::usleep(50'000);
+    EXPECT_EQ(m_fw->ledReports().size(), before);
+}
+
+TEST_F(HeadsetPageTest, BatteryAndResyncReachTheHost)
+{
+    HostWindow host;
+    m_page->SetHostWindow(host.hwnd);
+    Open();
+    ASSERT_TRUE(m_fw->setBattery(55));
+    m_page->QueryPowerStatus();
+    EXPECT_EQ(Commands(), (std::vector<int>{0x1A}));
+    EXPECT_EQ(Hex(Sent()[0], 0, 8), "04 20 00 1A 06 00 00 00");
+    ASSERT_EQ(HostWindow::messages.size(), 1u);
+    EXPECT_EQ(HostWindow::messages[0], (std::pair<UINT, WPARAM>{0xD01, 55}));
+
+    HostWindow::messages.clear();
+    Simulator().clearTraffic(m_id);
+    const std::wstring path = FindPath(m_id, 3, 0);
+    m_page->OpenSyncChannel(path.c_str());
+    m_page->OpenSyncChannel(path.c_str());
+    ASSERT_TRUE(m_memory->write("settings", 0, 1));
+    ASSERT_TRUE(m_fw->requestResync());
+    EXPECT_TRUE(WaitUntil([&] {
+        m_host->AdvanceTime(16);
+        return !HostWindow::messages.empty();
+    }));
+    EXPECT_EQ(Commands(), (std::vector<int>{0x05, 0x05, 0x05}));
+    EXPECT_EQ(HostWindow::messages[0], (std::pair<UINT, WPARAM>{0xD00, 1}));
+    m_page->CloseSyncChannel();
+    EXPECT_FALSE(m_page->IsSyncThreadRunning());
+}
+
+TEST_F(HeadsetPageTest, LightThreadStaticRedGoesOutAs247AndChasesStayDark)
+{
+    Open();
+    Light(3, 4, 4);
+    m_page->StartLightThread();
+    ASSERT_TRUE(WaitUntil([&] { return m_page->Light().GetLed(12).level == 255; }));
+    m_page->SendLedFrame();
+    // Both groups: the second one's reports come last in the frame.
+    EXPECT_TRUE(WaitUntil([&] { return m_fw->ledLevels(0x22)[12 * 3] == 247 && m_fw->ledLevels(0x44)[0] == 247; }));
+
+    for (int mode : {6, 7}) {
+        Light(mode, 4, 4);
+        ::usleep(100'000);
+        m_fw->clearLedReports();
+        m_page->SendLedFrame();
+        ASSERT_TRUE(WaitUntil([&] { return m_fw->ledReports().size() == 12; })) << mode;
+        EXPECT_EQ(m_fw->ledLevels(0x22), Bytes(39, 0)) << mode;
+    }
+}
