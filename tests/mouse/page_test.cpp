@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -230,6 +231,19 @@ TEST_F(MousePageTest, KeyPressStartsTheFadeOnTheCableOnly)
         EXPECT_EQ(m_page->Light().KeyLevel(led), 255) << led;
 }
 
+TEST_F(MousePageTest, LightThreadRendersNothingWhileTheLightsAreSynchronised)
+{
+    Connect(false);
+    Mode(3);
+    m_page->GetCommandTransport().m_bLightHold = TRUE;
+    m_page->StartLightThread();
+    ::usleep(100'000);
+    EXPECT_EQ(m_page->Light().GetLed(0).level, 0);
+    m_page->GetCommandTransport().m_bLightHold = FALSE;
+    EXPECT_TRUE(WaitUntil([&] { return m_page->Light().GetLed(0).level != 0; }));
+    m_page->StopLightThread();
+}
+
 TEST_F(MousePageTest, ReopeningLeavesOneReaderAndClosingEndsABlockedOne)
 {
     Connect(false);
@@ -255,6 +269,11 @@ TEST_F(MousePageTest, DestroyingAConnectedPageStopsEveryThread)
     ::usleep(20'000);
     m_entry->SetDevice(nullptr);
     auto* root = static_cast<CContainerUI*>(m_pm.GetRoot());
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(root->Remove(m_page));  // deletes the page
     m_page = nullptr;
+    // Kept in the test report; the figure belongs in the closing note, not in an assertion.
+    RecordProperty("destroy_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      std::chrono::steady_clock::now() - start)
+                                                      .count()));
 }
