@@ -3,7 +3,12 @@
 
 #include <deque>
 
+#include "device_io/JsonFileHelper.h"
+#include "device_io/KeyboardProfiledata.h"
+#include "devices/JunovaUSBDevice.h"
 #include "devices/keyboard/KeyboardEffects.h"
+#include "platform/dui/UIResourceManager.h"
+#include "sim/models/Models.h"
 
 using keyboard::CKeyboardEffects;
 using light::kColorWheel;
@@ -236,4 +241,40 @@ TEST_F(KeyboardEffectsTest, LoudSoundSeedsTheRippleAtTheCentreKey)
     for (int i = 0; i < 10; ++i)
         m_effects.SetAudioSpectrum(quiet, 25);
     EXPECT_EQ(m_effects.Plane(0, 10), 0);
+}
+
+// The shipped light-mode row of the keyboard (row 0 of "default_light.json") and its template:
+// the light-mode index is the effect number the renderers take, so every effect needs its row
+// entry, with a code the keyboard knows and a name the language has.
+TEST(KeyboardShippedData, LightRowNamesEveryEffectAndTheTemplateUsesIt)
+{
+    JsonFileHelper files;
+    const Json::Value lights = files.LoadJsonFile(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/default_light.json"));
+    std::vector<CDuiString> names;
+    std::vector<int> shown;
+    std::vector<std::uint32_t> codes;
+    ASSERT_TRUE(page_lists::ReadLightModes(lights, 0, names, shown, codes));
+    CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+    CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml");
+    ASSERT_EQ(codes.size(), 31u) << "effects 0 to 30";
+    for (std::size_t effect = 0; effect < codes.size(); ++effect) {
+        SCOPED_TRACE(effect);
+        EXPECT_TRUE(sim::models::KeyboardFirmware::knowsEffect(static_cast<std::uint8_t>(codes[effect])));
+        EXPECT_EQ(shown[effect], 1);
+        const LPCTSTR text = CResourceManager::GetInstance()->GetText(names[effect].GetData());
+        EXPECT_TRUE(text && *text) << WideToUtf8(names[effect].GetData());
+    }
+
+    CKeyboardProfiledata profile;
+    profile.SetDefaultPath(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
+    profile.LoadProfile(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
+    EXPECT_LT(profile.GetLightInfo().SelectItem, codes.size());
+    EXPECT_LE(profile.GetAudioLightInfo().AudioMode, 6);
+    EXPECT_EQ(profile.GetKeyAssignments().size(), 170u);
+    const int group = profile.GetCustomLightModeGroupIndex();
+    EXPECT_GE(group, 0);
+    const Json::Value current = profile.GetCurrentProfile();
+    const Json::Value& groups = current["CustomLightMode"]["LightColorInfo"];
+    ASSERT_TRUE(groups.isArray());
+    EXPECT_LT(group, static_cast<int>(groups.size())) << "the selected custom group exists";
 }
