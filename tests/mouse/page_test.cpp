@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -241,6 +242,30 @@ TEST_F(MousePageTest, LightThreadRendersNothingWhileTheLightsAreSynchronised)
     EXPECT_EQ(m_page->Light().GetLed(0).level, 0);
     m_page->GetCommandTransport().m_bLightHold = FALSE;
     EXPECT_TRUE(WaitUntil([&] { return m_page->Light().GetLed(0).level != 0; }));
+    m_page->StopLightThread();
+}
+
+TEST_F(MousePageTest, UploadStepRunsOnTheLightThreadAndItsSettingsWriteOnTheUiThread)
+{
+    Connect(true);
+    m_page->OnDeviceOpened();
+    std::atomic<int> steps{0};
+    m_page->SetScreenUploadStep([&] {
+        ++steps;
+        m_page->SetUploadState(0);
+        m_page->PostScreenSettings(1, 4);
+    });
+    ClearLogs();
+    m_page->SetUploadState(1);
+    EXPECT_TRUE(WaitUntil([&] { return steps.load() == 1; }));
+    ::usleep(20'000);
+    EXPECT_TRUE(DataOf(0x36).empty()) << "no write off the UI thread";
+    m_host->AdvanceTime(5);
+    const Bytes screen = DataOf(0x36);
+    ASSERT_EQ(screen.size(), 13u);
+    EXPECT_EQ(screen[6], 1);
+    EXPECT_EQ(screen[7], 4);
+    EXPECT_EQ(steps.load(), 1);
     m_page->StopLightThread();
 }
 
