@@ -118,7 +118,8 @@ protected:
     template <class T = CControlUI>
     T* Find(const wchar_t* name)
     {
-        return dynamic_cast<T*>(wnd->m_pm.FindControl(name));
+        // The window holds pages of its own: look inside the test's page.
+        return dynamic_cast<T*>(mouse->FindSubControl(name));
     }
 
     PageCallback callback;
