@@ -1,5 +1,6 @@
 #include "sim/CommandEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -267,13 +268,20 @@ bool CommandEngine::output(DeviceContext& context, std::uint8_t interfaceNumber,
     if (def && (def->op == CommandOp::Write || def->op == CommandOp::WriteNoReply))
         record.data.assign(report.begin() + 8, report.begin() + 8 + std::min<std::size_t>(length, kMaxChunk));
 
-    std::chrono::microseconds linkDelay{0};
+    std::chrono::steady_clock::time_point due{};
     {
         std::lock_guard lock(m_mutex);
-        linkDelay = m_reportDelay;
+        if (m_reportDelay.count() > 0) {
+            // Deadlines, not a sleep per report: the host's time between reports and a late
+            // wake-up are made up by the next reports, as on a link that queues. A link idle for
+            // a while starts afresh.
+            const auto now = std::chrono::steady_clock::now();
+            due = now - m_linkFreeAt > std::chrono::milliseconds(50) ? now : m_linkFreeAt;
+            m_linkFreeAt = due + m_reportDelay;
+        }
     }
-    if (linkDelay.count() > 0)
-        std::this_thread::sleep_for(linkDelay);
+    if (due != std::chrono::steady_clock::time_point{})
+        std::this_thread::sleep_until(due);
 
     std::optional<Fault> fault = takeFault(command);
     auto finish = [&](bool replied, std::uint8_t status) {

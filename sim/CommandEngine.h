@@ -127,8 +127,9 @@ public:
     void clearFaults();
     void setLinkUp(bool up);
     bool linkUp() const;
-    // Time each command report takes to cross the link before it is carried out (the write
-    // returns after it): a report-rate limit. 0 by default.
+    // The link's report-rate limit: command reports are carried out at most one per `delay`,
+    // each at least `delay` after the one before (a report that comes later goes at once). 0,
+    // the default, is no limit.
     void setReportDelay(std::chrono::microseconds delay);
     std::vector<CommandRecord> commands() const;
     void clearCommands();
@@ -159,6 +160,7 @@ private:
     std::vector<std::string> m_errors;
     bool m_linkUp = true;
     std::chrono::microseconds m_reportDelay{0};
+    std::chrono::steady_clock::time_point m_linkFreeAt{};
     bool m_sequenceOpen = false;
 };
 

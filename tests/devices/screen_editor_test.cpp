@@ -108,6 +108,8 @@ TEST_F(ScreenEditorTest, WithoutAUserFileTheDefaultCopyIsWrittenAndShown) {
     EXPECT_EQ(L"1", Find(L"frame_count_label")->GetText().Str());
     auto* place = static_cast<CWndUI*>(Find(L"screen_draw_place"));
     EXPECT_EQ(editor->GetScreenWnd()->GetHWND(), place->GetAttached());
+    host->Render();
+    host->WritePng(SCREEN_TEST_OUT_DIR "screen_editor_page.png");  // kept for people to look at
 }
 
 TEST_F(ScreenEditorTest, FramesComeFromTheUserFileAtMostFifty) {
