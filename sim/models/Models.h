@@ -60,9 +60,14 @@ Bytes mouseKeyTable();
 
 // The keyboard: 126 keys whose presses it reports, and a mode button beside the profile button.
 inline constexpr std::uint8_t kKeyboardKeyCount = 126;
+// The keyboard firmware's light effects are codes 0 to 30; 0xFE in a settings block hands the
+// lights to the host's frames.
+inline constexpr std::uint8_t kKeyboardEffectCodeCount = 31;
+inline constexpr std::uint8_t kKeyboardHostFramesCode = 0xFE;
 class KeyboardFirmware : public PeripheralFirmware {
 public:
     using PeripheralFirmware::PeripheralFirmware;
+    static bool knowsEffect(std::uint8_t code) { return code < kKeyboardEffectCodeCount || code == kKeyboardHostFramesCode; }
     // Device key `key` pressed (0x500 + key) and released (0x600 + key).
     bool keyDown(std::uint8_t key);
     bool keyUp(std::uint8_t key);

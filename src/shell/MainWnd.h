@@ -20,6 +20,7 @@ class CMacroControlUI;
 class CKeySetControlUI;
 struct PackedLightSetting;
 struct LightInfoRecord;
+struct KeyInfo;
 
 namespace shell {
 
@@ -174,6 +175,16 @@ public:
     void OnResetProfile();
     void DeleteColorOptionFile();
 
+    // Keys
+    void OnKeyButtonClick(int key);
+    void OnKeyFunctionSelect();
+    void OnMacroOverSelect();
+    void OnModifierCheck(int check);
+    void ApplyKeyAssignment();
+    void OnKeyDefault();
+    void OnKeyCancel();
+    void WriteKeysToDevice();
+
     // Lighting: a change read back from the current page's lighting panel.
     enum class LightChange { Mode, Brightness, Speed, Direction, SevenColour, Palette, Swatch, Red, Green, Blue, ZZCC };
     void OnLightPanelChange(LightChange change, int value = 0);
@@ -197,6 +208,11 @@ private:
     // The page's macros to the device, with the boxes of a failure; the write's result.
     int WriteMacrosOf(CJunovaUSBDevice* page);
     void ResetKeyPage(CJunovaUSBDevice* page, CKeySetControlUI* keys);
+    // The key list, texts and key panel of a keyboard or mouse page.
+    std::vector<KeyInfo> KeyListOf(CJunovaUSBDevice* page);
+    void SetKeyListOf(CJunovaUSBDevice* page, std::vector<KeyInfo> keys);
+    void UpdateKeyTextsOf(CJunovaUSBDevice* page);
+    CKeySetControlUI* KeyPanelOf(CJunovaUSBDevice* page);
     bool m_writeFailed = false;
     template <class AfterApply>
     void UpdateLight(CJunovaUSBDevice* page, const PackedLightSetting& setting, bool endsSync, AfterApply afterApply);

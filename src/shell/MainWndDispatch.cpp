@@ -409,6 +409,14 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::CustomLightModeSelect: OnCustomLightModeSelect(); break;
     case NotifyAction::CustomColorFill: OnCustomColorFill(arg); break;
     case NotifyAction::SameLightMode: ApplySameLightMode(); break;
+    case NotifyAction::KeyButtonClick: OnKeyButtonClick(arg); break;
+    case NotifyAction::KeyFunctionSelect: OnKeyFunctionSelect(); break;
+    case NotifyAction::MacroOverSelect: OnMacroOverSelect(); break;
+    case NotifyAction::ModifierCheck: OnModifierCheck(arg); break;
+    case NotifyAction::ApplyKeyAssignment: ApplyKeyAssignment(); break;
+    case NotifyAction::KeyDefault: OnKeyDefault(); break;
+    case NotifyAction::KeyCancel: OnKeyCancel(); break;
+    case NotifyAction::WriteKeysToDevice: WriteKeysToDevice(); break;
     default:
         OutputDebugStringW((L"no handler for action " + std::to_wstring(code)).c_str());
         break;
@@ -453,13 +461,6 @@ void CMainWnd::OnColourSlider(int channel, TNotifyUI& msg)
     }
 }
 
-void CMainWnd::SetKeyEditLock(bool lockDeviceBar, bool saved)
-{
-    if (lockDeviceBar) {
-        if (CControlUI* bar = m_pm.FindControl(L"device_select_layout")) bar->SetEnabled(saved);
-    }
-    m_keyEditSaved = saved;
-}
 
 
 

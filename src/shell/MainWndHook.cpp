@@ -7,6 +7,7 @@
 #include "shell/MainWnd.h"
 #include "shell/MainWndHandlers.h"
 #include "shell/ShellMessages.h"
+#include "shell/windows/MsgWnd.h"
 
 namespace shell {
 
@@ -140,10 +141,15 @@ CDuiString CMainWnd::LanguageText(const wchar_t* textId)
 
 int CMainWnd::ShowTextBox(const wchar_t* textId, bool withCancel, bool owned)
 {
-    const CDuiString text = LanguageText(textId);
-    return MessageBoxW(owned ? m_hWnd : nullptr, text.GetData(), L"", withCancel ? MB_OKCANCEL : MB_OK);
+    const int confirmed = CMsgWnd::MessageBox(owned ? m_hWnd : nullptr, L"", textId, m_dpi, 1,
+                                              withCancel ? CMsgWnd::kConfirmCancel : CMsgWnd::kConfirmOnly);
+    return confirmed == 1 ? IDOK : IDCANCEL;
 }
 
-int CMainWnd::ShowLiteralBox(const CDuiString& text) { return MessageBoxW(m_hWnd, text.GetData(), L"", MB_OK); }
+int CMainWnd::ShowLiteralBox(const CDuiString& text)
+{
+    CMsgWnd::MessageBox(m_hWnd, L"", text.GetData(), m_dpi, 0, CMsgWnd::kConfirmOnly);
+    return IDOK;
+}
 
 }  // namespace shell

@@ -5,6 +5,7 @@
 
 #include "device_io/JsonFileHelper.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
+#include "devices/mouse/JunovaMouseDevice.h"
 #include "panels/DeviceProfile.h"
 #include "panels/KeySetControl.h"
 #include "platform/dui/UICombo.h"
@@ -209,6 +210,7 @@ void CMainWnd::ResetKeyPage(CJunovaUSBDevice* page, CKeySetControlUI* keys)
         keys->SetPanelVisible(false);
         keys->ResetToDefaults();
     }
+    if (auto* mouse = dynamic_cast<CJunovaMouseDevice*>(page)) mouse->ResetKeyButtons();
 }
 
 }  // namespace shell

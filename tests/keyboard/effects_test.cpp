@@ -3,7 +3,12 @@
 
 #include <deque>
 
+#include "device_io/JsonFileHelper.h"
+#include "device_io/KeyboardProfiledata.h"
+#include "devices/JunovaUSBDevice.h"
 #include "devices/keyboard/KeyboardEffects.h"
+#include "platform/dui/UIResourceManager.h"
+#include "sim/models/Models.h"
 
 using keyboard::CKeyboardEffects;
 using light::kColorWheel;
@@ -160,6 +165,68 @@ TEST_F(KeyboardEffectsTest, AudioColumnsRiseWithTheLevel)
     EXPECT_EQ(KeyLevel(105), 255) << "the bottom waits for the cell above";
 }
 
+// The other bar layouts of the audio effect, one frame each from fresh state; foreground red,
+// background blue, so a cell reads as lit (red at full), fading (red, dimmer) or dark (blue).
+TEST_F(KeyboardEffectsTest, AudioBarLayouts)
+{
+    const auto frame = [&](int mode, std::initializer_list<std::pair<int, int>> bands) {
+        m_effects.ResetEffectState();
+        AudioLightSetting audio{};
+        audio.AudioMode = static_cast<BYTE>(mode);
+        audio.FgColorR = 200;
+        audio.BkColorB = 50;
+        m_effects.SetAudioSetting(audio);
+        Set([](LightInfoRecord& i) { i.SelectItem = 29; });
+        std::int32_t levels[25] = {};
+        for (auto [band, level] : bands)
+            levels[band] = level;
+        m_effects.SetAudioSpectrum(levels, 25);
+        m_effects.Render(29);
+    };
+    const Rgb lit{200, 0, 0};
+    const Rgb dark{0, 0, 50};
+    {
+        SCOPED_TRACE("split columns: at the loudest the bars reach from the middle to columns 2 and 19");
+        std::initializer_list<std::pair<int, int>> all = {
+            {0, 2000}, {1, 2000}, {2, 2000}, {3, 2000}, {4, 2000}, {5, 2000}, {6, 2000}, {7, 2000}, {8, 2000},
+            {9, 2000}, {10, 2000}, {11, 2000}, {12, 2000}, {13, 2000}, {14, 2000}, {15, 2000}, {16, 2000},
+            {17, 2000}, {18, 2000}, {19, 2000}, {20, 2000}, {21, 2000}, {22, 2000}, {23, 2000}, {24, 2000}};
+        frame(1, all);
+        for (int led : {22, 5, 6, 38})  // row 1 columns 2 and 8, row 0 column 9, row 1 column 19
+            EXPECT_EQ(Colour(led), lit) << led;
+        for (int led : {21, 39, 41})  // row 1 columns 1, 20 and 22
+            EXPECT_EQ(Colour(led), dark) << led;
+    }
+    {
+        SCOPED_TRACE("peaks: a mid level peaks at the bottom row and holds it");
+        frame(4, {{0, 500}, {1, 500}, {2, 500}, {3, 500}, {4, 500}, {5, 500}, {6, 500}, {7, 500}, {8, 500},
+                  {9, 500}, {10, 500}, {11, 500}, {12, 500}, {13, 500}, {14, 500}, {15, 500}, {16, 500},
+                  {17, 500}, {18, 500}, {19, 500}, {20, 500}, {21, 500}, {22, 500}, {23, 500}, {24, 500}});
+        EXPECT_EQ(KeyLevel(105), 255);
+        EXPECT_EQ(KeyLevel(84), 0);
+        std::int32_t again[25];
+        std::fill(std::begin(again), std::end(again), 500);
+        m_effects.SetAudioSpectrum(again, 25);
+        m_effects.Render(29);
+        EXPECT_LT(KeyLevel(105), 255) << "blocked until it has faded";
+        EXPECT_GE(KeyLevel(105), 10);
+    }
+    {
+        SCOPED_TRACE("row bars: row 0 shows bands 17-23; a loud group fills it however many bands it sums");
+        frame(5, {{17, 2000}, {18, 2000}, {19, 2000}, {20, 2000}, {21, 2000}, {22, 2000}, {23, 2000}});
+        EXPECT_EQ(Colour(0), lit);
+        EXPECT_EQ(Colour(15), lit) << "column 18";
+        EXPECT_EQ(Colour(106), dark) << "row 5 is silent";
+    }
+    {
+        SCOPED_TRACE("split rows: row 0 fills from the right with bands 0-1; silent row 1 stays dark");
+        frame(6, {{0, 2000}, {1, 2000}});
+        EXPECT_EQ(Colour(15), lit) << "column 18";
+        EXPECT_EQ(Colour(0), dark) << "column 2: past the bar";
+        EXPECT_EQ(Colour(120), dark) << "column 0 of row 1";
+    }
+}
+
 TEST_F(KeyboardEffectsTest, RunningLightBackwardWrapsToTheEndOfThePath)
 {
     Set([](LightInfoRecord& i) { i.Fx = 0; i.MultiColor = 0; });
@@ -236,4 +303,40 @@ TEST_F(KeyboardEffectsTest, LoudSoundSeedsTheRippleAtTheCentreKey)
     for (int i = 0; i < 10; ++i)
         m_effects.SetAudioSpectrum(quiet, 25);
     EXPECT_EQ(m_effects.Plane(0, 10), 0);
+}
+
+// The shipped light-mode row of the keyboard (row 0 of "default_light.json") and its template:
+// the light-mode index is the effect number the renderers take, so every effect needs its row
+// entry, with a code the keyboard knows and a name the language has.
+TEST(KeyboardShippedData, LightRowNamesEveryEffectAndTheTemplateUsesIt)
+{
+    JsonFileHelper files;
+    const Json::Value lights = files.LoadJsonFile(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/default_light.json"));
+    std::vector<CDuiString> names;
+    std::vector<int> shown;
+    std::vector<std::uint32_t> codes;
+    ASSERT_TRUE(page_lists::ReadLightModes(lights, 0, names, shown, codes));
+    CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+    CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml");
+    ASSERT_EQ(codes.size(), 31u) << "effects 0 to 30";
+    for (std::size_t effect = 0; effect < codes.size(); ++effect) {
+        SCOPED_TRACE(effect);
+        EXPECT_TRUE(sim::models::KeyboardFirmware::knowsEffect(static_cast<std::uint8_t>(codes[effect])));
+        EXPECT_EQ(shown[effect], 1);
+        const LPCTSTR text = CResourceManager::GetInstance()->GetText(names[effect].GetData());
+        EXPECT_TRUE(text && *text) << WideToUtf8(names[effect].GetData());
+    }
+
+    CKeyboardProfiledata profile;
+    profile.SetDefaultPath(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
+    profile.LoadProfile(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
+    EXPECT_LT(profile.GetLightInfo().SelectItem, codes.size());
+    EXPECT_LE(profile.GetAudioLightInfo().AudioMode, 6);
+    EXPECT_EQ(profile.GetKeyAssignments().size(), 170u);
+    const int group = profile.GetCustomLightModeGroupIndex();
+    EXPECT_GE(group, 0);
+    const Json::Value current = profile.GetCurrentProfile();
+    const Json::Value& groups = current["CustomLightMode"]["LightColorInfo"];
+    ASSERT_TRUE(groups.isArray());
+    EXPECT_LT(group, static_cast<int>(groups.size())) << "the selected custom group exists";
 }

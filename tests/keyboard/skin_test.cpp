@@ -4,51 +4,99 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "KeyboardFixture.h"
 #include "device_io/JsonFileHelper.h"
 
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "panels/DeviceKeyButton.h"
+#include "panels/DeviceOption.h"
+#include "panels/DeviceProfile.h"
+#include "panels/KeySetControl.h"
+#include "panels/LightControl.h"
+#include "panels/MacroControl.h"
 #include "panels/PanelControls.h"
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UIlib.h"
 
 namespace {
 
+template <typename F>
+bool WaitFor(F done)
+{
+    for (int i = 0; i < 3000 && !done(); ++i)
+        ::usleep(1000);
+    return done();
+}
+
+// As the main window builds the page: the page class, then the panels' tags.
 class KeyboardCallback : public IDialogBuilderCallback {
 public:
+    explicit KeyboardCallback(CPaintManagerUI& pm) : m_pm(pm) {}
     CControlUI* CreateControl(LPCTSTR pstrClass) override
     {
-        return std::wcscmp(pstrClass, L"JunovaKeyboardDevice") == 0 ? new CJunovaKeyboardDevice : nullptr;
+        if (std::wcscmp(pstrClass, L"JunovaKeyboardDevice") == 0)
+            return new CJunovaKeyboardDevice;
+        return CreatePanelControl(pstrClass, &m_pm);
     }
+
+private:
+    CPaintManagerUI& m_pm;
 };
 
-class KeyboardSkinTest : public ::testing::Test {
+class KeyboardSkinTest : public keyboard_test::KeyboardTest {
 protected:
     void SetUp() override
     {
+        KeyboardTest::SetUp();
+        m_home = m_dir / "data";
+        const char* old = std::getenv("XDG_DATA_HOME");
+        m_oldDataHome = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("XDG_DATA_HOME", m_home.c_str(), 1);
+        m_folder = m_home / "Dodaruvuri" / "keyboard";
+
         RegisterPanelControls();
         RegisterDevicePageControls();
         CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+        CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml");
         m_pm.Init(nullptr, L"keyboardskin");
         CDialogBuilder builder;
         CControlUI* root = builder.Create(L"XML\\DeviceXml\\keyboarddevice.xml", nullptr, &m_callback, &m_pm);
         ASSERT_NE(root, nullptr) << builder.GetLastErrorMessage().GetData();
         m_pm.AttachDialog(root);
-        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 1030, 420);
+        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 798, 450);
         m_page = dynamic_cast<CJunovaKeyboardDevice*>(root);
         ASSERT_NE(m_page, nullptr);
-        m_page->SetDisplayName(L"keyboarddevice.xml");
+        // What the main window hands a new page before binding it.
+        m_page->SetDisplayName(L"XML\\DeviceXml\\keyboarddevice.xml");
+        m_page->SetConfigFileName(L"pelmo_light");
+        m_page->SetModelName(L"keyboard");
         m_page->SetKeyCount(keyboard::kLedCount);
         m_page->SetLedCount(keyboard::kLedCount);
+        m_page->SetDefaultLightIndex(0);
         m_page->InitPage();
     }
-    void TearDown() override { m_host.reset(); }
+    void TearDown() override
+    {
+        m_page->CloseSyncChannel(keyboard::kSyncCable);
+        m_page->StopLightThread();
+        m_host.reset();
+        if (m_oldDataHome)
+            ::setenv("XDG_DATA_HOME", m_oldDataHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        KeyboardTest::TearDown();
+    }
 
-    KeyboardCallback m_callback;
+    std::filesystem::path m_home;
+    std::filesystem::path m_folder;
+    std::optional<std::string> m_oldDataHome;
     CPaintManagerUI m_pm;
+    KeyboardCallback m_callback{m_pm};
     std::unique_ptr<CUIHostOffscreen> m_host;
     CJunovaKeyboardDevice* m_page = nullptr;
 };
@@ -63,6 +111,48 @@ TEST_F(KeyboardSkinTest, BindsAllButtonsAndShowsFramesOnTheLightPageOnly)
         ASSERT_NE(m_page->GetKeyButtons()[static_cast<std::size_t>(i)], nullptr) << i;
         ASSERT_EQ(m_page->GetLightButtons()[static_cast<std::size_t>(i)], m_page->GetKeyButtons()[static_cast<std::size_t>(i)]);
     }
+    // The panels, bound and set up for the keyboard; the key panel waits for a key.
+    ASSERT_NE(m_page->GetProfilePanel(), nullptr);
+    ASSERT_NE(m_page->GetLightPanel(), nullptr);
+    EXPECT_EQ(m_page->GetLightPanel()->GetDeviceKind(), 1);
+    EXPECT_EQ(m_page->GetProfilePanel()->GetSelectedOpTab(), 1);
+    EXPECT_FALSE(m_page->GetProfileFileName().IsEmpty()) << "the selected profile's document";
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "ProfileList.ini"));
+    auto* keySet = dynamic_cast<CKeySetControlUI*>(m_pm.FindControl(L"KeySetControlItem"));
+    ASSERT_NE(keySet, nullptr);
+    EXPECT_EQ(keySet->GetDeviceMode(), 1);
+    ASSERT_NE(dynamic_cast<CMacroControlUI*>(m_pm.FindControl(L"MacroControlItem")), nullptr);
+    CControlUI* textTest = m_pm.FindControl(L"text_test");
+    ASSERT_NE(textTest, nullptr);
+    EXPECT_FALSE(textTest->IsVisible());
+    EXPECT_EQ(m_page->GetSelectPanel(), m_pm.FindControl(L"keyboard_device_key_light"));
+    // A page for every state of the function tabs.
+    auto* functions = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl(L"device_function_switch"));
+    auto* keyPages = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl(L"device_key_function_switch"));
+    ASSERT_NE(functions, nullptr);
+    ASSERT_NE(keyPages, nullptr);
+    EXPECT_EQ(functions->GetCount(), 5);
+    EXPECT_EQ(keyPages->GetCount(), 3);
+    struct Shown {
+        int state;
+        const wchar_t* control;
+    };
+    for (const Shown& c : {Shown{1, L"LightControlItem"}, Shown{2, L"KeySetControlItem"}, Shown{3, L"MacroControlItem"},
+                           Shown{4, L"keyboard_system_settings"}, Shown{5, L"function_pointer_none"},
+                           Shown{9, L"function_screen_none"}}) {
+        m_page->SetFunctionPage(c.state);
+        CControlUI* control = m_pm.FindControl(c.control);
+        ASSERT_NE(control, nullptr) << c.state;
+        bool shown = true;
+        for (CControlUI* at = control; at && at != m_page; at = at->GetParent())
+            shown = shown && at->IsVisible();
+        EXPECT_TRUE(shown) << c.state;
+        m_host->Render();
+        EXPECT_TRUE(m_host->WritePng((std::filesystem::temp_directory_path() /
+                                      ("keyboard_page_state" + std::to_string(c.state) + ".png")).c_str()));
+    }
+    m_page->SetFunctionPage(1);
+
     for (int i = 0; i < keyboard::kLedCount; ++i)
         m_page->Light().SetLed(i, {static_cast<std::uint8_t>(i), 40, 200}, 200);
     m_page->SendLedFrame();
@@ -134,6 +224,10 @@ TEST_F(KeyboardSkinTest, SystemSettingsControls)
 
 TEST_F(KeyboardSkinTest, SelectionMarks)
 {
+    m_page->SetFunctionPage(2);
+    CControlUI* keySetBody = m_pm.FindControl(L"keyset_layout");
+    ASSERT_NE(keySetBody, nullptr);
+    EXPECT_FALSE(keySetBody->IsVisible()) << "no key chosen yet";
     const auto user = std::filesystem::temp_directory_path() / ("keyboard-select-" + std::to_string(::getpid()) + ".Json");
     CKeyboardProfiledata& profile = m_page->Profile();
     profile.SetDefaultPath(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
@@ -150,6 +244,9 @@ TEST_F(KeyboardSkinTest, SelectionMarks)
     EXPECT_EQ(a->GetThirdMark(), 1);
     EXPECT_EQ(a->GetKeyUnsetHidden(), 0);
     m_page->SelectKey(65);  // A is on its default: its mark goes; S differs: marked
+    auto* keySet = dynamic_cast<CKeySetControlUI*>(m_pm.FindControl(L"KeySetControlItem"));
+    EXPECT_TRUE(keySetBody->IsVisible());
+    EXPECT_EQ(keySet->GetCurrentKey().Packed(), 0x200005u) << "the panel shows the chosen key";
     EXPECT_EQ(a->GetThirdMark(), 0);
     EXPECT_EQ(a->GetKeyUnsetHidden(), 1);
     EXPECT_EQ(s->GetThirdMark(), 1);
@@ -165,20 +262,12 @@ TEST_F(KeyboardSkinTest, SelectionMarks)
 
 TEST_F(KeyboardSkinTest, KeysOnARemovedMacroRevertAndAreSaved)
 {
-    const auto home = std::filesystem::temp_directory_path() / ("keyboard-home-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string kept = old ? old : "";
-    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-    m_page->SetModelName(L"keyboard");
-    const std::filesystem::path folder = home / "Dodaruvuri" / "keyboard";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = m_folder;
     std::ofstream(folder / "macro.config")
         << R"({"MacroInfo": [{"MacroName": "a", "Guid": "g0"}, {"MacroName": "b", "Guid": "g1"}, {"MacroName": "c", "Guid": "g2"}, {"MacroName": "d", "Guid": "g3"}]})";
 
     CKeyboardProfiledata& profile = m_page->Profile();
     const auto user = folder / "keyboard-user.Json";
-    profile.SetDefaultPath(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
     profile.SetUserPath(Utf8ToDuiString(user.string()));
     profile.LoadProfile(profile.GetUserPath());
     std::vector<KeyInfo> keys = profile.GetKeyAssignments();
@@ -196,10 +285,51 @@ TEST_F(KeyboardSkinTest, KeysOnARemovedMacroRevertAndAreSaved)
     const std::vector<KeyInfo> after = saved.GetKeyAssignments();
     EXPECT_EQ(after[64].current.Packed(), after[64].defaults.Packed());
     EXPECT_EQ(after[65].current.Packed(), 0x700200);
+}
 
-    if (old)
-        ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
-    else
-        ::unsetenv("XDG_DATA_HOME");
-    std::filesystem::remove_all(home);
+TEST_F(KeyboardSkinTest, TheDevicesTemplateRequestRewritesTheProfileOnce)
+{
+    // The device-bar entry runs the resynchronisations the sync thread asks for.
+    CDialogBuilder builder;
+    auto* entry = dynamic_cast<CDeviceOptionUI*>(
+        builder.Create(L"XML\\CustomControlXML\\DeviceOption.xml", nullptr, nullptr, &m_pm));
+    ASSERT_NE(entry, nullptr);
+    m_page->Add(entry);
+    entry->SetDevice(m_page);
+    m_page->SetListItem(entry);
+    Plug();
+    OpenOn(m_page->GetCommandTransport(), false);
+    m_page->OnDeviceOpened();
+    m_page->OpenSyncChannel(NotificationPath(false).c_str(), keyboard::kSyncCable);
+
+    CKeyboardProfiledata& profile = m_page->Profile();
+    const auto changeKey = [&] {
+        std::vector<KeyInfo> keys = profile.GetKeyAssignments();
+        keys[64].current = KeyAssignment::FromPacked(64, 0x200104);
+        m_page->SetKeyAssignments(keys);
+        m_page->SaveProfile();
+    };
+    const auto changed = [&] {
+        CKeyboardProfiledata saved;
+        saved.LoadProfile(m_page->GetProfilePath());
+        const KeyInfo key = saved.GetKeyAssignments()[64];
+        return !(key.current == key.defaults);
+    };
+    const auto resyncAfter = [&](bool (sim::models::KeyboardFirmware::*request)()) {
+        ClearLogs();
+        ASSERT_TRUE(((*m_cableFw).*request)());
+        ASSERT_TRUE(WaitFor([&] {
+            m_host->AdvanceTime(20);
+            return Commands().size() >= 2;
+        })) << "settings read again";
+    };
+    changeKey();
+    ASSERT_TRUE(changed());
+    resyncAfter(&sim::models::KeyboardFirmware::requestTemplateReset);
+    EXPECT_FALSE(changed()) << "the profile went back to the template";
+    EXPECT_EQ(m_page->GetKeyButtons()[64]->GetKeySetHidden(), 1);
+
+    changeKey();
+    resyncAfter(&sim::models::KeyboardFirmware::requestResync);
+    EXPECT_TRUE(changed()) << "a later plain resync keeps the user's change";
 }

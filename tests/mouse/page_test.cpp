@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -230,6 +232,43 @@ TEST_F(MousePageTest, KeyPressStartsTheFadeOnTheCableOnly)
         EXPECT_EQ(m_page->Light().KeyLevel(led), 255) << led;
 }
 
+TEST_F(MousePageTest, LightThreadRendersNothingWhileTheLightsAreSynchronised)
+{
+    Connect(false);
+    Mode(3);
+    m_page->GetCommandTransport().m_bLightHold = TRUE;
+    m_page->StartLightThread();
+    ::usleep(100'000);
+    EXPECT_EQ(m_page->Light().GetLed(0).level, 0);
+    m_page->GetCommandTransport().m_bLightHold = FALSE;
+    EXPECT_TRUE(WaitUntil([&] { return m_page->Light().GetLed(0).level != 0; }));
+    m_page->StopLightThread();
+}
+
+TEST_F(MousePageTest, UploadStepRunsOnTheLightThreadAndItsSettingsWriteOnTheUiThread)
+{
+    Connect(true);
+    m_page->OnDeviceOpened();
+    std::atomic<int> steps{0};
+    m_page->SetScreenUploadStep([&] {
+        ++steps;
+        m_page->SetUploadState(0);
+        m_page->PostScreenSettings(1, 4);
+    });
+    ClearLogs();
+    m_page->SetUploadState(1);
+    EXPECT_TRUE(WaitUntil([&] { return steps.load() == 1; }));
+    ::usleep(20'000);
+    EXPECT_TRUE(DataOf(0x36).empty()) << "no write off the UI thread";
+    m_host->AdvanceTime(5);
+    const Bytes screen = DataOf(0x36);
+    ASSERT_EQ(screen.size(), 13u);
+    EXPECT_EQ(screen[6], 1);
+    EXPECT_EQ(screen[7], 4);
+    EXPECT_EQ(steps.load(), 1);
+    m_page->StopLightThread();
+}
+
 TEST_F(MousePageTest, ReopeningLeavesOneReaderAndClosingEndsABlockedOne)
 {
     Connect(false);
@@ -255,6 +294,11 @@ TEST_F(MousePageTest, DestroyingAConnectedPageStopsEveryThread)
     ::usleep(20'000);
     m_entry->SetDevice(nullptr);
     auto* root = static_cast<CContainerUI*>(m_pm.GetRoot());
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(root->Remove(m_page));  // deletes the page
     m_page = nullptr;
+    // Kept in the test report; the figure belongs in the closing note, not in an assertion.
+    RecordProperty("destroy_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      std::chrono::steady_clock::now() - start)
+                                                      .count()));
 }

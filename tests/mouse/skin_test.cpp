@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "MouseFixture.h"
@@ -234,6 +235,25 @@ TEST_F(MouseSkinTest, KeyTextsRowsAndMarks)
     m_page->MarkChangedKeys();
     EXPECT_EQ(key3->GetKeySetHidden(), 0) << "key 3 differs from its default";
     EXPECT_EQ(key2->GetKeySetHidden(), 1);
+}
+
+TEST_F(MouseSkinTest, KeysOnMacrosGoneFromTheListFallBackToTheirDefault)
+{
+    const std::filesystem::path list = m_dir / "data" / "Dodaruvuri" / "mouse" / "macro.config";
+    auto writeList = [&](const std::string& text) { std::ofstream(list, std::ios::binary) << text; };
+    writeList(R"({"MacroInfo":[{"MacroName":"a","Guid":"a"},{"MacroName":"b","Guid":"b"},{"MacroName":"c","Guid":"c"}]})");
+    std::vector<KeyInfo> keys = m_page->KeyAssignments();
+    keys[4].current = KeyAssignment::FromPacked(4, 0x700200);
+    m_page->SetKeyAssignments(keys);
+    m_page->OnMacroListChanged();
+    EXPECT_EQ(m_page->KeyAssignments()[4].current.kind, 0x70) << "macro 2 of three is still there";
+    // A list that cannot be read keeps the names it had: nothing is reset over it.
+    writeList("{ not json");
+    m_page->OnMacroListChanged();
+    EXPECT_EQ(m_page->KeyAssignments()[4].current.kind, 0x70);
+    writeList(R"({"MacroInfo":[{"MacroName":"a","Guid":"a"},{"MacroName":"b","Guid":"b"}]})");
+    m_page->OnMacroListChanged();
+    EXPECT_TRUE(m_page->KeyAssignments()[4].current == m_page->KeyAssignments()[4].defaults);
 }
 
 TEST_F(MouseSkinTest, FirstRowPastTheEndFillsTheGapWithHiddenRows)

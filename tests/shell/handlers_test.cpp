@@ -63,6 +63,10 @@ protected:
     void TearDown() override
     {
         app.Teardown();
+        // The window's end posts WM_QUIT; the next test on this thread must not see it.
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
         ShellFixture::TearDown();
     }
     // A control of the given class added to the window's root, so the window finds it by name.

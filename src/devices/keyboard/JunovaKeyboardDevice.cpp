@@ -308,6 +308,9 @@ void CJunovaKeyboardDevice::UpdateKeyTexts()
             continue;
         SetKeyToolTip(n, keytext::Compose(text, ResolveText).c_str());
     }
+    // These texts follow the language too.
+    UpdateRepeatDelayLabel(m_profile.GetSystemStages().RepeatDelay);
+    SetRepeatInputTip();
 }
 
 void CJunovaKeyboardDevice::SetKeyToolTip(int key, const CDuiString& text)
@@ -370,11 +373,15 @@ void CJunovaKeyboardDevice::SelectKey(int key)
     if (key < 0)
         return;
     CJunovaUSBDevice::SelectKey(key);
+    if (m_pKeySetControl)
+        m_pKeySetControl->SetPanelVisible(true);
     const std::vector<KeyInfo> keys = m_profile.GetKeyAssignments();
     if (key >= static_cast<int>(keys.size()))
         return;
     MarkSelection(GetKeyButtons(), keys, key, true,
                   [](CDeviceKeyButtonUI* b, int hidden) { b->SetUnsetImageHidden(hidden); });
+    if (m_pKeySetControl)
+        m_pKeySetControl->SetKeyInfo(keys[static_cast<std::size_t>(key)]);
 }
 
 void CJunovaKeyboardDevice::SelectKey2(int key)
@@ -382,6 +389,8 @@ void CJunovaKeyboardDevice::SelectKey2(int key)
     if (key < 0)
         return;
     CJunovaUSBDevice::SelectKey2(key);
+    if (m_pKeySetControl)
+        m_pKeySetControl->SetPanelVisible(true);
     const std::vector<KeyInfo> keys = m_profile.GetOtherKeyAssignments();
     if (key >= static_cast<int>(keys.size()))
         return;

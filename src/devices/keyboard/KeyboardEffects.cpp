@@ -821,12 +821,28 @@ void CKeyboardEffects::RenderAudio(const LightInfoRecord& info)
         m_levels.fill(0);
         RenderAudioColumns(info, levels);
         break;
+    case 1:
+        m_levels.fill(0);
+        RenderAudioSplitColumns(info, levels);
+        break;
     case 2:
         RenderAudioRipple();
         break;
     case 3:
         m_levels.fill(0);
         RenderAudioBands(levels);
+        break;
+    case 4:
+        m_levels.fill(0);
+        RenderAudioPeaks(info, levels);
+        break;
+    case 5:
+        m_levels.fill(0);
+        RenderAudioRowBars(info, levels);
+        break;
+    case 6:
+        m_levels.fill(0);
+        RenderAudioSplitRows(info, levels);
         break;
     default:
         // Modes past the ones built draw nothing.
@@ -898,6 +914,177 @@ void CKeyboardEffects::RenderAudioBands(const std::array<std::int32_t, kAudioBan
                 Decay(led, 0);
             }
             Show(led, kColorWheel[m_hue[led]], Level(led));
+        }
+    }
+}
+
+namespace {
+
+// Averages of consecutive bands; a group's level is its sum / 3, taken as at most the loudest
+// single level so that a loud group never reads as a quiet one.
+template <std::size_t N>
+std::array<int, N> GroupHeights(const std::array<std::int32_t, kAudioBands>& levels, const int (&sizes)[N])
+{
+    std::array<int, N> heights{};
+    int band = 0;
+    for (std::size_t g = 0; g < N; ++g) {
+        int sum = 0;
+        for (int i = 0; i < sizes[g]; ++i)
+            sum += levels[static_cast<std::size_t>(band++)];
+        heights[g] = BarHeight(std::min(sum / 3, 2000));
+    }
+    return heights;
+}
+
+}  // namespace
+
+void CKeyboardEffects::ShowBarCell(int led, bool lit, Rgb colour)
+{
+    if (lit) {
+        SetLevel(led, 255);
+        Show(led, colour, 255);
+    } else if (Level(led) < 10) {
+        ShowFull(led, {m_audio.BkColorR, m_audio.BkColorG, m_audio.BkColorB});
+    } else {
+        Show(led, colour, Level(led));
+    }
+}
+
+void CKeyboardEffects::RenderAudioSplitColumns(const LightInfoRecord& info,
+                                               const std::array<std::int32_t, kAudioBands>& levels)
+{
+    m_columnOffset = Step(info.Fx, 25, m_columnOffset, 1);
+    m_phase = Step(info.Fx, 192, m_phase, 1);
+    const Rgb fg{m_audio.FgColorR, m_audio.FgColorG, m_audio.FgColorB};
+    std::array<Rgb, kMatrixColumns> colours{};
+    int k = m_phase;
+    for (int c = 0; c < kMatrixColumns; ++c) {
+        k = (k + 7) % 192;
+        colours[static_cast<std::size_t>(c)] = m_audio.ColorTypeFlags ? kColorWheel[k] : fg;
+    }
+    constexpr int kSplit = 9;  // columns 0-8 hold the left bar, 9 on the right one
+    for (int p = 0; p < kMatrixRows; ++p) {
+        const int left = (BarHeight(levels[static_cast<std::size_t>((m_columnOffset + 3 * (p + 1)) % kAudioBands)]) + 100) * 12 / 600;
+        const int right = (BarHeight(levels[static_cast<std::size_t>(2 * p + 1)]) + 100) * 12 / 600;
+        // Each side fades from its outer end: walk outward in, so the outer neighbour is done.
+        for (int c = 0; c < kSplit; ++c) {
+            const std::uint8_t led = kKeyMatrix[c][p];
+            if (led == kNoLed)
+                continue;
+            const bool lit = c >= left;
+            const std::uint8_t outer = c > 0 ? kKeyMatrix[c - 1][p] : kNoLed;
+            if (!lit && (c == 0 || outer == kNoLed || Level(outer) < 10))
+                Decay(led, kEffectAudio);
+            ShowBarCell(led, lit, colours[static_cast<std::size_t>(c)]);
+        }
+        for (int c = kMatrixColumns - 1; c >= kSplit; --c) {
+            const std::uint8_t led = kKeyMatrix[c][p];
+            if (led == kNoLed)
+                continue;
+            const bool lit = c <= 21 - right;
+            const std::uint8_t outer = c + 1 < kMatrixColumns ? kKeyMatrix[c + 1][p] : kNoLed;
+            if (!lit && (c >= 21 || outer == kNoLed || Level(outer) < 10))
+                Decay(led, kEffectAudio);
+            ShowBarCell(led, lit, colours[static_cast<std::size_t>(c)]);
+        }
+    }
+}
+
+void CKeyboardEffects::RenderAudioPeaks(const LightInfoRecord& info, const std::array<std::int32_t, kAudioBands>& levels)
+{
+    m_phase = Step(info.Fx, 192, m_phase, 1);
+    int k = m_phase;
+    const Rgb fg{m_audio.FgColorR, m_audio.FgColorG, m_audio.FgColorB};
+    for (int c = 0; c < kMatrixColumns; ++c) {
+        k = (k + 10) % 192;
+        const std::int32_t level = levels[static_cast<std::size_t>((m_columnOffset + c + 1) % kAudioBands)];
+        const int n = (BarHeight(level) + 100) * 6 / 600;
+        int bottom = -1;
+        for (int r = 0; r < kMatrixRows; ++r) {
+            const std::uint8_t led = kKeyMatrix[c][r];
+            if (led == kNoLed)
+                continue;
+            bottom = led;
+            const std::uint8_t above = r > 0 ? kKeyMatrix[c][r - 1] : kNoLed;
+            if (r == 0 || above == kNoLed || Level(above) < 5)
+                Decay(led, kEffectAudio);
+        }
+        // The peak holds until the column has emptied to its bottom.
+        std::int32_t& peak = m_peaks[static_cast<std::size_t>(c)];
+        if (peak && (bottom < 0 || Level(bottom) < 10))
+            peak = 0;
+        if (!peak) {
+            for (int r = std::max(n, 0); r < kMatrixRows; ++r) {
+                const std::uint8_t led = kKeyMatrix[c][r];
+                if (led == kNoLed)
+                    continue;
+                SetLevel(led, 255);
+                m_hue[led] = static_cast<std::uint8_t>(k);
+                peak = 1;
+                break;
+            }
+        }
+        for (int r = 0; r < kMatrixRows; ++r) {
+            const std::uint8_t led = kKeyMatrix[c][r];
+            if (led != kNoLed)
+                ShowAudioCell(led, m_audio.ColorTypeFlags ? kColorWheel[m_hue[led]] : fg);
+        }
+    }
+}
+
+void CKeyboardEffects::RenderAudioRowBars(const LightInfoRecord& info, const std::array<std::int32_t, kAudioBands>& levels)
+{
+    static constexpr int kGroups[6] = {2, 3, 3, 4, 5, 7};
+    const std::array<int, 6> heights = GroupHeights(levels, kGroups);
+    m_phase = Step(info.Fx, 192, m_phase, 1);
+    const Rgb fg{m_audio.FgColorR, m_audio.FgColorG, m_audio.FgColorB};
+    for (int row = 0; row < kMatrixRows; ++row) {
+        const int last = 23 - (heights[static_cast<std::size_t>(5 - row)] * 23 + 2300) / 600;
+        // Bars fall back towards column 0: walk from the right so that neighbour is done.
+        for (int c = kMatrixColumns - 1; c >= 0; --c) {
+            const std::uint8_t led = kKeyMatrix[c][row];
+            if (led == kNoLed)
+                continue;
+            const int k = (m_phase + 3 * (c + 1)) % 192;
+            const bool lit = c <= last;
+            const std::uint8_t right = c + 1 < kMatrixColumns ? kKeyMatrix[c + 1][row] : kNoLed;
+            if (!lit && (c >= 21 || right == kNoLed || Level(right) < 10))
+                Decay(led, kEffectAudio);
+            ShowBarCell(led, lit, m_audio.ColorTypeFlags ? kColorWheel[k] : fg);
+        }
+    }
+}
+
+void CKeyboardEffects::RenderAudioSplitRows(const LightInfoRecord& info, const std::array<std::int32_t, kAudioBands>& levels)
+{
+    static constexpr int kGroups[6] = {2, 2, 3, 4, 5, 5};
+    const std::array<int, 6> heights = GroupHeights(levels, kGroups);
+    m_phase = Step(info.Fx, 192, m_phase, 1);
+    const Rgb fg{m_audio.FgColorR, m_audio.FgColorG, m_audio.FgColorB};
+    int k = m_phase;
+    for (int row = 0; row < kMatrixRows; ++row) {
+        // n columns stay dark: even rows fill from the right edge, odd rows from the left, so
+        // silence lights nothing on either.
+        const int n = heights[static_cast<std::size_t>(row)] * 23 / 600;
+        const bool fromRight = row % 2 == 0;
+        for (int i = 0; i < kMatrixColumns; ++i) {
+            // Walk from the bar's free end so the neighbour it fades after is done first.
+            const int c = fromRight ? i : kMatrixColumns - 1 - i;
+            const std::uint8_t led = kKeyMatrix[c][row];
+            if (led == kNoLed)
+                continue;
+            const bool lit = fromRight ? c >= n : c < 23 - n;
+            const int freeSide = fromRight ? c - 1 : c + 1;
+            const bool edge = fromRight ? c <= 1 : c >= 21;
+            const std::uint8_t neighbour = freeSide >= 0 && freeSide < kMatrixColumns ? kKeyMatrix[freeSide][row] : kNoLed;
+            if (!lit && (edge || neighbour == kNoLed || Level(neighbour) < 10))
+                Decay(led, kEffectAudio);
+            Rgb colour = fg;
+            if (m_audio.ColorTypeFlags && (lit || Level(led) >= 10)) {
+                colour = kColorWheel[k];
+                k = (k + 2) % 192;
+            }
+            ShowBarCell(led, lit, colour);
         }
     }
 }

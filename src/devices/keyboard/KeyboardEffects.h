@@ -113,8 +113,15 @@ private:
     void RenderEdgeWaves(const LightInfoRecord& info);
     void RenderAudio(const LightInfoRecord& info);
     void RenderAudioColumns(const LightInfoRecord& info, const std::array<std::int32_t, kAudioBands>& levels);
+    void RenderAudioSplitColumns(const LightInfoRecord& info, const std::array<std::int32_t, kAudioBands>& levels);
     void RenderAudioRipple();
     void RenderAudioBands(const std::array<std::int32_t, kAudioBands>& levels);
+    void RenderAudioPeaks(const LightInfoRecord& info, const std::array<std::int32_t, kAudioBands>& levels);
+    void RenderAudioRowBars(const LightInfoRecord& info, const std::array<std::int32_t, kAudioBands>& levels);
+    void RenderAudioSplitRows(const LightInfoRecord& info, const std::array<std::int32_t, kAudioBands>& levels);
+    // A cell of a bar: lit (level 255, shown at full), else as it has faded: the colour at its
+    // level, or the background once it is below 10.
+    void ShowBarCell(int led, bool lit, light::Rgb colour);
     // Level above 9: the foreground (wheel with the seven-colour flag) at scale level; else the
     // background at full.
     void ShowAudioCell(int led, light::Rgb wheel);

@@ -47,6 +47,12 @@ void CJunovaMouseDevice::DoEvent(TEventUI& event)
         ApplyProfileSwitches();
         return;
     }
+    if (event.Type == UIEVENT_TIMER && event.wParam == kTimerScreenSettings) {
+        if (m_pManager)
+            m_pManager->KillTimer(this, kTimerScreenSettings);
+        ApplyPendingScreenSettings();
+        return;
+    }
     CJunovaUSBDevice::DoEvent(event);
 }
 

@@ -116,6 +116,9 @@ public:
     void SetScreenUploadStep(std::function<void()> step);
     int GetUploadState() const { return m_uploadState; }
     void SetUploadState(int state) { m_uploadState = state; }
+    // From any thread (the upload step's end): the UI thread sets the screen mode and frame count
+    // of the screen image and writes the settings, as writes belong to the UI thread.
+    void PostScreenSettings(std::uint8_t oledMode, std::uint8_t pictureCount);
 
     // ---- Notification threads (MouseDeviceSync.cpp); type 2 the cable, 6 the receiver
     void OpenSyncChannel(CDuiString path, int type);
@@ -174,6 +177,7 @@ public:
     int GetLanguageIndex();
 
     static constexpr UINT kTimerProfileSwitch = 2002;
+    static constexpr UINT kTimerScreenSettings = 2003;
 
 private:
     static unsigned __stdcall LightThread(void* param);
@@ -221,6 +225,9 @@ private:
     std::atomic<int> m_uploadState{0};
     std::mutex m_uploadLock;
     std::function<void()> m_uploadStep;
+    // Screen mode << 8 | frame count waiting for the UI thread, -1 for none.
+    std::atomic<int> m_pendingScreen{-1};
+    void ApplyPendingScreenSettings();
     std::uint8_t m_scrollByPage = 0;
     std::uint8_t m_scrollSpeed = 0;
 

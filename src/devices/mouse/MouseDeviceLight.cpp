@@ -66,6 +66,23 @@ void CJunovaMouseDevice::SetScreenUploadStep(std::function<void()> step)
     m_uploadStep = std::move(step);
 }
 
+void CJunovaMouseDevice::PostScreenSettings(std::uint8_t oledMode, std::uint8_t pictureCount)
+{
+    m_pendingScreen = oledMode << 8 | pictureCount;
+    if (m_pManager)
+        m_pManager->SetTimer(this, kTimerScreenSettings, 1);
+}
+
+void CJunovaMouseDevice::ApplyPendingScreenSettings()
+{
+    const int pending = m_pendingScreen.exchange(-1);
+    if (pending < 0)
+        return;
+    m_commands.ScreenImage()[6] = static_cast<std::uint8_t>(pending >> 8);
+    m_commands.ScreenImage()[7] = static_cast<std::uint8_t>(pending);
+    WriteSettings(0, 0, 1, 0, 0);
+}
+
 void CJunovaMouseDevice::StartLightThread()
 {
     m_lightThread.Start(this, &CJunovaMouseDevice::LightThread);

@@ -1,0 +1,111 @@
+// Key assignment handlers on a page with the shipped key panel: captured keys fill the panel's
+// keyboard-key page, choices apply at once and unlock the save buttons, writes follow the macro
+// result.
+#include "handler_fixture.h"
+#include "panels/KeyCodeTables.h"
+#include "panels/KeySetControl.h"
+#include "platform/input/hook.h"
+#include "shell/ShellMessages.h"
+
+namespace {
+
+using namespace handlertest;
+
+class KeyHandlers : public HandlerFixture {
+protected:
+    void SetUp() override
+    {
+        HandlerFixture::SetUp();
+        page = AddPage(1);
+        panel = dynamic_cast<CKeySetControlUI*>(AddPanel(page, L"KeySetControlUI"));
+        ASSERT_NE(panel, nullptr);
+        panel->Init();
+        panel->SetDeviceMode(1);
+        // The selected key is a keyboard key (B): the panel shows its keyboard-key page.
+        panel->SetKeyInfo(KeyInfo{{0, 0x20, 0, 0x05, 0}, {0, 0x10, 1, 0, 0}});
+    }
+    // The key as the hook reports it while the key panel waits for one.
+    void Press(int row)
+    {
+        KBDLLHOOKSTRUCT record{ScanCodes[row].vk, ScanCodes[row].scan, ScanCodes[row].extended ? 1u : 0u, 0, 0};
+        SendMessageW(wnd->GetHWND(), shell::HookMessages().Id(HookKeySingleKey), WM_KEYDOWN,
+                     reinterpret_cast<LPARAM>(&record));
+    }
+    LogPage* page = nullptr;
+    CKeySetControlUI* panel = nullptr;
+};
+
+TEST_F(KeyHandlers, ModifierKeysSelectTheirCheck)
+{
+    const int checks[8] = {1, 2, 3, 4, 1, 2, 3, 4};
+    for (int row = 0; row < 8; ++row) {
+        Press(row);
+        EXPECT_EQ(panel->GetModifierCheck(), checks[row]) << row;
+        EXPECT_TRUE(panel->GetEditText(L"keyset_keyboard_text_edit").IsEmpty()) << row;
+    }
+}
+
+TEST_F(KeyHandlers, RightAltThenAKeepsAltAndNamesTheKey)
+{
+    wnd->SetKeyEditLock(false, true);
+    Press(6);  // right Alt
+    Press(8);  // A
+    const KeyAssignment a = panel->GetKeyInfo().current;
+    EXPECT_EQ((std::array<int, 3>{a.kind, a.p1, a.p2}), (std::array<int, 3>{0x20, 0x04, 0x04}));
+    EXPECT_EQ(panel->GetEditText(L"keyset_keyboard_text_edit").Str(), Text(L"keyboard_key_A"));
+    // A choice in the panel unlocks the save buttons.
+    EXPECT_FALSE(wnd->IsKeyEditSaved());
+    EXPECT_TRUE(panel->FindSubControl(L"key_butt_prosave")->IsEnabled());
+}
+
+TEST_F(KeyHandlers, OrdinaryKeyWithoutModifierSelectsNone)
+{
+    panel->SetModifierCheck(-1);
+    Press(8);
+    EXPECT_EQ(panel->GetModifierCheck(), 0);
+    // A key the rows do not hold changes nothing.
+    KBDLLHOOKSTRUCT unknown{0, 0x7F, 1, 0, 0};
+    panel->SetModifierCheck(2);
+    SendMessageW(wnd->GetHWND(), shell::HookMessages().Id(HookKeySingleKey), WM_KEYDOWN,
+                 reinterpret_cast<LPARAM>(&unknown));
+    EXPECT_EQ(panel->GetModifierCheck(), 2);
+}
+
+TEST_F(KeyHandlers, SaveWritesMacrosThenKeysAsTheResultAllows)
+{
+    struct Case {
+        int macros;
+        const char* log;
+        bool saved;
+        int boxes;
+    } cases[] = {{0, "macros, keys, save", true, 0}, {-1, "macros, keys, save", true, 1}, {3, "macros", false, 1}};
+    for (const Case& c : cases) {
+        page->log.clear();
+        boxes.clear();
+        page->macroResult = c.macros;
+        wnd->SetKeyEditLock(false, false);
+        SendNamed(L"key_butt_prosave", L"click");
+        EXPECT_EQ(page->Log(), c.log) << c.macros;
+        EXPECT_EQ(wnd->IsKeyEditSaved(), c.saved) << c.macros;
+        EXPECT_EQ(static_cast<int>(boxes.size()), c.boxes) << c.macros;
+    }
+    EXPECT_EQ(BoxTexts()[0], wnd->NumberedText(L"message_text_16", 3).Str());
+}
+
+TEST_F(KeyHandlers, CancelRelocksAndDefaultWritesOnlyOnTheKeyboard)
+{
+    SendNamed(L"key_butt_keycancel", L"click");
+    EXPECT_TRUE(wnd->IsKeyEditSaved());
+    EXPECT_FALSE(panel->FindSubControl(L"key_butt_prosave")->IsEnabled());
+    SendNamed(L"key_butt_keydefalut", L"click");
+    EXPECT_EQ(page->Log(), "macros, keys, save");
+    EXPECT_FALSE(wnd->IsKeyEditSaved());
+
+    LogPage* mouse = AddPage(2);
+    auto* mousePanel = dynamic_cast<CKeySetControlUI*>(AddPanel(mouse, L"KeySetControlUI"));
+    mousePanel->Init();
+    SendNamed(L"key_butt_keydefalut", L"click");
+    EXPECT_TRUE(mouse->log.empty());
+}
+
+}  // namespace
