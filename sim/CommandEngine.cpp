@@ -1,6 +1,7 @@
 #include "sim/CommandEngine.h"
 
 #include <cstdio>
+#include <thread>
 
 #include "sim/Checksum.h"
 
@@ -125,6 +126,12 @@ void CommandEngine::clearFaults()
 {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
+}
+
+void CommandEngine::setReportDelay(std::chrono::microseconds delay)
+{
+    std::lock_guard lock(m_mutex);
+    m_reportDelay = delay;
 }
 
 void CommandEngine::setLinkUp(bool up)
@@ -260,6 +267,14 @@ bool CommandEngine::output(DeviceContext& context, std::uint8_t interfaceNumber,
     if (def && (def->op == CommandOp::Write || def->op == CommandOp::WriteNoReply))
         record.data.assign(report.begin() + 8, report.begin() + 8 + std::min<std::size_t>(length, kMaxChunk));
 
+    std::chrono::microseconds linkDelay{0};
+    {
+        std::lock_guard lock(m_mutex);
+        linkDelay = m_reportDelay;
+    }
+    if (linkDelay.count() > 0)
+        std::this_thread::sleep_for(linkDelay);
+
     std::optional<Fault> fault = takeFault(command);
     auto finish = [&](bool replied, std::uint8_t status) {
         record.replied = replied;
@@ -269,6 +284,12 @@ bool CommandEngine::output(DeviceContext& context, std::uint8_t interfaceNumber,
         return true;
     };
 
+    if (fault && fault->kind == FaultKind::Refuse) {
+        record.status = kStatusError;
+        std::lock_guard lock(m_mutex);
+        m_commands.push_back(std::move(record));
+        return false;
+    }
     if (fault && fault->kind == FaultKind::Disconnect) {
         context.unplugSelf();
         return finish(false, kStatusGood);
@@ -310,8 +331,20 @@ bool CommandEngine::output(DeviceContext& context, std::uint8_t interfaceNumber,
             break;
         case CommandOp::Write:
         case CommandOp::WriteNoReply:
-            if (length > kMaxChunk || !m_memory->write(def->region, offset, record.data))
+            if (length > kMaxChunk || !m_memory->write(def->region, offset, record.data)) {
                 status = kStatusError;
+                // Without a reply the host could not tell: the report is refused instead.
+                if (def->op == CommandOp::WriteNoReply) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "command 0x%02X: %u bytes at %u do not fit", command,
+                                  static_cast<unsigned>(length), static_cast<unsigned>(offset));
+                    protocolError(text);
+                    record.status = status;
+                    std::lock_guard lock(m_mutex);
+                    m_commands.push_back(std::move(record));
+                    return false;
+                }
+            }
             reply = def->op == CommandOp::Write;
             break;
         }

@@ -89,6 +89,7 @@ enum class FaultKind {
     ForeignReply,  // `foreignReports` replies echoing `foreignCommand` come first
     Disconnect,    // the device drops off the bus on this request
     SendAgain,     // the receiver answers 0x50 instead of forwarding the request
+    Refuse,        // the report is not taken: the host's write fails, nothing is carried out
 };
 
 struct Fault {
@@ -126,6 +127,9 @@ public:
     void clearFaults();
     void setLinkUp(bool up);
     bool linkUp() const;
+    // Time each command report takes to cross the link before it is carried out (the write
+    // returns after it): a report-rate limit. 0 by default.
+    void setReportDelay(std::chrono::microseconds delay);
     std::vector<CommandRecord> commands() const;
     void clearCommands();
     // Requests the device could not make sense of (wrong length, bad check value, ...).
@@ -154,6 +158,7 @@ private:
     std::vector<CommandRecord> m_commands;
     std::vector<std::string> m_errors;
     bool m_linkUp = true;
+    std::chrono::microseconds m_reportDelay{0};
     bool m_sequenceOpen = false;
 };
 

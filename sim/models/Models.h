@@ -49,11 +49,29 @@ inline constexpr std::uint8_t kMouseSlots = 16;
 inline constexpr std::uint8_t kMouseKeyPositions = 14;
 // The firmware's light effects are codes 0 to 11.
 inline constexpr std::uint8_t kMouseEffectCodeCount = 12;
+// The colour screen: 50 picture slots of 0x20000 bytes (320 x 172 pixels in RGB565, high byte
+// first, then zeros), written with command 0x31 at a 24-bit offset.
+inline constexpr unsigned kMousePictureSlots = 50;
+inline constexpr std::uint32_t kMousePictureSlotBytes = 0x20000;
+inline constexpr int kMouseScreenWidth = 320;
+inline constexpr int kMouseScreenHeight = 172;
+// What the mouse's screen shows, from the screen block of the current slot.
+struct MouseScreenShown {
+    std::uint8_t oledMode = 0;
+    std::uint8_t pictureCount = 0;
+    std::uint16_t intervalMs = 0;
+};
 class MouseFirmware : public PeripheralFirmware {
 public:
     using PeripheralFirmware::PeripheralFirmware;
     // Status bytes 0 (percent), 1 (charging) and 4 (the level the host passes on).
     bool setBattery(std::uint8_t percent, bool charging);
+    // A picture slot's bytes (empty for a slot past the last).
+    Bytes pictureSlot(unsigned slot) const;
+    // A picture slot's 320 x 172 pixels as 8-bit red, green, blue (each 5- or 6-bit value
+    // shifted up), row-major.
+    Bytes pictureRgb(unsigned slot) const;
+    MouseScreenShown screenShown() const;
 };
 // The mouse's default key table as command 0x07 returns it (512 bytes).
 Bytes mouseKeyTable();

@@ -151,6 +151,36 @@ bool MouseFirmware::setBattery(std::uint8_t percent, bool charging)
            memory()->write("status", 4, percent);
 }
 
+Bytes MouseFirmware::pictureSlot(unsigned slot) const
+{
+    if (slot >= kMousePictureSlots)
+        return {};
+    return memory()->read("picture", slot * kMousePictureSlotBytes, kMousePictureSlotBytes).value_or(Bytes{});
+}
+
+Bytes MouseFirmware::pictureRgb(unsigned slot) const
+{
+    const Bytes raw = pictureSlot(slot);
+    if (raw.empty())
+        return {};
+    Bytes rgb;
+    rgb.reserve(static_cast<std::size_t>(kMouseScreenWidth) * kMouseScreenHeight * 3);
+    for (int i = 0; i < kMouseScreenWidth * kMouseScreenHeight; ++i) {
+        const unsigned value = static_cast<unsigned>(raw[2 * i]) << 8 | raw[2 * i + 1];
+        rgb.push_back(static_cast<std::uint8_t>((value >> 11) << 3));
+        rgb.push_back(static_cast<std::uint8_t>(((value >> 5) & 0x3F) << 2));
+        rgb.push_back(static_cast<std::uint8_t>((value & 0x1F) << 3));
+    }
+    return rgb;
+}
+
+MouseScreenShown MouseFirmware::screenShown() const
+{
+    const Bytes slot = memory()->read("settings", 0, 1).value_or(Bytes{0});
+    const Bytes block = memory()->read("screen", (slot[0] % kMouseSlots) * 128u, 12).value_or(Bytes(12, 0));
+    return MouseScreenShown{block[6], block[7], static_cast<std::uint16_t>(block[8] | block[9] << 8)};
+}
+
 Bytes mouseKeyTable()
 {
     return mouseKeys();
@@ -167,8 +197,7 @@ std::shared_ptr<DeviceMemory> mouseMemory()
     memory->define("shoot", Bytes(4096, 0));
     memory->define("light", Bytes(512, 0));
     memory->define("frame", Bytes(512, 0));
-    // The 320 x 172 colour screen holds frames of 2 bytes per pixel.
-    memory->define("picture", Bytes(2u * 1024 * 1024, 0));
+    memory->define("picture", Bytes(kMousePictureSlots * kMousePictureSlotBytes, 0));
     memory->define("clock", Bytes(8, 0));
     // Battery 85 %, not charging; the host fills the connection byte.
     memory->define("status", Bytes{85, 0, 0, 0, 85, 0, 0, 0});

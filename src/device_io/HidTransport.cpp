@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <thread>
 
 #include "device_io/JsonFileHelper.h"
 
@@ -169,6 +170,7 @@ int CHidTransport::Transact(const BYTE* request, int requestLength, BYTE* reply,
     {
         // Held from the write to the last read, so no other exchange takes this one's reply.
         Locked transaction(&m_csTransact);
+        WaitQuietLocked();
         if (crc) {
             const USHORT check = Crc16Modbus(report + 3, 29);
             report[1] = static_cast<BYTE>(check);
@@ -214,6 +216,12 @@ int CHidTransport::Transact(const BYTE* request, int requestLength, BYTE* reply,
     return result;
 }
 
+void CHidTransport::WaitQuietLocked()
+{
+    if (std::chrono::steady_clock::now() < m_quietUntil)
+        std::this_thread::sleep_until(m_quietUntil);
+}
+
 int CHidTransport::TransactNoReply(const BYTE* request, int requestLength, BYTE* reply, int replyLength,
                                    int* byteCount)
 {
@@ -229,17 +237,21 @@ int CHidTransport::TransactNoReply(const BYTE* request, int requestLength, BYTE*
     const bool crc = m_bCrcMode;
     {
         Locked transaction(&m_csTransact);
+        WaitQuietLocked();
         if (crc) {
             const USHORT check = Crc16Modbus(report + 3, 29);
             report[1] = static_cast<BYTE>(check);
             report[2] = static_cast<BYTE>(check >> 8);
         }
         DWORD written = 0;
+        const auto sent = std::chrono::steady_clock::now();
         if (!(crc ? m_channelB : m_channelA).Write(report, kCommandReportLength, &written,
                                                     crc ? kCrcTimeoutMs : kSumTimeoutMs))
             return kCmdWriteFailed;
+        // The device gets 1 ms per report, counted from the write: a link slower than that paces
+        // the reports itself, and a tick-rounded sleep would make each one take 16 ms.
+        m_quietUntil = sent + std::chrono::milliseconds(1);
     }
-    Sleep(1);
     BYTE shown[kCommandReportLength] = {};
     if (reply && replyLength > 0)
         std::memcpy(shown, reply, static_cast<size_t>(std::min(replyLength, kCommandReportLength)));
@@ -266,6 +278,7 @@ int CHidTransport::TransactQuiet(const BYTE* request, int requestLength, BYTE* r
     int result = kCmdNoReply;
     {
         Locked transaction(&m_csTransact);
+        WaitQuietLocked();
         if (crc) {
             const USHORT check = Crc16Modbus(report + 3, 29);
             report[1] = static_cast<BYTE>(check);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "device_io/HidDevice.h"
@@ -89,6 +90,8 @@ public:
     CHidDevice m_channelA;  // cable
     CHidDevice m_channelB;  // receiver
     CRITICAL_SECTION m_csTransact;
+    // No exchange starts before this (under m_csTransact): the pause a no-reply write leaves.
+    std::chrono::steady_clock::time_point m_quietUntil{};
     CRITICAL_SECTION m_csOpen;
     CRITICAL_SECTION m_csCommand;
     CRITICAL_SECTION m_csLight;
@@ -97,6 +100,7 @@ public:
 
 private:
     enum class Exchange { Normal, Quiet, NoReply };
+    void WaitQuietLocked();
     struct ChunkPlan {
         BYTE command;
         const BYTE* source;  // writes
