@@ -185,6 +185,45 @@ public:
     void OnKeyCancel();
     void WriteKeysToDevice();
 
+    // DPI stages, sensor and system options
+    enum class DpiChange { Select, Enable, Slider, Dragging, Edit };
+    void OnDpiChange(DpiChange change, int stage);
+    // The DPI pair of the window's own layout: the edit follows the slider, or the edit is done.
+    void OnPelmoDpi(int stage, bool editDone);
+    enum class MouseOption {
+        PollingRate, SilentAltitude, MotionSync, SensorLif, Dormancy, AntiShake,
+        PointerPrecision, PointerSpeed, DoubleClick, ScrollsPage, ScrollSpeed
+    };
+    void OnMouseOption(MouseOption option, int n = 0);
+    enum class KeyboardOption { PollingRate, WinLock, WFlag, SixKey, RepeatDelay, RepeatRate };
+    void OnKeyboardOption(KeyboardOption option, int n = 0);
+    void OnPollingRate(int n);
+    void OnMouseSettingsTab(int n);
+    void OnFrameIntervalDone();
+
+    // Macros, recoil and headset
+    void OnMacroAdd();
+    void OnMacroDelete();
+    void OnMacroRename();
+    void OnMacroCancel();
+    void OnMacroImport();
+    void OnMacroExport();
+    // An edit of the shown macro's rows (saved after each but selection and the move rows).
+    enum class MacroEdit { Up, Down, ToTop, ToBottom, Delete, DeleteAll, Select, MoveX, MoveY };
+    void OnMacroEdit(MacroEdit edit, int flag = 0);
+    // The macro menu's mouse rows: one row, or a click (down, up, one save).
+    enum class MouseButtonRow { Left, Right, Middle, Forward, Back };
+    void OnInsertMouseAction(MouseButtonRow button, bool down);
+    void OnInsertMouseClick(MouseButtonRow button);
+    enum class RecoilAction { SelectGun, SelectBullet, Step, Edited, XCheck, YCheck, Save, Reset, Import, Export };
+    void OnRecoil(RecoilAction action, int n = 0);
+    enum class HeadsetAction {
+        MagicEnable, MagicOption, MicInOption, MicInSlider, MicMonitorOption, MicMonitorSlider,
+        EqBand, EqPreset, CustomEqSelected, CustomEqSave, CustomEqDelete
+    };
+    void OnHeadset(HeadsetAction action, int n = 0);
+    void OnProfileMenuToggle();
+
     // Lighting: a change read back from the current page's lighting panel.
     enum class LightChange { Mode, Brightness, Speed, Direction, SevenColour, Palette, Swatch, Red, Green, Blue, ZZCC };
     void OnLightPanelChange(LightChange change, int value = 0);

@@ -328,6 +328,7 @@ std::vector<ResolvedAction> ResolveNotify(const wchar_t* type, const wchar_t* na
 // ---- The main window's side: the handlers of each type run the tables' actions.
 
 #include "devices/JunovaUSBDevice.h"
+#include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "platform/dui/UIProgress.h"
 #include "shell/MainWnd.h"
 #include "shell/ShellMessages.h"
@@ -409,6 +410,72 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::CustomLightModeSelect: OnCustomLightModeSelect(); break;
     case NotifyAction::CustomColorFill: OnCustomColorFill(arg); break;
     case NotifyAction::SameLightMode: ApplySameLightMode(); break;
+    case NotifyAction::OpenMusicWnd: OpenMusicWnd(); break;
+    case NotifyAction::DpiEditClick: OnDpiChange(DpiChange::Select, arg); break;
+    case NotifyAction::DpiEnableCheck: OnDpiChange(DpiChange::Enable, arg); break;
+    case NotifyAction::DpiSliderChanged: OnDpiChange(DpiChange::Slider, arg); break;
+    case NotifyAction::DpiSliderMoving: OnDpiChange(DpiChange::Dragging, arg); break;
+    case NotifyAction::DpiEditDone: OnDpiChange(DpiChange::Edit, arg); break;
+    case NotifyAction::PelmoDpiSliderMoving: OnPelmoDpi(arg, false); break;
+    case NotifyAction::PelmoDpiEditDone: OnPelmoDpi(arg, true); break;
+    case NotifyAction::PollingRate: OnPollingRate(arg); break;
+    case NotifyAction::SilentAltitude: OnMouseOption(MouseOption::SilentAltitude, arg); break;
+    case NotifyAction::MotionSync: OnMouseOption(MouseOption::MotionSync, arg); break;
+    case NotifyAction::SensorLif: OnMouseOption(MouseOption::SensorLif, arg); break;
+    case NotifyAction::Dormancy: OnMouseOption(MouseOption::Dormancy); break;
+    case NotifyAction::AntiShake: OnMouseOption(MouseOption::AntiShake); break;
+    case NotifyAction::PointerPrecision: OnMouseOption(MouseOption::PointerPrecision); break;
+    case NotifyAction::PointerSpeed: OnMouseOption(MouseOption::PointerSpeed); break;
+    case NotifyAction::DoubleClick: OnMouseOption(MouseOption::DoubleClick); break;
+    case NotifyAction::ScrollsPage: OnMouseOption(MouseOption::ScrollsPage); break;
+    case NotifyAction::ScrollSpeed: OnMouseOption(MouseOption::ScrollSpeed); break;
+    case NotifyAction::RepeatDelay: OnKeyboardOption(KeyboardOption::RepeatDelay, arg); break;
+    case NotifyAction::RepeatRate: OnKeyboardOption(KeyboardOption::RepeatRate); break;
+    case NotifyAction::WinLock: OnKeyboardOption(KeyboardOption::WinLock); break;
+    case NotifyAction::WFlag: OnKeyboardOption(KeyboardOption::WFlag); break;
+    case NotifyAction::SixKeyFlag: OnKeyboardOption(KeyboardOption::SixKey); break;
+    case NotifyAction::MouseSettingsTab: OnMouseSettingsTab(arg); break;
+    case NotifyAction::FrameInterval: OnFrameIntervalDone(); break;
+    case NotifyAction::MacroAdd: OnMacroAdd(); break;
+    case NotifyAction::MacroDelete: OnMacroDelete(); break;
+    case NotifyAction::MacroRename: OnMacroRename(); break;
+    case NotifyAction::MacroCancel: OnMacroCancel(); break;
+    case NotifyAction::MacroImport: OnMacroImport(); break;
+    case NotifyAction::MacroExport: OnMacroExport(); break;
+    case NotifyAction::MacroActionUp: OnMacroEdit(MacroEdit::Up); break;
+    case NotifyAction::MacroActionDown: OnMacroEdit(MacroEdit::Down); break;
+    case NotifyAction::MacroActionToTop: OnMacroEdit(MacroEdit::ToTop); break;
+    case NotifyAction::MacroActionToBottom: OnMacroEdit(MacroEdit::ToBottom); break;
+    case NotifyAction::MacroActionDelete: OnMacroEdit(MacroEdit::Delete); break;
+    case NotifyAction::MacroActionDeleteAll: OnMacroEdit(MacroEdit::DeleteAll); break;
+    case NotifyAction::MacroSelected: OnMacroEdit(MacroEdit::Select); break;
+    case NotifyAction::InsertMoveX: OnMacroEdit(MacroEdit::MoveX, arg); break;
+    case NotifyAction::InsertMoveY: OnMacroEdit(MacroEdit::MoveY, arg); break;
+    case NotifyAction::ShootGunSelected: OnRecoil(RecoilAction::SelectGun, arg); break;
+    case NotifyAction::BulletSelected: OnRecoil(RecoilAction::SelectBullet, arg); break;
+    case NotifyAction::BulletStep: OnRecoil(RecoilAction::Step, arg); break;
+    case NotifyAction::BulletEdited: OnRecoil(RecoilAction::Edited); break;
+    case NotifyAction::BulletXCheck: OnRecoil(RecoilAction::XCheck); break;
+    case NotifyAction::BulletYCheck: OnRecoil(RecoilAction::YCheck); break;
+    case NotifyAction::ShootDataSave: OnRecoil(RecoilAction::Save); break;
+    case NotifyAction::ShootDataReset: OnRecoil(RecoilAction::Reset); break;
+    case NotifyAction::ShootDataImport: OnRecoil(RecoilAction::Import); break;
+    case NotifyAction::ShootDataExport: OnRecoil(RecoilAction::Export); break;
+    case NotifyAction::MagicEnable: OnHeadset(HeadsetAction::MagicEnable); break;
+    case NotifyAction::MagicOption: OnHeadset(HeadsetAction::MagicOption, arg); break;
+    case NotifyAction::MicInOption: OnHeadset(HeadsetAction::MicInOption); break;
+    case NotifyAction::MicInSlider: OnHeadset(HeadsetAction::MicInSlider); break;
+    case NotifyAction::MicMonitorOption: OnHeadset(HeadsetAction::MicMonitorOption); break;
+    case NotifyAction::MicMonitorSlider: OnHeadset(HeadsetAction::MicMonitorSlider); break;
+    case NotifyAction::EqBandSlider: OnHeadset(HeadsetAction::EqBand, arg); break;
+    case NotifyAction::EqPreset: OnHeadset(HeadsetAction::EqPreset, arg); break;
+    case NotifyAction::CustomEqSelected: OnHeadset(HeadsetAction::CustomEqSelected); break;
+    case NotifyAction::CustomEqSave: OnHeadset(HeadsetAction::CustomEqSave); break;
+    case NotifyAction::CustomEqDelete: OnHeadset(HeadsetAction::CustomEqDelete); break;
+    case NotifyAction::ProfileMenuToggle: OnProfileMenuToggle(); break;
+    case NotifyAction::ResetRepeatInput:
+        if (auto* keyboard = dynamic_cast<CJunovaKeyboardDevice*>(CurrentPage())) keyboard->ClearRepeatInput();
+        break;
     case NotifyAction::KeyButtonClick: OnKeyButtonClick(arg); break;
     case NotifyAction::KeyFunctionSelect: OnKeyFunctionSelect(); break;
     case NotifyAction::MacroOverSelect: OnMacroOverSelect(); break;
@@ -449,9 +516,7 @@ void CMainWnd::OnColourSlider(int channel, TNotifyUI& msg)
     auto* slider = static_cast<CProgressUI*>(msg.pSender->GetInterface(DUI_CTR_PROGRESS));
     if (!slider) return;
     const int value = slider->GetValue();
-    if (m_hAudioWnd && IsWindow(m_hAudioWnd)) {
-        if (const UINT id = Messages().audioHelper.load()) SendMessageW(m_hAudioWnd, id, 6 + channel, value);
-    }
+    SendToAudioHelper(static_cast<WPARAM>(6 + channel), value);
     static constexpr const wchar_t* kLabels[] = {L"R_light_label", L"G_light_label", L"B_light_label"};
     static constexpr const wchar_t* kFormats[] = {L"R %d", L"G %d", L"B %d"};
     if (CControlUI* label = m_pm.FindControl(kLabels[channel])) {

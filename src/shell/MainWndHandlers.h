@@ -41,5 +41,8 @@ namespace shell {
 // and the mode of a kind for a type, -1 when none.
 int SyncTypeOf(int kind, int mode);
 int SyncModeFor(int kind, int type);
+// A deleted macro's keys get their default back and the keys on later macros move up one;
+// true when any key changed.
+bool RewriteMacroKeys(std::vector<KeyInfo>& keys, int removed);
 
 }  // namespace shell::handlers

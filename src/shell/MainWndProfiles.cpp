@@ -184,6 +184,7 @@ void CMainWnd::OnResetProfile()
         page->LoadProfile();
         page->RefreshControls();
         WriteSettingsOf(page);
+        ResetAudioLightStyles();
         if (HasKeyPanels(page)) {
             CKeySetControlUI* keys = FindPanel<CKeySetControlUI>(page);
             if (IsKind(page, kKeyboard) && keys) keys->SetPanelVisible(false);

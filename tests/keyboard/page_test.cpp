@@ -254,6 +254,47 @@ TEST_F(KeyboardPageTest, CustomKeyColourGoesToTheProfileAndTheDevice)
     m_page->SetCustomKeyColor(keyboard::kLedCount);  // past the LEDs: nothing
 }
 
+TEST_F(KeyboardPageTest, KeyLightsGoOutAtTheirLevels)
+{
+    m_page->Commands().ReadDeviceInfo();
+    CKeyboardProfiledata& profile = m_page->Profile();
+    profile.SetDefaultPath(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
+    profile.SetUserPath(Utf8ToDuiString((m_dir / "keyboard-user.Json").string()));
+    profile.LoadProfile(profile.GetUserPath());
+    std::vector<LedColor> colours = profile.GetCustomLightMode(1, keyboard::kLedCount);
+    colours[5] = LedColor{0x80, 0x40, 0x20, 128};
+    profile.SetCustomLightColor(colours, 1);
+    for (int group : {1, 40}) {
+        SCOPED_TRACE(group);
+        PackedLightSetting s{};
+        s.info.SelectItem = 6;
+        s.info.CustomGroup = static_cast<BYTE>(group);
+        m_page->Light().SetLightSetting(s);
+        ClearLogs();
+        m_page->WriteKeyLights();
+        EXPECT_EQ(Commands(), group == 1 ? std::vector<int>(7, 0x0B) : std::vector<int>{}) << "only a group the profile holds";
+    }
+    // LED 5 sits on slot 5 of group 1's table, at half level.
+    EXPECT_EQ(*m_memory->read("light", 512 + 15, 3), (Bytes{0x40, 0x20, 0x10}));
+    EXPECT_EQ(m_page->Light().GetLed(5).red, 0x80) << "the LEDs keep the colours, the device gets them dimmed";
+}
+
+TEST_F(KeyboardPageTest, SelectedKeyAssignmentNeedsASelectedKey)
+{
+    CKeyboardProfiledata& profile = m_page->Profile();
+    profile.SetDefaultPath(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
+    profile.SetUserPath(Utf8ToDuiString((m_dir / "keyboard-user.Json").string()));
+    profile.LoadProfile(profile.GetUserPath());
+    KeyInfo info = profile.GetKeyAssignments()[64];
+    info.current = KeyAssignment::FromPacked(64, 0x200104);
+    m_page->SetSelectedKeyAssignment(info);  // nothing selected yet
+    EXPECT_EQ(profile.GetKeyAssignments()[64].current.Packed(), profile.GetKeyAssignments()[64].defaults.Packed());
+    m_page->SelectKey(64);
+    m_page->SelectKey(-1);
+    m_page->SetSelectedKeyAssignment(info);
+    EXPECT_EQ(m_page->GetKeyAssignments()[64].current.Packed(), 0x200104u);
+}
+
 TEST_F(KeyboardPageTest, LedFramesStreamOffTheUiThreadOnlyInTheHostEffects)
 {
     m_page->Commands().ReadDeviceInfo();

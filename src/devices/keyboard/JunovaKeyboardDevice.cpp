@@ -261,6 +261,21 @@ void CJunovaKeyboardDevice::SetKeyAssignments(std::vector<KeyInfo> keys)
     m_profile.SetKeyAssignment(std::move(keys));
 }
 
+void CJunovaKeyboardDevice::SetProfileKeyList(std::vector<KeyInfo> keys)
+{
+    m_profile.SetOtherKeyAssignment(std::move(keys));
+}
+
+void CJunovaKeyboardDevice::SetSelectedKeyAssignment(const KeyInfo& info)
+{
+    std::vector<KeyInfo> keys = m_profile.GetKeyAssignments();
+    const int n = GetSelectedKey();
+    if (n < 0 || n >= static_cast<int>(keys.size()))
+        return;
+    keys[static_cast<std::size_t>(n)] = info;
+    m_profile.SetKeyAssignment(std::move(keys));
+}
+
 void CJunovaKeyboardDevice::SetKeyboardOptions(const KeyboardSystemStages& stages)
 {
     m_profile.SetSystemStages(stages);
@@ -651,6 +666,24 @@ void CJunovaKeyboardDevice::LoadCustomLightColors()
     if (IsCustomGroup(group))
         SetLedList(m_light, m_profile.GetCustomLightMode(group, GetLedCount()));
     SendCustomKeyColors();
+}
+
+int CJunovaKeyboardDevice::WriteKeyLights()
+{
+    const int group = m_light.GetLightSetting().info.CustomGroup;
+    if (!IsCustomGroup(group))
+        return 0;
+    const std::vector<LedColor> colours = m_profile.GetCustomLightMode(group, GetLedCount());
+    SetLedList(m_light, colours);
+    std::vector<LedColor> scaled = colours;
+    for (LedColor& c : scaled) {
+        c.red = static_cast<std::uint8_t>(c.red * c.level / 256);
+        c.green = static_cast<std::uint8_t>(c.green * c.level / 256);
+        c.blue = static_cast<std::uint8_t>(c.blue * c.level / 256);
+    }
+    // A failure holds the light frames back for a while; nobody sleeps here.
+    m_commands.SendCustomColors(group, scaled);
+    return 0;
 }
 
 void CJunovaKeyboardDevice::OnSyncRequest()

@@ -47,7 +47,12 @@ public:
     void SetLightInfo(PackedLightSetting setting) override;
     void SetAudioLightSetting(AudioLightSetting setting) override;
     AudioLightSetting GetAudioLightSetting(int flag) override;
+    std::vector<KeyInfo> GetKeyAssignments() { return m_profile.GetKeyAssignments(); }
     void SetKeyAssignments(std::vector<KeyInfo> keys);
+    // The scratch profile's key list (the second selection's).
+    void SetProfileKeyList(std::vector<KeyInfo> keys);
+    // The selected key's entry; nothing while no key (or one past the list) is selected.
+    void SetSelectedKeyAssignment(const KeyInfo& info);
     void SetKeyboardOptions(const KeyboardSystemStages& stages);
     KeyboardSystemStages GetKeyboardOptions() { return m_profile.GetSystemStages(); }
     // Page 2 (key assignment) takes the light key's button out of use.
@@ -111,6 +116,8 @@ public:
     void SetCustomKeyColor(int led);
     void FillCustomLightColors(std::uint8_t flag);
     void LoadCustomLightColors();
+    // The custom group's colours from the profile onto the LEDs, sent at their levels.
+    int WriteKeyLights();
     bool IsCustomGroup(int group);
 
     // Light

@@ -1,0 +1,105 @@
+// Macro handlers on a page with the shipped macro editor and key panel: what the user is asked,
+// the editor's list and rows, the key lists rewritten after a deletion.
+#include <filesystem>
+
+#include "handler_fixture.h"
+#include "panels/KeySetControl.h"
+#include "panels/MacroControl.h"
+#include "platform/dui/UIList.h"
+#include "shell/MainWndHandlers.h"
+
+namespace {
+
+using namespace handlertest;
+
+class MacroHandlers : public HandlerFixture {
+protected:
+    void SetUp() override
+    {
+        HandlerFixture::SetUp();
+        page = AddPage(2);
+        editor = dynamic_cast<CMacroControlUI*>(AddPanel(page, L"MacroSetControlUI"));
+        keys = dynamic_cast<CKeySetControlUI*>(AddPanel(page, L"KeySetControlUI"));
+        ASSERT_TRUE(editor && keys);
+        keys->Init();
+        const std::string folder = root + "/macros/";
+        std::filesystem::create_directories(folder);
+        editor->SetMacroFolder(CDuiString(std::wstring(folder.begin(), folder.end()).c_str()));
+        editor->LoadMacroList();
+    }
+    CListUI* Names() { return static_cast<CListUI*>(editor->FindSubControl(L"macro_name_list")); }
+    CListUI* Actions() { return static_cast<CListUI*>(editor->FindSubControl(L"macro_action_list")); }
+
+    LogPage* page = nullptr;
+    CMacroControlUI* editor = nullptr;
+    CKeySetControlUI* keys = nullptr;
+};
+
+TEST_F(MacroHandlers, AddAsksAndFillsEditorAndKeyPanel)
+{
+    answers = {IDCANCEL};
+    SendNamed(L"macro_btn_name_add", L"click");
+    EXPECT_EQ(Names()->GetCount(), 0);
+    SendNamed(L"macro_btn_name_add", L"click");
+    EXPECT_EQ(Names()->GetCount(), 1);
+    EXPECT_EQ(keys->GetMacroCount(), 1);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::wstring>{Text(L"message_text_28"), Text(L"message_text_28")}));
+}
+
+TEST_F(MacroHandlers, RenameBlankDoesNothingDuplicateIsRefused)
+{
+    SendNamed(L"macro_btn_name_add", L"click");
+    SendNamed(L"macro_btn_name_add", L"click");
+    boxes.clear();
+    Names()->SelectItem(0, false, false);
+    CControlUI* name = editor->FindSubControl(L"macro_edit_macroname");
+    name->SetText(L"   ");
+    SendNamed(L"macro_btn_name_edit", L"click");
+    EXPECT_TRUE(boxes.empty());
+    name->SetText(L"MACRO_2");
+    SendNamed(L"macro_btn_name_edit", L"click");
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"message_text_5")});
+    name->SetText(L"Fire");
+    SendNamed(L"macro_btn_name_edit", L"click");
+    EXPECT_EQ(boxes.size(), 1u);
+    auto* row = static_cast<CListTextElementUI*>(Names()->GetItemAt(0)->GetInterface(DUI_CTR_LISTTEXTELEMENT));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetText(0).Str(), L"Fire");
+}
+
+TEST_F(MacroHandlers, ClickRowsInsertDownAndUpAndSaveOnce)
+{
+    SendNamed(L"macro_btn_name_add", L"click");
+    Names()->SelectItem(0, false, false);
+    editor->LoadSelectedMacro();
+    wnd->OnInsertMouseClick(shell::CMainWnd::MouseButtonRow::Left);
+    ASSERT_EQ(Actions()->GetCount(), 2);
+    // Reloading shows what was saved: both rows.
+    editor->ReloadCurrentMacro();
+    EXPECT_EQ(Actions()->GetCount(), 2);
+}
+
+TEST_F(MacroHandlers, FailedDeleteTouchesNoProfile)
+{
+    // Nothing selected in an empty list: the editor deletes nothing, no key list is rewritten.
+    SendNamed(L"macro_btn_name_sub", L"click");
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"message_text_4")});
+    EXPECT_TRUE(page->log.empty());
+}
+
+TEST(MacroKeys, DeletingAMacroRewritesTheKeysOnItAndAfterIt)
+{
+    const KeyAssignment left{0, 0x10, 1, 0, 0};
+    auto macro = [](std::uint8_t kind, std::uint8_t index) { return KeyAssignment{0, kind, index, 0, 0}; };
+    std::vector<KeyInfo> keys = {{macro(0x70, 2), left}, {macro(0x71, 4), left}, {macro(0x70, 1), left},
+                                 {left, left}};
+    ASSERT_TRUE(shell::RewriteMacroKeys(keys, 2));
+    EXPECT_EQ(keys[0].current, left);
+    EXPECT_EQ(keys[1].current.p1, 3);
+    EXPECT_EQ(keys[1].current.kind, 0x71);
+    EXPECT_EQ(keys[2].current.p1, 1);
+    std::vector<KeyInfo> untouched = {{macro(0x70, 1), left}, {left, left}};
+    EXPECT_FALSE(shell::RewriteMacroKeys(untouched, 3));
+}
+
+}  // namespace
