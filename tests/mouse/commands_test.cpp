@@ -291,11 +291,14 @@ TEST_F(MouseCommandsTest, FirstWriteReadsTheDevicesBytesAndSendsNothingWhenThatF
     EXPECT_EQ(Commands(), Join({{0xAA}, Times(0x05, 6), {0x35}}));
     EXPECT_EQ(Memory("settings", 0, 117), device);
     ClearLogs();
-    EXPECT_EQ(m_commands.WriteSettings(0, Sources(), m_codes), kCmdSuccess);
+    // A language chosen before the first read goes out over the device's screen bytes.
+    mouse::SettingsSources sources = Sources();
+    sources.screenLanguage = 1;
+    EXPECT_EQ(m_commands.WriteSettings(0, sources, m_codes), kCmdSuccess);
     EXPECT_EQ(Commands(), Join({{0xAA}, Times(0x05, 6), {0x35, 0xAA, 0x01, 0xAA}, Times(0x06, 5), {0x36, 0xAA, 0x02}}));
     const Bytes written = Memory("settings", 0, 117);
     EXPECT_EQ(Bytes(written.begin() + 99, written.begin() + 104), Bytes(device.begin() + 99, device.begin() + 104));
-    EXPECT_EQ(Memory("screen", 12, 1), Bytes{0xE7});
+    EXPECT_EQ(Memory("screen", 11, 2), (Bytes{0x01, 0xE7}));
 }
 
 TEST_F(MouseCommandsTest, FaultsFailTheWritesAndNeverLeaveASequenceOpen)

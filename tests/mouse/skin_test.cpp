@@ -256,6 +256,27 @@ TEST_F(MouseSkinTest, KeysOnMacrosGoneFromTheListFallBackToTheirDefault)
     EXPECT_TRUE(m_page->KeyAssignments()[4].current == m_page->KeyAssignments()[4].defaults);
 }
 
+TEST_F(MouseSkinTest, LogoToolTipNamesTheModeOrTheUserLight)
+{
+    const std::filesystem::path config = m_dir / "data" / "Dodaruvuri" / "mouse" / "pelmo_light.config";
+    auto tipFor = [&](int mode, const std::string& userLights) {
+        std::ofstream(config, std::ios::binary) << R"({"LightInfo":[null,)" << userLights << "]}";
+        m_page->LoadMacroAndLightLists();
+        PackedLightSetting s = m_page->Light().GetLightSetting();
+        s.info.SelectItem = static_cast<BYTE>(mode);
+        m_page->Light().SetLightSetting(s);
+        m_page->UpdateLogoTooltip();
+        return std::wstring(m_page->GetLogoControl()->GetUserToolText().GetData());
+    };
+    const std::wstring head = std::wstring(m_page->Translate(L"Light_Set").GetData()) + L"\n" +
+                              m_page->Translate(L"Overall_Light_Set").GetData();
+    const std::string two = R"([{"LightName":"first"},{"LightName":"second"}])";
+    EXPECT_EQ(tipFor(13, two), head + L"second");
+    EXPECT_EQ(tipFor(13, R"([{"LightName":"first"}])"), head);
+    EXPECT_EQ(tipFor(2, two), head + m_page->Translate(L"light_mode_breath").GetData());
+    EXPECT_EQ(std::wstring(m_page->GetLogoControl()->GetUserToolTitle().GetData()), L"Logo");
+}
+
 TEST_F(MouseSkinTest, FirstRowPastTheEndFillsTheGapWithHiddenRows)
 {
     auto* list = Find<CListUI>(L"device_setkeyinfo_list");

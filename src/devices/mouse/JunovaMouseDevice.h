@@ -210,6 +210,7 @@ private:
     std::atomic<std::uint8_t> m_threadMode{0};
     std::atomic<std::uint8_t> m_threadSpeed{0};
     int m_frameInterval = 0;
+    int m_screenLanguage = -1;
 
     CKeySetControlUI* m_pKeyPanel = nullptr;
     CMacroControlUI* m_pMacroPanel = nullptr;

@@ -335,6 +335,9 @@ int CMouseCommands::WriteSettings(int slot, const SettingsSources& sources, cons
     GetLocalTime(&now);
     FillSettingsBlock(block, sources, effectCodes, now);
     Put16(&m_screen[8], static_cast<unsigned>(sources.frameInterval));
+    // Chosen before a first read may have replaced the image: it goes out all the same.
+    if (sources.screenLanguage >= 0)
+        m_screen[11] = static_cast<std::uint8_t>(sources.screenLanguage);
     const ScreenBlock screen = BuildScreenBlock(block, m_screen);
     const int offset = slot * kSlotStride;
     return Sequence([&](int& result) {

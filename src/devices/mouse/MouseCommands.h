@@ -80,6 +80,8 @@ struct SettingsSources {
     int width = 0;
     int height = 0;
     int frameInterval = 0;
+    // The screen's language index the host chose; -1 keeps the image's byte.
+    int screenLanguage = -1;
 };
 
 // Fills the settings block from the sources onto the device's image (bytes the sources do not

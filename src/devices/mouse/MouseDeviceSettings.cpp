@@ -63,8 +63,9 @@ int CJunovaMouseDevice::ReadSettingsFromDevice(int* slot)
 
 int CJunovaMouseDevice::WriteSettings(int slot, int slotByte, int byte104, int width, int height)
 {
-    const mouse::SettingsSources sources =
+    mouse::SettingsSources sources =
         mouse::SourcesFromProfile(m_profile, slotByte, byte104, width, height, m_frameInterval);
+    sources.screenLanguage = m_screenLanguage;
     return m_commands.WriteSettings(slot, sources, GetEffectCodes()) == kCmdSuccess ? 1 : 0;
 }
 

@@ -74,6 +74,7 @@ void CJunovaMouseDevice::SendClock()
 
 void CJunovaMouseDevice::SetDeviceLanguage(int index)
 {
+    m_screenLanguage = index;
     m_commands.ScreenImage()[11] = static_cast<std::uint8_t>(index);
     WriteSettings(0, 0, 1, 0, 0);
 }
