@@ -296,6 +296,12 @@ void Server::serve(const std::shared_ptr<Connection>& connection)
                 connection->reply(seq, EINVAL);
                 break;
             }
+            // Access 0 comes from clients that do not state it: read and write.
+            const bool write = p[5] == 0 || (p[5] & 2) != 0;
+            if (write && m_simulator.isWriteOpenRefused(wire::get_u32(p), p[4])) {
+                connection->reply(seq, EACCES);
+                break;
+            }
             auto session = m_simulator.open(wire::get_u32(p), p[4]);
             if (!session) {
                 connection->reply(seq, ENOENT);

@@ -420,4 +420,19 @@ void Simulator::timerLoop()
     }
 }
 
+void Simulator::refuseWriteOpen(DeviceId device, std::uint8_t interfaceNumber, bool refuse)
+{
+    std::lock_guard lock(m_mutex);
+    if (refuse)
+        m_refusedWrites.insert({device, interfaceNumber});
+    else
+        m_refusedWrites.erase({device, interfaceNumber});
+}
+
+bool Simulator::isWriteOpenRefused(DeviceId device, std::uint8_t interfaceNumber) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_refusedWrites.count({device, interfaceNumber}) != 0;
+}
+
 }  // namespace sim

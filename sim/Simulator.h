@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,12 @@ public:
     std::vector<TrafficRecord> traffic(DeviceId device) const;
     void clearTraffic(DeviceId device);
 
+    // The "open refused" fault: opens of the interface that ask for write access are refused
+    // (access denied) while read-only opens go on. It ends with the device: a device plugged
+    // again has a new id.
+    void refuseWriteOpen(DeviceId device, std::uint8_t interfaceNumber, bool refuse = true);
+    bool isWriteOpenRefused(DeviceId device, std::uint8_t interfaceNumber) const;
+
     // Called after every plug (true) and unplug (false), without simulator locks held.
     using Listener = std::function<void(DeviceId, bool plugged)>;
     void setListener(Listener listener);
@@ -119,6 +126,7 @@ private:
     std::map<DeviceId, std::shared_ptr<DeviceEntry>> m_devices;
     DeviceId m_nextId = 1;
     Listener m_listener;
+    std::set<std::pair<DeviceId, std::uint8_t>> m_refusedWrites;
 
     std::mutex m_timerMutex;
     std::condition_variable m_timerCv;

@@ -145,6 +145,12 @@ public:
         const auto device = static_cast<sim::DeviceId>(id);
         if (verb == "unplug")
             return m_simulator.unplug(device) ? "ok" : "error: no such device";
+        // refuse <id> <interface>: opens for writing are refused, read-only ones go on.
+        unsigned long number = 0;
+        if (verb == "refuse" && parseCount(b.c_str(), 0xFF, number)) {
+            m_simulator.refuseWriteOpen(device, static_cast<std::uint8_t>(number));
+            return "ok";
+        }
         auto engine = m_simulator.firmwareAs<sim::CommandEngine>(device);
         if (!engine)
             return "error: no such device";

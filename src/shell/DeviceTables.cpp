@@ -79,14 +79,23 @@ const std::vector<DeviceLayoutRow>& DeviceLayoutTable()
 namespace {
 std::vector<DeviceRecord>* g_matchRows = nullptr;
 std::vector<DeviceOptionRow>* g_optionRows = nullptr;
+std::vector<DeviceLayoutRow>* g_layoutRows = nullptr;
 }  // namespace
 
-void InstallDeviceTables(std::vector<DeviceRecord> matchRows, std::vector<DeviceOptionRow> optionRows)
+void InstallDeviceTables(std::vector<DeviceRecord> matchRows, std::vector<DeviceOptionRow> optionRows,
+                         std::vector<DeviceLayoutRow> layoutRows)
 {
     delete g_matchRows;
     delete g_optionRows;
+    delete g_layoutRows;
     g_matchRows = new std::vector<DeviceRecord>(std::move(matchRows));
     g_optionRows = new std::vector<DeviceOptionRow>(std::move(optionRows));
+    g_layoutRows = new std::vector<DeviceLayoutRow>(std::move(layoutRows));
+}
+
+const std::vector<DeviceLayoutRow>& ActiveDeviceLayoutTable()
+{
+    return g_layoutRows ? *g_layoutRows : DeviceLayoutTable();
 }
 
 const std::vector<DeviceRecord>& ActiveHidMatchTable() { return g_matchRows ? *g_matchRows : HidMatchTable(); }

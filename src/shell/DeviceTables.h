@@ -53,9 +53,12 @@ int PartnerRow(const std::vector<DeviceRecord>& rows, int row);
 
 // The tables the main window uses: the shipped ones unless a test build of the program
 // installed its own before start-up (the shipped program never does).
-void InstallDeviceTables(std::vector<DeviceRecord> matchRows, std::vector<DeviceOptionRow> optionRows);
+// A layout row's PageXml may also be the layout text itself (tests: a page of the base class).
+void InstallDeviceTables(std::vector<DeviceRecord> matchRows, std::vector<DeviceOptionRow> optionRows,
+                         std::vector<DeviceLayoutRow> layoutRows = DeviceLayoutTable());
 const std::vector<DeviceRecord>& ActiveHidMatchTable();
 const std::vector<DeviceOptionRow>& ActiveDeviceOptionTable();
+const std::vector<DeviceLayoutRow>& ActiveDeviceLayoutTable();
 
 // The device table: a copy of the match rows whose entries the scan claims (present, with a
 // path) and releases. Guarded: the scan writes while the UI thread reads.

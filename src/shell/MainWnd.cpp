@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "devices/keyboard/JunovaKeyboardDevice.h"
+#include "devices/mouse/JunovaMouseDevice.h"
 #include "panels/PanelControls.h"
 #include "shell/DeviceScan.h"
 #include "shell/Language.h"
@@ -48,7 +49,7 @@ HWND MainWindowHandle() { return g_mainWindow.load(); }
 int ScreenWidth() { return g_screenWidth.load(); }
 int ScreenHeight() { return g_screenHeight.load(); }
 
-CMainWnd::CMainWnd() : m_devices(std::make_unique<DeviceTable>(ActiveHidMatchTable())) {}
+CMainWnd::CMainWnd() : m_devices(std::make_unique<DeviceTable>(ActiveHidMatchTable())) { LinkPages(); }
 
 CMainWnd::~CMainWnd()
 {
@@ -60,6 +61,7 @@ CControlUI* CMainWnd::CreateControl(LPCTSTR pstrClass)
 {
     if (!pstrClass) return nullptr;
     // Pages of the device kinds; the base page class comes from the control factory only.
+    if (lstrcmpiW(pstrClass, L"JunovaMouseDevice") == 0) return new CJunovaMouseDevice();
     if (lstrcmpiW(pstrClass, L"JunovaKeyboardDevice") == 0) return new CJunovaKeyboardDevice();
     return CreatePanelControl(pstrClass, &m_pm);
 }
@@ -139,6 +141,7 @@ void CMainWnd::OnWindowInit()
         BroadcastSystemMessageW(BSF_POSTMESSAGE, &recipients, ids.lightBroadcast.load(), 1, 1);
     }
     ApplyLanguage(LoadLanguageIndex());
+    CreateInitialDevicePages();
     g_screenWidth = GetSystemMetrics(SM_CXSCREEN);
     g_screenHeight = GetSystemMetrics(SM_CYSCREEN);
     // Hidden until the device scan's first pass.
@@ -190,13 +193,6 @@ void CMainWnd::StopThreads()
     StopAudioHelper();  // secondary windows
 }
 
-void CMainWnd::ShowAndRaise()
-{
-    Trace(L"show");
-    ShowWindow(true, true);
-    SetForegroundWindow(m_hWnd);
-}
-
 void CMainWnd::Quit()
 {
     StopThreads();
@@ -217,7 +213,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     }
     const MessageIds& ids = Messages();
     if (uMsg != 0 && uMsg == ids.app.load()) {
-        ShowAndRaise();
+        Trace(L"软件标示 " + std::to_wstring(uMsg) + L"，" + std::to_wstring(wParam) + std::to_wstring(lParam));
+        BringToFront();
         bHandled = true;
         return 0;
     }
@@ -232,6 +229,9 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         break;
     case WM_DEVICE_REMOVED_MSG:
         OnDeviceRemoved(static_cast<int>(wParam));
+        break;
+    case WM_DEVICE_LINK_STATE:
+        OnDeviceLinkState(static_cast<int>(wParam), lParam);
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@
 #include "platform/win32/win32.h"
 #include "shell/DeviceHook.h"
 #include "shell/DeviceTables.h"
+
+// Device scan and binding
+struct LedColor;
+class CDeviceOptionUI;
+class CMpDevicePowerUI;
 
 class CJunovaUSBDevice;
 class CMacroControlUI;
@@ -91,12 +97,47 @@ public:
     void StopThreads();
     bool HasThread(int slot) const { return m_threads[slot] != nullptr; }
 
-    // --- Device scan and binding (DeviceScan.cpp, DeviceBinding.cpp)
+    // --- Device scan and binding (DeviceScan.cpp, DeviceBinding.cpp, DeviceBar.cpp)
     // The device table the scan keeps in step with the bus.
     DeviceTable& Devices() { return *m_devices; }
     // 3090 and 3091: an entry was claimed or released (the scan waits meanwhile).
     void OnDeviceArrived(int index);
     void OnDeviceRemoved(int index);
+
+    // Page lists by kind, in creation order.
+    enum PageList { kMousePages, kKeyboardPages, kPadPages, kHeadsetPages, kPageListCount };
+    // A copy of one list: other threads read the lists while the UI thread adds pages.
+    std::vector<CJunovaUSBDevice*> Pages(PageList list) const;
+    const std::vector<CMpDevicePowerUI*>& PowerIndicators() const { return m_powerIndicators; }
+    // Builds the page, its bar entry and battery indicator of a device table row; false when
+    // the kind has no option row or a layout does not load.
+    bool AddDevicePage(PageList list, int row, int subKind);
+    void CreateInitialDevicePages();
+    bool HasPageForEntry(int index);
+    bool IsPartnerPresent(int index);
+    // Moves a mouse or keyboard connection between the cable and the receiver.
+    void SwitchLink(int index);
+    void OpenSyncInterface(int index, int kind);
+    void CloseSyncInterface(int index, int kind);
+
+    // Device bar: the page of the visible selected entry, or null.
+    CJunovaUSBDevice* GetCurrentDevice();
+    void ShowDeviceEntry(int position, bool visible, bool select);
+    void HideDeviceEntry(int position);
+    bool GetShownDeviceEntries(int& first, int& count);
+    void OnDeviceEntrySelected();
+    void SelectPreviousDevice();
+    void SelectNextDevice();
+    // The current page's function tab and its profile panel's tab.
+    void SelectDeviceTab(int tab);
+    // Shows and raises the window; "No_device_Link" follows the bar.
+    void BringToFront();
+    // WM_CLOSE to the open secondary windows.
+    void CloseChildWindows();
+    // Synchronised lighting is offered when two or more devices are shown.
+    void SetSyncAvailable(int flag);
+    // 3331 from an entry's link timer or the link switch: bar position, 1 link back, 0 lost.
+    void OnDeviceLinkState(int position, LPARAM up);
     // --- end of device scan and binding
 
     // Handles of the open secondary windows (settings and update, about, colour picker, audio
@@ -125,8 +166,6 @@ protected:
     void OnClickSelectEnd(TNotifyUI& msg);
     void OnReturn(TNotifyUI& msg);
 
-    // Shows and raises the window (single-instance message, first scan pass).
-    void ShowAndRaise();
     // Ends the program from the installer or the tray: workers joined, tray icon gone, loop ended.
     void Quit();
 
@@ -313,7 +352,21 @@ private:
     int m_dpi = 96;
     CTrayIcon m_tray;
     // Device scan and binding
+    void AttachPaired(int index, PageList list, int cableKind, int receiverKind);
+    void DetachPaired(int index, PageList list, int cableKind, int receiverKind);
+    void AttachSingle(int index, PageList list);
+    void DetachSingle(int index, PageList list);
+    // The device record a page of a mouse or keyboard entry carries: its cable partner's.
+    DeviceRecord PageRecordOf(const DeviceRecord& entry, int receiverKind);
+    CJunovaUSBDevice* FindPage(PageList list, const DeviceRecord& record) const;
+    // The last bar entry bound to the page, and its position; null when none.
+    CDeviceOptionUI* FindEntry(CJunovaUSBDevice* page, int* position = nullptr);
+    void LinkPages();
     std::unique_ptr<DeviceTable> m_devices;
+    mutable std::mutex m_pagesLock;
+    std::vector<CJunovaUSBDevice*> m_pages[kPageListCount];
+    std::vector<CMpDevicePowerUI*> m_powerIndicators;
+    std::unique_ptr<IHandlerPages> m_boundPages;
 };
 
 }  // namespace shell

@@ -178,9 +178,10 @@ TEST_F(MousePageTest, ResyncRequestOnEitherInterfaceReadsTheSettingsOnTheUiThrea
     Connect(false);
     m_page->OpenSyncChannel(NotificationPath(false).c_str(), mouse::kSyncCable);
     m_page->OpenSyncChannel(NotificationPath(true).c_str(), mouse::kSyncReceiver);
-    for (auto fw : {m_cableFw, m_receiverFw}) {
+    // 0x401 on the cable, 0x402 through the receiver: both ask for the same resynchronisation.
+    for (auto [fw, code] : {std::pair{m_cableFw, 0x401}, {m_receiverFw, 0x402}}) {
         ClearLogs();
-        ASSERT_TRUE(fw->requestResync());
+        ASSERT_TRUE(fw->notify(static_cast<std::uint16_t>(code)));
         ::usleep(50'000);
         EXPECT_TRUE(Commands().empty()) << "nothing before the UI thread's timer";
         EXPECT_TRUE(WaitUntil([&] {

@@ -544,7 +544,7 @@ public:
         return watch_.snapshot(out, error);
     }
 
-    std::unique_ptr<Connection> open(const InterfaceInfo& info, bool, bool, int& error) override {
+    std::unique_ptr<Connection> open(const InterfaceInfo& info, bool read, bool write, int& error) override {
         std::uint32_t device_id = 0;
         unsigned interface = 0;
         if (std::sscanf(info.instance.c_str(), "devsim.%u.%u", &device_id, &interface) != 2) {
@@ -559,6 +559,7 @@ public:
         std::vector<std::uint8_t> p(w::kOpenSize, 0), reply;
         w::put_u32(p.data(), device_id);
         p[4] = static_cast<std::uint8_t>(interface);
+        p[5] = static_cast<std::uint8_t>((read ? 1 : 0) | (write ? 2 : 0));
         int r = hello(fd);
         if (r == 0) r = call_inline(fd, w::MsgType::kOpen, 2, p, reply);
         if (r == 0 && reply.size() < w::kOpenReplySize) r = -EPROTO;

@@ -71,7 +71,8 @@
 //                       product_len bytes  product string (not zero-terminated)
 //                       serial_len bytes   serial string (not zero-terminated)
 //                     One record per USB HID interface of each plugged device.
-//   kOpen             C->S  u32 device_id, u8 interface, u8[3] reserved
+//   kOpen             C->S  u32 device_id, u8 interface, u8 access, u8[2] reserved
+//                     access: bit 0 read, bit 1 write; 0 (not stated) is taken as both
 //                     reply: u32 handle (non-zero, unique within the connection)
 //                     From the reply on, the server sends every input report of that interface
 //                     to this connection as kInputReport with this handle.

@@ -1,0 +1,257 @@
+// The whole program's scan and binding against the simulator, headless: pages, connections,
+// the device bar and the link moves between cable and receiver. Until every page kind exists,
+// the mouse, pad and headset rows build a counting page of the base class.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "devices/JunovaUSBDevice.h"
+#include "panels/DeviceOption.h"
+#include "platform/dui/UIControlFactory.h"
+#include "platform/dui/UILayouts.h"
+#include "shell/MainWnd.h"
+#include "shell/Startup.h"
+#include "shell_fixture.h"
+#include "sim/Server.h"
+#include "sim/models/Models.h"
+#include "support/served_simulator.h"
+
+namespace {
+
+test_support::ServedSimulator* g_served = nullptr;
+sim::Simulator& Sim() { return g_served->simulator; }
+
+// A page of the base class that counts how often it was opened.
+class CountingPage : public CJunovaUSBDevice {
+public:
+    void OnDeviceOpened() override { ++opened; }
+    std::atomic<int> opened{0};
+};
+
+CControlUI* CreateCountingPage() { return new CountingPage(); }
+
+template <class Pred>
+bool PumpUntil(Pred pred, int ms = 3000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void PumpFor(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+// Commands of one kind the device received, with their chunk lengths.
+std::vector<int> ChunkLengths(sim::DeviceId device, std::uint8_t command)
+{
+    std::vector<int> lengths;
+    auto engine = Sim().firmwareAs<sim::CommandEngine>(device);
+    for (const sim::CommandRecord& record : engine->commands()) {
+        if (record.command == command) lengths.push_back(record.length);
+    }
+    return lengths;
+}
+
+class Binding : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        CControlFactory::GetInstance()->RegistControl(L"CountingPage", CreateCountingPage);
+        std::vector<shell::DeviceLayoutRow> layouts = shell::DeviceLayoutTable();
+        for (int row : {0, 2, 3}) layouts[row].PageXml = L"<CountingPage name=\"counting_page\"/>";
+        shell::InstallDeviceTables(shell::HidMatchTable(), shell::DeviceOptionTable(), layouts);
+        ASSERT_TRUE(app.Start());
+        wnd = app.Window();
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(wnd->GetHWND()) != FALSE; }));
+    }
+    void TearDown() override
+    {
+        for (sim::DeviceId id : Sim().devices()) Sim().unplug(id);
+        app.Teardown();
+        ShellFixture::TearDown();
+    }
+
+    CountingPage* Page(shell::CMainWnd::PageList list)
+    {
+        const std::vector<CJunovaUSBDevice*> pages = wnd->Pages(list);
+        return pages.empty() ? nullptr : dynamic_cast<CountingPage*>(pages.front());
+    }
+    CDeviceOptionUI* EntryOf(CJunovaUSBDevice* page)
+    {
+        return page ? dynamic_cast<CDeviceOptionUI*>(page->GetListItem()) : nullptr;
+    }
+    bool Shown(CJunovaUSBDevice* page)
+    {
+        CDeviceOptionUI* entry = EntryOf(page);
+        return entry && entry->IsShown();
+    }
+    int BarSize() { return static_cast<CContainerUI*>(wnd->m_pm.FindControl(L"device_select_layout"))->GetCount(); }
+    int PowerSize() { return static_cast<CContainerUI*>(wnd->m_pm.FindControl(L"device_power_switch"))->GetCount(); }
+    bool Claimed(int index) { return wnd->Devices().Entry(index)->Present != 0; }
+
+    shell::CorvaneApp app;
+    shell::CMainWnd* wnd = nullptr;
+};
+
+TEST_F(Binding, CableBindsInSumModeShownAndSelected)
+{
+    CountingPage* mouse = Page(shell::CMainWnd::kMousePages);
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_FALSE(Shown(mouse));
+    const sim::DeviceId cable = Sim().plug(sim::models::mouseOnCable());
+    ASSERT_TRUE(PumpUntil([&] { return mouse->opened.load() == 1; }));
+    CHidTransport& transport = mouse->GetCommandTransport();
+    EXPECT_TRUE(transport.IsOpen());
+    EXPECT_FALSE(transport.m_bCrcMode.load());
+    EXPECT_TRUE(Claimed(4) && Claimed(5));
+    EXPECT_TRUE(Shown(mouse));
+    EXPECT_TRUE(EntryOf(mouse)->IsSelected());
+    EXPECT_EQ(wnd->GetCurrentDevice(), mouse);
+    EXPECT_FALSE(wnd->m_pm.FindControl(L"No_device_Link")->IsVisible());
+    // The page record stays the cable's command row.
+    EXPECT_EQ(mouse->GetDeviceRecord(), *wnd->Devices().Entry(4));
+
+    // Commands go to the cable in sum mode: 56-byte chunks.
+    std::vector<BYTE> settings(117, 0x11);
+    EXPECT_EQ(transport.WriteBlock06(settings.data(), 117, 0), kCmdSuccess);
+    EXPECT_EQ(ChunkLengths(cable, 0x06), (std::vector<int>{56, 56, 5}));
+}
+
+TEST_F(Binding, ReceiverAloneRunsInCrcModeAndShowsOnceTheLinkAnswers)
+{
+    CountingPage* mouse = Page(shell::CMainWnd::kMousePages);
+    const sim::DeviceId receiver = Sim().plug(sim::models::mouseReceiver());
+    ASSERT_TRUE(PumpUntil([&] { return mouse->opened.load() == 1; }));
+    CHidTransport& transport = mouse->GetCommandTransport();
+    EXPECT_TRUE(Claimed(6) && Claimed(7));
+    EXPECT_TRUE(transport.m_bCrcMode.load());
+    EXPECT_TRUE(Shown(mouse));
+    EXPECT_EQ(mouse->GetDeviceRecord(), *wnd->Devices().Entry(4));
+    std::vector<BYTE> settings(30, 0x22);
+    EXPECT_EQ(transport.WriteBlock06(settings.data(), 30, 0), kCmdSuccess);
+    EXPECT_EQ(ChunkLengths(receiver, 0x06), (std::vector<int>{24, 6}));
+}
+
+TEST_F(Binding, CablePluggedDuringReceiverUseTakesTheCommands)
+{
+    CountingPage* mouse = Page(shell::CMainWnd::kMousePages);
+    Sim().plug(sim::models::mouseReceiver());
+    ASSERT_TRUE(PumpUntil([&] { return mouse->opened.load() == 1; }));
+    const sim::DeviceId cable = Sim().plug(sim::models::mouseOnCable());
+    ASSERT_TRUE(PumpUntil([&] { return !mouse->GetCommandTransport().m_bCrcMode.load(); }));
+    EXPECT_TRUE(mouse->GetCommandTransport().IsOpen());
+    EXPECT_EQ(mouse->GetFunctionPage(), 2);
+    EXPECT_TRUE(Shown(mouse));
+    std::vector<BYTE> settings(60, 0x33);
+    EXPECT_EQ(mouse->GetCommandTransport().WriteBlock06(settings.data(), 60, 0), kCmdSuccess);
+    EXPECT_EQ(ChunkLengths(cable, 0x06), (std::vector<int>{56, 4}));
+}
+
+TEST_F(Binding, CableUnpluggedWithTheLinkDownPollsTheReceiverThenOpensThePage)
+{
+    CountingPage* mouse = Page(shell::CMainWnd::kMousePages);
+    const sim::DeviceId cable = Sim().plug(sim::models::mouseOnCable());
+    ASSERT_TRUE(PumpUntil([&] { return mouse->opened.load() == 1; }));
+    const sim::DeviceId receiver = Sim().plug(sim::models::mouseReceiver());
+    ASSERT_TRUE(PumpUntil([&] { return Claimed(6) && Claimed(7); }));
+    Sim().firmwareAs<sim::CommandEngine>(receiver)->setLinkUp(false);
+    Sim().clearTraffic(receiver);
+    const auto start = std::chrono::steady_clock::now();
+    Sim().unplug(cable);
+    ASSERT_TRUE(PumpUntil([&] { return mouse->opened.load() == 2; }, 5000));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    int polls = 0;
+    for (const sim::TrafficRecord& record : Sim().traffic(receiver)) {
+        const sim::Bytes& b = record.bytes;
+        if (record.kind == sim::ReportKind::Output && b.size() >= 5 && b[0] == 0x04 && b[3] == 0xAA) ++polls;
+    }
+    EXPECT_EQ(polls, 26);
+    // 25 pauses of 50 ms at least between the polls.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(25 * 50));
+    EXPECT_TRUE(mouse->GetCommandTransport().m_bCrcMode.load());
+    EXPECT_TRUE(mouse->GetCommandTransport().IsOpen());
+}
+
+TEST_F(Binding, CableAndReceiverGoneInOnePassLeaveTheConnectionClosedAndHidden)
+{
+    CountingPage* mouse = Page(shell::CMainWnd::kMousePages);
+    const sim::DeviceId cable = Sim().plug(sim::models::mouseOnCable());
+    const sim::DeviceId receiver = Sim().plug(sim::models::mouseReceiver());
+    ASSERT_TRUE(PumpUntil([&] { return Claimed(4) && Claimed(6) && Shown(mouse); }));
+    Sim().unplug(cable);
+    Sim().unplug(receiver);
+    ASSERT_TRUE(PumpUntil([&] { return !Claimed(4) && !Claimed(6) && !Claimed(5) && !Claimed(7); }));
+    EXPECT_FALSE(mouse->GetCommandTransport().IsOpen());
+    EXPECT_FALSE(Shown(mouse));
+    EXPECT_EQ(wnd->GetCurrentDevice(), nullptr);
+    EXPECT_TRUE(wnd->m_pm.FindControl(L"No_device_Link")->IsVisible());
+}
+
+TEST_F(Binding, PadInOutInKeepsOnePageOneEntryOneIndicator)
+{
+    const int bar = BarSize();
+    const int power = PowerSize();
+    sim::DeviceId pad = Sim().plug(sim::models::mousePad());
+    ASSERT_TRUE(PumpUntil([&] { return Page(shell::CMainWnd::kPadPages) && Shown(Page(shell::CMainWnd::kPadPages)); }));
+    CountingPage* page = Page(shell::CMainWnd::kPadPages);
+    Sim().unplug(pad);
+    ASSERT_TRUE(PumpUntil([&] { return !Shown(page); }));
+    EXPECT_FALSE(page->GetCommandTransport().IsOpen());
+    pad = Sim().plug(sim::models::mousePad());
+    ASSERT_TRUE(PumpUntil([&] { return Shown(page) && page->opened.load() == 2; }));
+    EXPECT_EQ(wnd->Pages(shell::CMainWnd::kPadPages).size(), 1u);
+    EXPECT_EQ(BarSize(), bar + 1);
+    EXPECT_EQ(PowerSize(), power + 1);
+    // The pad keeps the transport's first state: sum mode.
+    EXPECT_FALSE(page->GetCommandTransport().m_bCrcMode.load());
+}
+
+TEST_F(Binding, HeadsetHasNoSyncChannel)
+{
+    Sim().plug(sim::models::headset());
+    ASSERT_TRUE(PumpUntil([&] { return Page(shell::CMainWnd::kHeadsetPages) && Shown(Page(shell::CMainWnd::kHeadsetPages)); }));
+    CountingPage* page = Page(shell::CMainWnd::kHeadsetPages);
+    EXPECT_TRUE(page->GetCommandTransport().IsOpen());
+    EXPECT_FALSE(page->GetSyncTransport().m_bOpen.load());
+    EXPECT_EQ(page->GetListIndex(), -1);
+}
+
+TEST_F(Binding, RefusedOpenStaysHiddenWithoutLinkTimerAndBindsAfterAReplug)
+{
+    CountingPage* mouse = Page(shell::CMainWnd::kMousePages);
+    sim::DeviceId cable = Sim().plug(sim::models::mouseOnCable());
+    Sim().refuseWriteOpen(cable, 1);
+    ASSERT_TRUE(PumpUntil([&] { return Claimed(4) && Claimed(5); }));
+    PumpFor(300);
+    EXPECT_FALSE(mouse->GetCommandTransport().IsOpen());
+    EXPECT_FALSE(Shown(mouse));
+    EXPECT_EQ(mouse->opened.load(), 0);
+    EXPECT_TRUE(wnd->m_pm.FindControl(L"No_device_Link")->IsVisible());
+
+    Sim().unplug(cable);
+    ASSERT_TRUE(PumpUntil([&] { return !Claimed(4); }));
+    cable = Sim().plug(sim::models::mouseOnCable());
+    ASSERT_TRUE(PumpUntil([&] { return mouse->opened.load() == 1; }));
+    EXPECT_TRUE(mouse->GetCommandTransport().IsOpen());
+    EXPECT_TRUE(Shown(mouse));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return test_support::RunAllTestsServed(argc, argv, "shell-binding", g_served);
+}
