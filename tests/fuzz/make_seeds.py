@@ -204,3 +204,11 @@ put('mouse_replies', 'slot_past_the_region', b'\x01' + parts(b'', b'', b'\xff', 
 put('mouse_replies', 'settings_odd_bytes',
     b'\x01' + parts(b'', b'', bytes([0, 0x40, 9, 9, 9, 9]) + bytes(80) + bytes([0x2C, 0x02]), bytes([0xFF] * 13),
                     b'\xff\xff', bytes([200, 7, 7, 7, 7, 7])))
+
+
+# ---- pad and headset replies -------------------------------------------------------------------
+# u8 (1: the headset), u8 slot written, then the settings and status regions.
+put('pad_headset_replies', 'pad_defaults', b'\x00\x00' + parts(b'', b''))
+put('pad_headset_replies', 'headset_defaults', b'\x01\x00' + parts(b'', b''))
+put('pad_headset_replies', 'pad_profile_3_unknown_code_fast', b'\x00\x03' + parts(bytes([3]) + bytes(191) + bytes([3, 0x77, 4, 9]), b''))
+put('pad_headset_replies', 'headset_profile_past_the_region', b'\x01\xff' + parts(b'\xff', bytes([100, 0, 0, 1, 100, 0])))
