@@ -147,6 +147,53 @@ TEST_F(KeyboardPageTest, OpeningReadsTheDeviceStoresItsSettingsAndStartsTheLight
     EXPECT_FALSE(m_page->IsLightThreadRunning());
 }
 
+TEST_F(KeyboardPageTest, ApplyingLightSettingsRestartsOnlyAChangedOrCustomEffect)
+{
+    m_page->Commands().ReadDeviceInfo();
+    m_page->LoadProfile();
+    const auto apply = [&](int effect) {
+        PackedLightSetting s = m_page->GetLightInfo();
+        s.info.SelectItem = static_cast<BYTE>(effect);
+        s.info.CustomGroup = 0;
+        m_page->SetLightInfo(s);
+        ClearLogs();
+        m_page->ApplyLightSettings();
+    };
+    apply(7);
+    m_page->Effects().OnReactiveKey(64, 1);
+    ASSERT_EQ(m_page->Effects().FadeState(64), 1);
+    apply(7);
+    EXPECT_EQ(m_page->Effects().FadeState(64), 1) << "same effect: its state runs on";
+    apply(8);
+    EXPECT_EQ(m_page->Effects().FadeState(64), 0) << "another effect starts afresh";
+    EXPECT_TRUE(Commands().empty());
+
+    // The custom effect reloads its group from the profile and sends it, every time.
+    std::vector<LedColor> colours = m_page->Profile().GetCustomLightMode(0, keyboard::kLedCount);
+    colours[5] = LedColor{0x11, 0x22, 0x33, 255};
+    m_page->Profile().SetCustomLightColor(colours, 0);
+    m_page->Profile().SetCustomLightModeGroupIndex(0);
+    for (int round = 0; round < 2; ++round) {
+        apply(20);
+        EXPECT_EQ(Commands(), std::vector<int>(7, 0x0B)) << round;
+    }
+    EXPECT_EQ(m_page->Light().GetLed(5).green, 0x22);
+    EXPECT_EQ(*m_memory->read("light", 15, 3), (Bytes{0x11, 0x22, 0x33}));
+}
+
+TEST_F(KeyboardPageTest, RestoringTheDefaultProfileRewritesTheDocument)
+{
+    m_page->LoadProfile();
+    PackedLightSetting s = m_page->GetLightInfo();
+    s.info.Red = 7;
+    m_page->SetLightInfo(s);
+    m_page->SaveProfile();
+    m_page->RestoreDefaultProfile();
+    const Json::Value doc = ReadDocument(m_dir / "data" / "Dodaruvuri" / "keyboard" / "p1.Json");
+    EXPECT_EQ(doc["Device"][0]["LightInfo"]["Red"].asInt(), 255) << "the template's";
+    EXPECT_EQ(m_page->GetLightInfo().info.Red, 255);
+}
+
 TEST_F(KeyboardPageTest, CableKeyEventsLightTheNeighboursReceiverKeysDoNot)
 {
     m_page->Commands().ReadDeviceInfo();

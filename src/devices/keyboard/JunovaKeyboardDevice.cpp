@@ -215,13 +215,13 @@ void CJunovaKeyboardDevice::SetDefaultLightIndex(int index)
 int CJunovaKeyboardDevice::ApplyLightSettings()
 {
     PackedLightSetting setting = m_light.GetLightSetting();
-    const int before = setting.info.SelectItem;
     setting.info = m_profile.GetLightInfo();
     m_light.SetLightSetting(setting);
     m_audioLight = m_profile.GetAudioLightInfo();
     m_effects.SetAudioSetting(m_audioLight);
     const int effect = setting.info.SelectItem;
-    if (effect != before || effect == keyboard::kEffectCustom) {
+    if (effect != m_runningEffect || effect == keyboard::kEffectCustom) {
+        m_runningEffect = effect;
         m_effects.ResetEffectState();
         m_effects.StartEffect(effect);
         if (effect == keyboard::kEffectCustom)
@@ -293,7 +293,8 @@ int CJunovaKeyboardDevice::ReadSettingsFromDevice(int* profile)
         *profile = read.profile;
     setting.info = light;
     m_light.SetLightSetting(setting);
-    if (read.restartEffect) {
+    if (light.SelectItem != m_runningEffect || light.SelectItem == keyboard::kEffectCustom) {
+        m_runningEffect = light.SelectItem;
         m_effects.ResetEffectState();
         m_effects.StartEffect(light.SelectItem);
         if (light.SelectItem == keyboard::kEffectCustom)

@@ -184,4 +184,7 @@ private:
     std::mutex m_syncLock;
     std::deque<keyboard::SyncAction> m_syncActions;
     int m_nCurrentProfile = 0;
+    // The effect the light state was last started with: a new light setting restarts the
+    // effect only when its effect differs (or is the custom one).
+    int m_runningEffect = 0;
 };
