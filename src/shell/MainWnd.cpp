@@ -8,6 +8,7 @@
 #include "panels/PanelControls.h"
 #include "shell/DeviceScan.h"
 #include "shell/Language.h"
+#include "shell/LightSync.h"
 #include "shell/ShellMessages.h"
 
 namespace shell {
@@ -151,6 +152,7 @@ void CMainWnd::OnWindowInit()
         m_params[slot] = new MainThreadParam{this, m_stopEvents[slot]};
     }
     StartThread(kScanSlot, DeviceScanThread);
+    StartThread(kLightSyncSlot, LightSyncThread);
     SetTimer(m_hWnd, kMonitorDpiTimer, 100, nullptr);
     LoadAudioLightStyles();  // secondary windows
 }

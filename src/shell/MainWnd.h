@@ -136,6 +136,10 @@ public:
     void CloseChildWindows();
     // Synchronised lighting is offered when two or more devices are shown.
     void SetSyncAvailable(int flag);
+    // Light sync: whether a page takes part (connection open, light-hold set), and the colour
+    // written into the LED lists of every page whose light-hold is set.
+    bool AnyPageInLightSync() const;
+    void SendSyncColor(const LedColor& colour);
     // 3331 from an entry's link timer or the link switch: bar position, 1 link back, 0 lost.
     void OnDeviceLinkState(int position, LPARAM up);
     // --- end of device scan and binding

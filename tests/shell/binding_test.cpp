@@ -72,7 +72,16 @@ protected:
         CControlFactory::GetInstance()->RegistControl(L"CountingPage", CreateCountingPage);
         std::vector<shell::DeviceLayoutRow> layouts = shell::DeviceLayoutTable();
         for (int row : {0, 2, 3}) layouts[row].PageXml = L"<CountingPage name=\"counting_page\"/>";
-        shell::InstallDeviceTables(shell::HidMatchTable(), shell::DeviceOptionTable(), layouts);
+        // The keyboard rows with the simulator's keyboard ids, as the test build of the program has.
+        std::vector<DeviceRecord> rows = shell::HidMatchTable();
+        for (int row : {0, 1, 2, 3}) {
+            rows[row].VendorId = sim::models::kKeyboardVendor;
+            rows[row].ProductId = row < 2 ? sim::models::kKeyboardCableProduct : sim::models::kKeyboardReceiverProduct;
+        }
+        std::vector<shell::DeviceOptionRow> options = shell::DeviceOptionTable();
+        options[1].VendorId = sim::models::kKeyboardVendor;
+        options[1].ProductId = sim::models::kKeyboardCableProduct;
+        shell::InstallDeviceTables(rows, options, layouts);
         ASSERT_TRUE(app.Start());
         wnd = app.Window();
         ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(wnd->GetHWND()) != FALSE; }));
@@ -247,6 +256,20 @@ TEST_F(Binding, RefusedOpenStaysHiddenWithoutLinkTimerAndBindsAfterAReplug)
     ASSERT_TRUE(PumpUntil([&] { return mouse->opened.load() == 1; }));
     EXPECT_TRUE(mouse->GetCommandTransport().IsOpen());
     EXPECT_TRUE(Shown(mouse));
+}
+
+TEST_F(Binding, KeyboardWithItsIdsInTheTablesBindsInSumModeWithItsSyncChannel)
+{
+    const std::vector<CJunovaUSBDevice*> keyboards = wnd->Pages(shell::CMainWnd::kKeyboardPages);
+    ASSERT_EQ(keyboards.size(), 1u);
+    CJunovaUSBDevice* keyboard = keyboards.front();
+    Sim().plug(sim::models::keyboardOnCable());
+    ASSERT_TRUE(PumpUntil([&] { return Shown(keyboard); }));
+    EXPECT_TRUE(Claimed(0) && Claimed(1));
+    EXPECT_TRUE(keyboard->GetCommandTransport().IsOpen());
+    EXPECT_FALSE(keyboard->GetCommandTransport().m_bCrcMode.load());
+    EXPECT_TRUE(keyboard->GetSyncTransport().m_bOpen.load());
+    EXPECT_EQ(keyboard->GetDeviceRecord(), *wnd->Devices().Entry(0));
 }
 
 }  // namespace
