@@ -206,7 +206,8 @@ TEST_F(HeadsetPageTest, LedFrameIsTwelveReportsSentOffTheUiThread)
         m_page->Light().SetLed(0, {0, 0, static_cast<std::uint8_t>(shade)}, 255);
         m_page->SendLedFrame();
     }
-    EXPECT_TRUE(WaitUntil([&] { return m_fw->ledLevels(0x44)[2] == 29; }));
+    // The newest frame (blue 30 at full level) arrives whole.
+    EXPECT_TRUE(WaitUntil([&] { return m_fw->ledLevels(0x44)[2] == 29 && m_fw->ledReports().size() % 12 == 0; }));
     EXPECT_LE(m_page->FramesSent(), 32u);
     EXPECT_TRUE(m_fw->protocolErrors().empty());
 

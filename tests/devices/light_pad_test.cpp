@@ -116,4 +116,23 @@ TEST_F(PadLightTest, ChaseKeepsFlagsItFinds)
     EXPECT_EQ(engine.StripFlag(5), 1);
 }
 
+// The headset runs the same pass with the shared engine's wave and leaves its chases unseeded.
+TEST_F(PadLightTest, HeadsetPassUsesTheEngineWaveAndLeavesChasesDark)
+{
+    padlight::CPadLightLoop headset(padlight::CPadLightLoop::Kind::Headset);
+    Setting(4, 4, 1, 1, 0, 0, 0);
+    light::CLightEngine reference;
+    reference.Resize(15);
+    reference.SetLightSetting(engine.GetLightSetting());
+    headset.Pass(engine, padlight::kWave, 4);
+    reference.RenderWave();
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(engine.GetLedColor(i), reference.GetLedColor(i)) << i;
+
+    for (std::uint8_t mode : {padlight::kChase, padlight::kChasePairs}) {
+        for (int frame = 0; frame < 4; ++frame) headset.Pass(engine, mode, 4);
+        EXPECT_EQ(Head(), -1) << int(mode);
+        EXPECT_EQ(Levels(), std::vector<int>(15, 0)) << int(mode);
+    }
+}
+
 }  // namespace

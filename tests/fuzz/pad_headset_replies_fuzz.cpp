@@ -29,6 +29,9 @@ struct World {
     std::shared_ptr<sim::DeviceMemory> headset;
     std::wstring padPath;
     std::wstring headsetPath;
+    // The models' own contents, laid under each input.
+    std::shared_ptr<sim::DeviceMemory> padDefaults;
+    std::shared_ptr<sim::DeviceMemory> headsetDefaults;
 };
 World* g_world = nullptr;
 
@@ -50,6 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const sim::DeviceId headset = g_world->simulator.plug(sim::models::headset());
     g_world->pad = g_world->simulator.firmwareAs<sim::models::MousePadFirmware>(pad)->memory();
     g_world->headset = g_world->simulator.firmwareAs<sim::models::HeadsetFirmware>(headset)->memory();
+    g_world->padDefaults = std::dynamic_pointer_cast<sim::CommandEngine>(sim::models::mousePad().firmware)->memory();
+    g_world->headsetDefaults = std::dynamic_pointer_cast<sim::CommandEngine>(sim::models::headset().firmware)->memory();
     fuzz::serve_simulator(g_world->server);
     g_world->padPath = fuzz::find_path(pad, 1, 4);
     g_world->headsetPath = FindPath(headset, L"#devsim.");
@@ -64,9 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Input in(data, size);
     const bool headset = in.u8() & 1;
     const int slot = in.u8();
-    const auto defaults = headset ? sim::models::headset() : sim::models::mousePad();
     auto& memory = headset ? g_world->headset : g_world->pad;
-    const auto fresh = std::dynamic_pointer_cast<sim::CommandEngine>(defaults.firmware)->memory();
+    const auto& fresh = headset ? g_world->headsetDefaults : g_world->padDefaults;
     for (const char* region : {"settings", "status"}) {
         sim::Bytes bytes = fresh->region(region);
         const std::string_view given = in.bytes(in.u16());

@@ -176,7 +176,7 @@ void CJunovaMousePadDevice::OnSyncRequest()
 {
     int profile = m_block.Page().bytes[0];
     ReadDeviceSettings(&profile);
-    if (HWND host = GetHostWindow()) SendMessageW(host, WM_PAD_PROFILE_INDEX, static_cast<WPARAM>(profile), 0);
+    if (HWND host = GetHostWindow()) SendMessageW(host, WM_DEVICE_PROFILE_INDEX, static_cast<WPARAM>(profile), 0);
 }
 
 int CJunovaMousePadDevice::WriteSettings(int profile, int, int, int, int)

@@ -10,9 +10,6 @@
 #include "devices/headset/ResyncChannel.h"
 #include "devices/mousepad/PadLight.h"
 
-// Sent to the host window after a resynchronisation, with the device's profile index.
-inline constexpr UINT WM_PAD_PROFILE_INDEX = 3328;
-
 class CJunovaMousePadDevice : public CJunovaUSBDevice {
 public:
     CJunovaMousePadDevice();
