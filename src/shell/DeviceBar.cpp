@@ -103,10 +103,9 @@ void CMainWnd::HideDeviceEntry(int position)
     int other = -1;
     if (current) {
         CloseChildWindows();
-        if (IsKeyEditSaved()) {
-            SendMessageW(m_hWnd, WM_HOOK_CONTROL_MSG, 0, 0);
-            SetKeyEditLock(true, true);
-        }
+        // A running recording or key capture ends with its entry, whatever was saved.
+        EndHookedInput();
+        if (IsKeyEditSaved()) SetKeyEditLock(true, true);
         for (int i = 0; i < bar->GetCount(); ++i) {
             CDeviceOptionUI* candidate = EntryAt(bar, i);
             if (i != position && candidate && candidate->IsShown()) {

@@ -361,11 +361,18 @@ void CMainWnd::RunNotify(TNotifyUI& msg)
     ReportDeviceWrites();
 }
 
-CJunovaUSBDevice* CMainWnd::CurrentPage() { return m_handlerPages ? m_handlerPages->CurrentPage() : nullptr; }
+CJunovaUSBDevice* CMainWnd::CurrentPage() { return m_handlerPages ? m_handlerPages->CurrentPage() : GetCurrentDevice(); }
 
 std::vector<CJunovaUSBDevice*> CMainWnd::PagesOfKind(int kind)
 {
-    return m_handlerPages ? m_handlerPages->PagesOfKind(kind) : std::vector<CJunovaUSBDevice*>{};
+    if (m_handlerPages) return m_handlerPages->PagesOfKind(kind);
+    switch (kind) {
+    case 1: return Pages(kKeyboardPages);
+    case 2: return Pages(kMousePages);
+    case 3: return Pages(kPadPages);
+    case 7: return Pages(kHeadsetPages);
+    default: return {};
+    }
 }
 
 void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
@@ -476,6 +483,10 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::ResetRepeatInput:
         if (auto* keyboard = dynamic_cast<CJunovaKeyboardDevice*>(CurrentPage())) keyboard->ClearRepeatInput();
         break;
+    case NotifyAction::SelectPreviousDevice: SelectPreviousDevice(); break;
+    case NotifyAction::SelectNextDevice: SelectNextDevice(); break;
+    case NotifyAction::DeviceEntrySelected: OnDeviceEntrySelected(); break;
+    case NotifyAction::SelectDeviceTab: SelectDeviceTab(arg); break;
     case NotifyAction::KeyButtonClick: OnKeyButtonClick(arg); break;
     case NotifyAction::KeyFunctionSelect: OnKeyFunctionSelect(); break;
     case NotifyAction::MacroOverSelect: OnMacroOverSelect(); break;
@@ -492,6 +503,7 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
 
 void CMainWnd::OnCloseButton()
 {
+    CloseChildWindows();
     ShowWindow(false, false);
     // Hidden, the pages need not ask their devices for the battery state.
     for (int kind : {2, 1}) {

@@ -211,7 +211,11 @@ void CMainWnd::ResetKeyPage(CJunovaUSBDevice* page, CKeySetControlUI* keys)
         keys->SetPanelVisible(false);
         keys->ResetToDefaults();
     }
-    if (auto* mouse = dynamic_cast<CJunovaMouseDevice*>(page)) mouse->ResetKeyButtons();
+    if (auto* mouse = dynamic_cast<CJunovaMouseDevice*>(page)) {
+        mouse->ResetKeyButtons();
+        SelectDeviceTab(2);
+        SelectDeviceTab(9);
+    }
 }
 
 }  // namespace shell

@@ -1,0 +1,134 @@
+// DPI, option, lighting and key handlers on the mouse page against the simulated mouse: the
+// settings memory after each change, the reports sent, and what the page shows.
+#include "panels/LightControl.h"
+#include "platform/dui/UICombo.h"
+#include "platform/dui/UIEdit.h"
+#include "platform/dui/UIOption.h"
+#include "platform/dui/UISlider.h"
+#include "shell_devices/sim_pages.h"
+
+namespace {
+
+using namespace shell_devices;
+
+using MouseHandlers = SimulatedMouse;
+
+TEST_F(MouseHandlers, TypedDpiIsClampedStoredAndWritten)
+{
+    CControlUI* edit = Find(L"DPI_edit_3");
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(L"30000");
+    Send(edit, L"killfocus");
+    EXPECT_EQ(edit->GetText().Str(), L"26000");
+    EXPECT_EQ(Settings(43, 2), "90 65");
+    EXPECT_EQ(mouse->GetDpiStages()[3].DpiX(), 26000);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MouseHandlers, ClickOnAStageMakesItActiveInOneWrite)
+{
+    Send(Find(L"DPI_edit_5"), L"click");
+    EXPECT_EQ(Settings(12, 1), "05");
+    EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x06, 0x06, 0x06, 0x02}));
+}
+
+TEST_F(MouseHandlers, SleepTimeGoesToTheDevice)
+{
+    auto* combo = Find<CComboUI>(L"Dormancy_combo_timeSelect");
+    ASSERT_NE(combo, nullptr);
+    combo->SelectItem(3, false, false);
+    Send(combo, L"itemselect");
+    EXPECT_EQ(Settings(86, 2), "2C 01");
+}
+
+TEST_F(MouseHandlers, WindowsOnlyOptionsSendNothing)
+{
+    const std::string before = Settings(0, 128);
+    for (const wchar_t* name : {L"pointer_speed_slider", L"double_click_slider", L"scroll_speed_slider"}) {
+        auto* slider = Find<CSliderUI>(name);
+        ASSERT_NE(slider, nullptr) << name;
+        slider->SetValue(slider->GetMinValue() + 3);
+        Send(slider, L"valuechanged");
+    }
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(Settings(0, 128), before);
+    const MouseSystemStages s = mouse->GetSystemStages();
+    EXPECT_EQ(s.MouseSpeed, Find<CSliderUI>(L"pointer_speed_slider")->GetValue());
+    EXPECT_EQ(s.DoubleClickTime, Find<CSliderUI>(L"double_click_slider")->GetValue());
+    EXPECT_EQ(s.WheelScrollLines, Find<CSliderUI>(L"scroll_speed_slider")->GetValue());
+}
+
+TEST_F(MouseHandlers, WheelSliderUnchecksScrollingByPage)
+{
+    auto* page = Find<COptionUI>(L"scrolls_page_check");
+    ASSERT_NE(page, nullptr);
+    page->Selected(true, false);
+    Send(page, L"selectchanged");
+    EXPECT_EQ(mouse->GetSystemStages().ScrollPage, 1);
+    Send(Find(L"scroll_speed_slider"), L"valuechanged");
+    EXPECT_FALSE(page->IsSelected());
+    EXPECT_EQ(mouse->GetSystemStages().ScrollPage, 0);
+}
+
+TEST_F(MouseHandlers, LastStageOnStaysOn)
+{
+    for (int stage = 0; stage < 8; ++stage) {
+        auto* check = Find<COptionUI>((L"DPI_enable_check_" + std::to_wstring(stage)).c_str());
+        ASSERT_NE(check, nullptr);
+        // The user cannot click the check the page disabled: the last one on.
+        if (!check->IsEnabled() || !check->IsSelected()) continue;
+        check->Selected(false, false);
+        Send(check, L"selectchanged");
+    }
+    int on = 0;
+    for (const DpiStage& stage : mouse->GetDpiStages()) on += stage.enabled;
+    EXPECT_EQ(on, 1);
+    // Each switch-off wrote its flag: the device holds one enabled stage too.
+    EXPECT_NE(Commands().size(), 0u);
+}
+
+TEST_F(MouseHandlers, PaletteColourReachesTheSettings)
+{
+    CControlUI* palette = Find(L"deng_Color_Pallet");
+    ASSERT_NE(palette, nullptr);
+    mouse->GetLightPanel()->SetPaletteColor(0xFF112233);
+    Send(palette, L"colorchanged");
+    EXPECT_EQ(Settings(5, 4), "00 11 22 33");
+}
+
+TEST_F(MouseHandlers, WindowDpiPairClampsAndStoresNothing)
+{
+    auto* slider = new CSliderUI();
+    slider->SetName(L"pelmo_DPI_slider_1");
+    slider->SetMinValue(200);
+    slider->SetMaxValue(6500);
+    Root()->Add(slider);
+    auto* edit = Add<CEditUI>(L"pelmo_DPI_edit_1");
+    edit->SetText(L"100");
+    Send(edit, L"killfocus");
+    EXPECT_EQ(edit->GetText().Str(), L"200");
+    EXPECT_EQ(slider->GetValue(), 200);
+    slider->SetValue(4000);
+    Send(slider, L"movevaluechanged");
+    EXPECT_EQ(edit->GetText().Str(), L"4000");
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(MouseHandlers, OnlyLeftButtonKeyCannotBeReassigned)
+{
+    std::vector<KeyInfo> keys;
+    mouse->GetKeyAssignments(keys);
+    ASSERT_FALSE(keys.empty());
+    int left = -1;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].current.kind == 0x10 && keys[i].current.p1 == 1 && keys[i].current.p2 == 0) left = static_cast<int>(i);
+    }
+    ASSERT_GE(left, 0);
+    mouse->SetFunctionPage(2);
+    mouse->SaveProfile();
+    SendNamed((L"key_" + std::to_wstring(left)).c_str(), L"click");
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"message_text_6")});
+    EXPECT_NE(mouse->GetSelectedKey(), left);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The main window headless with a device page built from its layout inside it, connected to a
+// simulated device on its cable: the handlers act as they do in the program, and the test reads
+// the device's memory and the reports it received.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "devices/mouse/JunovaMouseDevice.h"
+#include "shell/handler_fixture.h"
+#include "sim/Simulator.h"
+#include "sim/models/Models.h"
+
+namespace shell_devices {
+
+sim::Simulator& Simulator();
+
+using sim::Bytes;
+
+inline std::string Hex(const Bytes& bytes)
+{
+    std::string text;
+    char part[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(part, sizeof part, "%02X", bytes[i]);
+        text += (i ? " " : "") + std::string(part);
+    }
+    return text;
+}
+
+class PageCallback : public IDialogBuilderCallback {
+public:
+    CControlUI* CreateControl(LPCTSTR pstrClass) override
+    {
+        return std::wcscmp(pstrClass, L"JunovaMouseDevice") == 0 ? CJunovaMouseDevice::CreateControl() : nullptr;
+    }
+};
+
+class SimulatedMouse : public handlertest::HandlerFixture {
+protected:
+    void SetUp() override
+    {
+        HandlerFixture::SetUp();
+        CDialogBuilder builder;
+        CControlUI* built = builder.Create(L"XML\\DeviceXml\\mousedevice.xml", nullptr, &callback, &wnd->m_pm);
+        mouse = dynamic_cast<CJunovaMouseDevice*>(built);
+        ASSERT_NE(mouse, nullptr) << builder.GetLastErrorMessage().GetData();
+        Root()->Add(mouse);
+        mouse->SetDisplayName(L"XML\\DeviceXml\\mousedevice.xml");
+        mouse->SetKeyCount(mouse::kKeyCount);
+        mouse->SetLedCount(mouse::kMouseLedCount);
+        mouse->SetListIndex(0);
+        mouse->SetLogoLedIndex(-1);
+        mouse->SetModelName(L"mouse");
+        mouse->SetDefaultLightIndex(1);
+        mouse->SetConfigFileName(L"pelmo_light");
+        mouse->SetDeviceKind(2, 0);
+        mouse->SetHostWindow(wnd->GetHWND());
+        mouse->InitPage();
+        pages.pages.push_back(mouse);
+        pages.current = mouse;
+
+        cable = Simulator().plug(sim::models::mouseOnCable(memory));
+        receiver = Simulator().plug(sim::models::mouseReceiver(memory));
+        CHidTransport& transport = mouse->GetCommandTransport();
+        const std::wstring cablePath = FindPath(cable, 1, 4);
+        const std::wstring dongle = FindPath(receiver, 0, 5);
+        ASSERT_TRUE(transport.m_channelA.Open(cablePath.c_str(), TRUE, TRUE, TRUE, FALSE));
+        ASSERT_TRUE(transport.m_channelB.Open(dongle.c_str(), TRUE, TRUE, TRUE, FALSE));
+        transport.m_bOpen = TRUE;
+        transport.SetProtocolMode(1);
+        mouse->OnDeviceOpened();
+        mouse->StopLightThread();
+        Simulator().clearTraffic(cable);
+    }
+    void TearDown() override
+    {
+        if (mouse) {
+            mouse->StopLightThread();
+            CHidTransport& transport = mouse->GetCommandTransport();
+            transport.m_bOpen = FALSE;
+            transport.m_channelA.Close();
+            transport.m_channelB.Close();
+        }
+        for (sim::DeviceId id : {cable, receiver}) {
+            if (id) Simulator().unplug(id);
+        }
+        HandlerFixture::TearDown();
+    }
+    static std::wstring FindPath(sim::DeviceId device, unsigned interfaceNumber, unsigned collection)
+    {
+        CHidDevice scan;
+        if (!scan.BeginEnumeration()) return {};
+        wchar_t want[64];
+        std::swprintf(want, 64, L"&col%02x#devsim.%u.%u#", collection, device, interfaceNumber);
+        while (LPCWSTR path = scan.NextPath()) {
+            std::wstring text(path);
+            if (text.find(want) != std::wstring::npos) return text;
+        }
+        return {};
+    }
+    // Command bytes of the reports the mouse received on its cable since the last clear.
+    std::vector<int> Commands() const
+    {
+        std::vector<int> commands;
+        for (const sim::TrafficRecord& record : Simulator().traffic(cable)) {
+            if (record.kind == sim::ReportKind::Output && record.bytes.size() > 3 && record.bytes[0] == 4) {
+                commands.push_back(record.bytes[3]);
+            }
+        }
+        return commands;
+    }
+    std::string Settings(std::uint32_t offset, std::size_t length) const
+    {
+        return Hex(memory->read("settings", offset, length).value_or(Bytes{}));
+    }
+    template <class T = CControlUI>
+    T* Find(const wchar_t* name)
+    {
+        // The window holds pages of its own: look inside the test's page.
+        return dynamic_cast<T*>(mouse->FindSubControl(name));
+    }
+
+    PageCallback callback;
+    CJunovaMouseDevice* mouse = nullptr;
+    std::shared_ptr<sim::DeviceMemory> memory = sim::models::mouseMemory();
+    sim::DeviceId cable = 0;
+    sim::DeviceId receiver = 0;
+};
+
+}  // namespace shell_devices
