@@ -1,0 +1,12 @@
+// The test build's answer to "pos NAME" lines on its stdin: "pos NAME x y" with the screen
+// point at the middle of the first control of that name that is shown, or "pos NAME none".
+// The toolkit has no control dump, so tests find what to click through this.
+#pragma once
+
+namespace shell {
+class CorvaneApp;
+}
+
+namespace e2e {
+void ServeControlPositions(shell::CorvaneApp& app);
+}
