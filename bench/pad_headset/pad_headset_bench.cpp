@@ -38,14 +38,17 @@ void PadLightPass(benchmark::State& state)
     setting.info.Fx = 1;
     setting.info.Red = 255;
     engine.SetLightSetting(setting);
-    padlight::CPadLightLoop loop;
+    const bool headset = state.range(1) != 0;
+    engine.Resize(headset ? 13 : 15);
+    padlight::CPadLightLoop loop(headset ? padlight::CPadLightLoop::Kind::Headset : padlight::CPadLightLoop::Kind::Pad);
     for (auto _ : state) {
         // Speed 4: a frame every pass, the most the thread ever renders.
         loop.Pass(engine, mode, 4);
         benchmark::DoNotOptimize(engine.GetLedColor(0));
     }
 }
-BENCHMARK(PadLightPass)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(6)->Arg(7)->Arg(8);
+// Second argument 1: the headset's pass over its 13 LEDs.
+BENCHMARK(PadLightPass)->ArgNames({"mode", "headset"})->ArgsProduct({{0, 1, 2, 3, 5, 6, 7, 8}, {0, 1}});
 
 std::vector<std::uint32_t> HeadsetFrame()
 {
