@@ -33,6 +33,7 @@ struct Rig {
     sim::Simulator simulator;
     sim::Server server{simulator};
     sim::DeviceId cable = 0;
+    std::shared_ptr<sim::DeviceMemory> memory;
     std::filesystem::path home;
 };
 Rig* g_rig = nullptr;
@@ -247,8 +248,8 @@ void BM_PageCommandExchange(benchmark::State& state)
 BENCHMARK(BM_PageCommandExchange)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The page running a software effect for five seconds: its light thread on the tick and the
-// UI thread stepping the entry's timers (light frames on the light buttons, link, battery) as
-// the window's timers would. Argument: the effect, or -1 for the same rig with the light
+// UI thread stepping the entry's timers (the link timer opens the page once, then the frame
+// timer shows each frame on the light buttons) as the window's timers would. Argument: the effect, or -1 for the same rig with the light
 // thread stopped and no timers (the process's own background: simulator and tick loop).
 void BM_PageEffectLoad(benchmark::State& state)
 {
@@ -259,6 +260,9 @@ void BM_PageEffectLoad(benchmark::State& state)
         return;
     }
     if (effect >= 0) {
+        // The link timer reopens the page, which takes the effect from the device's block;
+        // light-mode index and device code are the same on the keyboard.
+        g_rig->memory->write("settings", 1, static_cast<std::uint8_t>(effect));
         rig.Effect(effect);
         rig.entry->StartLinkTimer();
     } else {
@@ -278,6 +282,8 @@ void BM_PageEffectLoad(benchmark::State& state)
         }
     }
     const double cpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    if (effect >= 0 && rig.page->GetLightInfo().info.SelectItem != effect)
+        state.SkipWithError("the page runs another effect");
     state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / kSeconds;
     state.counters["device_reports_per_s"] = static_cast<double>(Reports(-1)) / kSeconds;
     g_rig->simulator.clearTraffic(g_rig->cable);
@@ -302,9 +308,9 @@ int main(int argc, char** argv)
         return 1;
     }
     ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
-    const auto memory = sim::models::keyboardMemory();
-    g_rig->cable = g_rig->simulator.plug(sim::models::keyboardOnCable(memory));
-    g_rig->simulator.plug(sim::models::keyboardReceiver(memory));
+    g_rig->memory = sim::models::keyboardMemory();
+    g_rig->cable = g_rig->simulator.plug(sim::models::keyboardOnCable(g_rig->memory));
+    g_rig->simulator.plug(sim::models::keyboardReceiver(g_rig->memory));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
