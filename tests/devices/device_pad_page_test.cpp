@@ -190,6 +190,19 @@ TEST_F(PadPageTest, WriteSendsTheBlockInASequenceWithTheDevicesOwnBytes)
               "00 03 04 03 40 01 11 22 33 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14");
 }
 
+TEST_F(PadPageTest, AFailingBlockWriteIsReportedAndTheSequenceStillCloses)
+{
+    Open();
+    m_page->OnDeviceOpened();
+    Simulator().clearTraffic(m_id);
+    sim::Fault fault;
+    fault.kind = sim::FaultKind::StatusFF;
+    fault.command = 0x06;
+    m_fw->injectFault(fault);
+    EXPECT_EQ(m_page->WriteSettings(0, 0, 0, 0, 0), kCmdStatusFF);
+    EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x06, 0x02}));
+}
+
 TEST_F(PadPageTest, FirstWriteWithoutAReadTakesTheDevicesBytesOrSendsNothing)
 {
     Light(3, 1);
