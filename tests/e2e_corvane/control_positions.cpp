@@ -34,11 +34,31 @@ CControlUI* FindShown(CControlUI* root, const std::wstring& name)
     return nullptr;
 }
 
+std::string Utf8(const CDuiString& text)
+{
+    std::string out;
+    for (const wchar_t* p = text.GetData(); *p; ++p) out += *p < 0x80 ? static_cast<char>(*p) : '?';
+    return out;
+}
+
 void Answer(shell::CorvaneApp& app, const std::string& line)
 {
+    shell::CMainWnd* wnd = app.Window();
+    if (line == "focus") {
+        CControlUI* focus = wnd ? wnd->m_pm.GetFocus() : nullptr;
+        std::printf("focus %s\n", focus ? Utf8(focus->GetName()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("text ", 0) == 0) {
+        const std::string name = line.substr(5);
+        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        std::printf("text %s %s\n", name.c_str(), control ? Utf8(control->GetText()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
     if (line.rfind("pos ", 0) != 0) return;
     const std::string name = line.substr(4);
-    shell::CMainWnd* wnd = app.Window();
     CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
     if (!control) {
         std::printf("pos %s none\n", name.c_str());

@@ -98,6 +98,19 @@ protected:
         }
         return false;
     }
+    // The program's answer to a query line, the line's first word repeated.
+    std::string Ask(const std::string& query)
+    {
+        const std::string ask = query + "\n";
+        if (write(input, ask.data(), ask.size()) != static_cast<ssize_t>(ask.size())) return "";
+        const std::string head = query.substr(0, query.find(' ')) + " ";
+        std::string line;
+        while (app->ReadLine(line, 2000)) {
+            if (line.rfind(query + " ", 0) == 0) return line.substr(query.size() + 1);
+            if (query == "focus" && line.rfind(head, 0) == 0) return line.substr(head.size());
+        }
+        return "";
+    }
     void Xdo(const std::string& args) { RunCommand("DISPLAY=" + x.Display() + " xdotool " + args + " 2>/dev/null"); }
     void ClickAt(const std::string& name)
     {
@@ -134,8 +147,10 @@ TEST_F(HandlersE2E, DpiTypedOnTheMouseReachesItsSettings)
     // The DPI section of the mouse's settings, then stage 3's edit.
     ClickAt("mouse_device_seting_option_2");
     ClickAt("DPI_edit_3");
+    ASSERT_TRUE(WaitFor([&] { return Ask("focus") == "DPI_edit_3"; })) << "the edit did not take the focus";
     Xdo("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     Xdo("type 30000");
+    ASSERT_TRUE(WaitFor([&] { return Ask("text DPI_edit_3") == "30000"; })) << Ask("text DPI_edit_3");
     // Leaving the edit stores the clamped value and writes it.
     ClickAt("DPI_edit_2");
     EXPECT_TRUE(WaitFor([&] { return Settings(43, 2) == "90 65"; })) << Settings(43, 2);
