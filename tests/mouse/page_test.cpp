@@ -178,8 +178,9 @@ TEST_F(MousePageTest, ResyncRequestOnEitherInterfaceReadsTheSettingsOnTheUiThrea
     Connect(false);
     m_page->OpenSyncChannel(NotificationPath(false).c_str(), mouse::kSyncCable);
     m_page->OpenSyncChannel(NotificationPath(true).c_str(), mouse::kSyncReceiver);
-    // 0x401 on the cable, 0x402 through the receiver: both ask for the same resynchronisation.
-    for (auto [fw, code] : {std::pair{m_cableFw, 0x401}, {m_receiverFw, 0x402}}) {
+    // Both codes ask for the same resynchronisation, on either interface.
+    for (auto [fw, code] : {std::pair{m_cableFw, 0x401}, {m_cableFw, 0x402}, {m_receiverFw, 0x402}}) {
+        SCOPED_TRACE(code);
         ClearLogs();
         ASSERT_TRUE(fw->notify(static_cast<std::uint16_t>(code)));
         ::usleep(50'000);
@@ -238,12 +239,56 @@ TEST_F(MousePageTest, LightThreadRendersNothingWhileTheLightsAreSynchronised)
     Connect(false);
     Mode(3);
     m_page->GetCommandTransport().m_bLightHold = TRUE;
+    ClearLogs();
     m_page->StartLightThread();
     ::usleep(100'000);
     EXPECT_EQ(m_page->Light().GetLed(0).level, 0);
     m_page->GetCommandTransport().m_bLightHold = FALSE;
     EXPECT_TRUE(WaitUntil([&] { return m_page->Light().GetLed(0).level != 0; }));
     m_page->StopLightThread();
+    EXPECT_TRUE(Commands().empty()) << "the preview never goes to the mouse";
+}
+
+TEST_F(MousePageTest, SettingsReadOnTheCableClearsTheScreenBlockAndAClosedConnectionChangesNothing)
+{
+    m_page->LoadProfile();
+    MouseScreenBlock screen{};
+    screen[6] = 1;
+    screen[7] = 4;
+    screen[8] = 100;
+    m_page->Profile().SetScreenStages(screen);
+    m_page->Profile().SetFrameIntervalTime(100);
+    EXPECT_EQ(m_page->ReadSettingsFromDevice(nullptr), 0);
+    EXPECT_EQ(m_page->Profile().GetScreenStages(), screen);
+    EXPECT_EQ(m_page->Profile().GetFrameIntervalTime(), 100);
+
+    Connect(false);
+    int slot = -1;
+    ASSERT_EQ(m_page->ReadSettingsFromDevice(&slot), 1);
+    EXPECT_EQ(slot, m_memory->read("settings", 0, 1).value()[0]);
+    EXPECT_EQ(m_page->Profile().GetScreenStages(), MouseScreenBlock{});
+    EXPECT_EQ(m_page->Profile().GetFrameIntervalTime(), 0);
+    EXPECT_EQ(m_page->GetFrameIntervalValue(), 0);
+}
+
+TEST_F(MousePageTest, RestoringTheTemplateSendsNothingAndKeepsTheFrameInterval)
+{
+    Connect(false);
+    m_page->LoadProfile();
+    const std::vector<DpiStage> original = m_page->GetDpiStages();
+    ASSERT_FALSE(original.empty());
+    std::vector<DpiStage> changed = original;
+    changed[0].SetDpiX(12345);
+    m_page->SetDpiStages(changed);
+    m_page->SetFrameInterval(250);
+    ClearLogs();
+    m_page->RestoreDefaultProfile();
+    EXPECT_TRUE(Commands().empty()) << "the caller writes the settings";
+    EXPECT_EQ(m_page->GetDpiStages()[0].DpiX(), original[0].DpiX());
+    EXPECT_EQ(m_page->GetFrameIntervalValue(), 250);
+    // Saved: the next load reads the template's stages back.
+    m_page->LoadProfile();
+    EXPECT_EQ(m_page->GetDpiStages()[0].DpiX(), original[0].DpiX());
 }
 
 TEST_F(MousePageTest, UploadStepRunsOnTheLightThreadAndItsSettingsWriteOnTheUiThread)

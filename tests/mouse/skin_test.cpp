@@ -126,6 +126,8 @@ protected:
 
 TEST_F(MouseSkinTest, BindsKeysLogoAndLedsInOrder)
 {
+    // The main window finds its pages by the base's class name.
+    EXPECT_STREQ(m_page->GetClass(), L"JunovaUSBDevice");
     ASSERT_EQ(m_page->GetKeyButtons().size(), 11u);
     for (CDeviceKeyButtonUI* key : m_page->GetKeyButtons())
         EXPECT_NE(key, nullptr);
