@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstdio>
 
+#include "devices/headset/JunovaDO6533Device.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "devices/mouse/JunovaMouseDevice.h"
+#include "devices/mousepad/JunovaMousePadDevice.h"
 #include "panels/PanelControls.h"
 #include "shell/DeviceScan.h"
 #include "shell/Language.h"
@@ -62,6 +64,8 @@ CControlUI* CMainWnd::CreateControl(LPCTSTR pstrClass)
 {
     if (!pstrClass) return nullptr;
     // Pages of the device kinds; the base page class comes from the control factory only.
+    if (lstrcmpiW(pstrClass, L"JunovaMousePadDevice") == 0) return new CJunovaMousePadDevice();
+    if (lstrcmpiW(pstrClass, L"JunovaDO6533Device") == 0) return new CJunovaDO6533Device();
     if (lstrcmpiW(pstrClass, L"JunovaMouseDevice") == 0) return new CJunovaMouseDevice();
     if (lstrcmpiW(pstrClass, L"JunovaKeyboardDevice") == 0) return new CJunovaKeyboardDevice();
     return CreatePanelControl(pstrClass, &m_pm);
@@ -204,49 +208,140 @@ void CMainWnd::Quit()
 
 LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {
-    if (LRESULT result = 0; HandleHandlerMessage(uMsg, wParam, lParam, result)) {
-        bHandled = true;
-        return result;
-    }
-    // Secondary windows: the outside windows' data.
-    if (LRESULT result = 0; HandleAudioLightMessage(uMsg, wParam, lParam, result)) {
-        bHandled = true;
-        return result;
-    }
     const MessageIds& ids = Messages();
-    if (uMsg != 0 && uMsg == ids.app.load()) {
+    const auto is = [uMsg](UINT id) { return id != 0 && uMsg == id; };
+    // Handled even while the system sleeps.
+    if (is(ids.installerQuit.load()) && wParam == 4) {
+        Quit();
+        bHandled = true;
+        return 0;
+    }
+    switch (uMsg) {
+    case WM_ACTIVATE:
+        m_active = m_hovered = LOWORD(wParam) == 0 ? 0 : 1;
+        SetWindowHovered(m_hovered);
+        break;
+    case WM_MOUSELEAVE:
+        Trace(L"鼠标移出");
+        if (!m_active) SetWindowHovered(m_hovered = 0);
+        break;
+    case WM_MOUSEHOVER:
+        Trace(L"鼠标移入");
+        if (!m_active) SetWindowHovered(m_hovered = 1);
+        break;
+    default: break;
+    }
+    if (is(ids.app.load())) {
         Trace(L"软件标示 " + std::to_wstring(uMsg) + L"，" + std::to_wstring(wParam) + std::to_wstring(lParam));
         BringToFront();
         bHandled = true;
         return 0;
     }
-    if (uMsg != 0 && uMsg == ids.installerQuit.load()) {
-        if (wParam == 4) Quit();
+    if (is(ids.installerQuit.load()) || is(ids.installerStatus.load())) {
+        if (m_hSetWnd) PostMessageW(m_hSetWnd, ids.installerQuit.load(), wParam, lParam);
         bHandled = true;
         return 0;
     }
+    if (is(ids.lightControl.load())) {
+        OnLightControlMessage(wParam, lParam);
+        bHandled = true;
+        return 0;
+    }
+    if (is(ids.deviceQuery.load())) {
+        LRESULT result = 0;
+        HandleAudioLightMessage(uMsg, wParam, lParam, result);
+        bHandled = true;
+        return result;
+    }
+    if (uMsg == WM_DESTROY) {
+        Trace(L"退出测试");
+        StopThreads();
+        PostQuitMessage(0);
+        bHandled = true;
+        return 0;
+    }
+    if (uMsg == WM_POWERBROADCAST) {
+        if (wParam == 18) {
+            m_awake = 1;
+            SetLightsControlled(m_lightsControlled);
+        } else if (wParam == 4) {
+            m_awake = 0;
+            SetLightsControlled(0);
+        }
+    }
+    // The scan reports a claim or release once: it is bound or unbound also while asleep.
+    if (uMsg == WM_DEVICE_ARRIVED_MSG || uMsg == WM_DEVICE_REMOVED_MSG) {
+        if (uMsg == WM_DEVICE_ARRIVED_MSG)
+            OnDeviceArrived(static_cast<int>(wParam));
+        else
+            OnDeviceRemoved(static_cast<int>(wParam));
+        bHandled = true;
+        return 0;
+    }
+    if (!m_awake) return 0;
+
+    // Hook records and game events.
+    if (LRESULT result = 0; HandleHandlerMessage(uMsg, wParam, lParam, result)) {
+        bHandled = true;
+        return result;
+    }
+    const int hookSlot = uMsg != 0 ? HookMessages().SlotOf(uMsg) : -1;
+    if (hookSlot >= HookGameStart && hookSlot <= HookGameDeath) {
+        OnGameEvent(wParam, lParam);
+        bHandled = true;
+        return 0;
+    }
+
     switch (uMsg) {
-    case WM_DEVICE_ARRIVED_MSG:
-        OnDeviceArrived(static_cast<int>(wParam));
+    case WM_TRAY_NOTIFY_MSG: OnTrayNotify(lParam); break;
+    case WM_MENU_COMMAND_MSG:
+        OnMenuCommandMessage(wParam);
+        bHandled = true;
+        return 0;
+    case 1224: Trace(L"界面 DPI 1发生变化"); break;
+    case WM_SETTING_PROGRESS_MSG:
+        if (CControlUI* progress = m_pm.FindControl(L"setting_progress")) progress->SetVisible(true);
         break;
-    case WM_DEVICE_REMOVED_MSG:
-        OnDeviceRemoved(static_cast<int>(wParam));
+    case kLanguageChangedMessage: OnLanguageChanged(static_cast<int>(wParam)); break;
+    case WM_OPEN_SETWND_MSG: OpenSetWnd(1); break;
+    case WM_UPDATE_DONE_MSG:
+        if (CControlUI* setButton = m_pm.FindControl(L"setbtn")) setButton->SetAttribute(L"foreimage", L"");
         break;
-    case WM_DEVICE_LINK_STATE:
-        OnDeviceLinkState(static_cast<int>(wParam), lParam);
+    case WM_CLOCK_TICK_MSG: OnClockTick(); break;
+    case WM_DEVICE_LINK_STATE: OnDeviceLinkState(static_cast<int>(wParam), lParam); break;
+    case WM_COPYDATA: {
+        LRESULT result = 0;
+        HandleAudioLightMessage(uMsg, wParam, lParam, result);
+        bHandled = true;
+        return result;
+    }
+    case WM_DISPLAYCHANGE:
+        Trace(L"显示器分辨率发生变化");
+        m_dpiPending = 1;
+        ApplyMonitorDpi();
         break;
-    default:
+    case WM_DPICHANGED: {
+        m_pm.SetDPI(LOWORD(wParam));
+        m_pm.ResetDPIAssets();
+        if (const RECT* r = reinterpret_cast<const RECT*>(lParam)) {
+            SetWindowPos(m_hWnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        CenterWindow();
+        if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
+        Trace(L"界面 DPI 发生变化");
         break;
+    }
+    default: break;
     }
     return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
 }
 
 LRESULT CMainWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {
-    if (wParam == kMonitorDpiTimer) {
-        KillTimer(m_hWnd, kMonitorDpiTimer);
-        Trace(L"monitor dpi " + std::to_wstring(m_dpi));
-        bHandled = true;
+    // Each timer acts once: it is killed as it fires.
+    if (HandleMainTimer(wParam)) {
+        bHandled = false;
         return 0;
     }
     if (wParam == kProfileApplyTimer) {

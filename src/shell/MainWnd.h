@@ -47,6 +47,21 @@ inline constexpr int kScanSlot = 0;
 inline constexpr int kLightSyncSlot = 8;
 inline constexpr UINT kLanguageChangedMessage = 3089;
 inline constexpr UINT_PTR kMonitorDpiTimer = 1011;
+// Device scan and binding: the main window's other timers and messages.
+inline constexpr UINT_PTR kTrayMenuTimer = 1032;
+inline constexpr UINT_PTR kLightRefreshTimer = 1066;
+inline constexpr UINT WM_TRAY_NOTIFY_MSG = 1025;
+inline constexpr UINT WM_MENU_COMMAND_MSG = 1145;
+inline constexpr UINT WM_SETTING_PROGRESS_MSG = 3072;
+inline constexpr UINT WM_OPEN_SETWND_MSG = 3093;
+inline constexpr UINT WM_UPDATE_DONE_MSG = 3094;
+// The DPI for a monitor of this size, and the DPI rule every window follows for its setter.
+int PickMonitorDpi(int width, int height);
+int CheckedDpi(int dpi);
+// Where the tray menu opens for a task bar at this rectangle (empty: none, at the cursor).
+void PlaceTrayMenu(const RECT& bar, POINT& point, int& alignment);
+// The task bar: the strip of the screen that the work area leaves out; empty when none.
+RECT TaskBarRect(const RECT& screen, const RECT& work);
 
 class CMainWnd;
 
@@ -140,6 +155,27 @@ public:
     // written into the LED lists of every page whose light-hold is set.
     bool AnyPageInLightSync() const;
     void SendSyncColor(const LedColor& colour);
+    // --- Messages and timers of the main window (MainWndMessages.cpp)
+    void SetLightsControlled(int flag);
+    void SetWindowHovered(int flag);
+    // SetPowerState on every mouse and keyboard page (1 while the window is hidden).
+    void SetMousePowerState(int state);
+    void OnLightControlMessage(WPARAM wParam, LPARAM lParam);
+    void ApplyMonitorDpi();
+    int GetDpi() const { return m_dpi; }
+    void OnTrayNotify(LPARAM mouseMessage);
+    void ShowTrayMenu();
+    void OnMenuCommandMessage(WPARAM wParam);
+    void OnMenuCommand(const wchar_t* name);
+    void OnLanguageChanged(int index);
+    void OnClockTick();
+    // Game events: kind 0 to 2 put the effect on the current page; 5 s after the last event
+    // the page they changed gets its previous effect back.
+    void OnGameEvent(WPARAM kind, LPARAM effect);
+    void OnLightRefreshTimer();
+    // The settings and update window, beside the main window or centred; modal.
+    void OpenSetWnd(int centred);
+    bool IsAwake() const { return m_awake != 0; }
     // 3331 from an entry's link timer or the link switch: bar position, 1 link back, 0 lost.
     void OnDeviceLinkState(int position, LPARAM up);
     // --- end of device scan and binding
@@ -366,6 +402,14 @@ private:
     // The last bar entry bound to the page, and its position; null when none.
     CDeviceOptionUI* FindEntry(CJunovaUSBDevice* page, int* position = nullptr);
     void LinkPages();
+    void ApplyPageEffect(CJunovaUSBDevice* page, int effect, bool rememberOld);
+    bool HandleMainTimer(UINT_PTR id);
+    int m_awake = 1;
+    int m_active = 0;
+    int m_hovered = 0;
+    int m_dpiPending = 0;
+    CJunovaUSBDevice* m_gameEventPage = nullptr;
+    class CMenuWnd* m_trayMenu = nullptr;
     std::unique_ptr<DeviceTable> m_devices;
     mutable std::mutex m_pagesLock;
     std::vector<CJunovaUSBDevice*> m_pages[kPageListCount];
