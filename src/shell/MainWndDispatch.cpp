@@ -433,8 +433,6 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::CustomColorFill: OnCustomColorFill(arg); break;
     case NotifyAction::SameLightMode: ApplySameLightMode(); break;
     case NotifyAction::OpenMusicWnd: OpenMusicWnd(); break;
-    // secondary windows: skin picker, DPI stage colour, audio-light edits
-    // end of secondary windows
     case NotifyAction::DpiEditClick: OnDpiChange(DpiChange::Select, arg); break;
     case NotifyAction::DpiEnableCheck: OnDpiChange(DpiChange::Enable, arg); break;
     case NotifyAction::DpiSliderChanged: OnDpiChange(DpiChange::Slider, arg); break;
