@@ -1,5 +1,6 @@
 // Audio-light edits of the main window on a page with the shipped lighting panel, and the DPI
 // colour picker's refusals.
+#include "devices/mouse/JunovaMouseDevice.h"
 #include "handler_fixture.h"
 #include "modal_driver.h"
 #include "panels/LightControl.h"
@@ -103,6 +104,33 @@ TEST_F(AudioHandlers, ColourPickerOnlyForAMousePageAndItsEightStages)
     wnd->OpenColorSelectWnd(1);  // a keyboard page
     EXPECT_EQ(FindWindowW(L"ColorSelectWnd", nullptr), nullptr);
     EXPECT_EQ(wnd->m_hColorWnd, nullptr);
+}
+
+TEST_F(AudioHandlers, StageColourBeyondTheStagesGrowsTheList)
+{
+    auto* mouse = AddPage<CJunovaMouseDevice>(2);
+    mouse->SetDpiStages(std::vector<DpiStage>(3));
+    ModalDriver driver;
+    bool opened = false;
+    driver.Then([&] {
+        auto* picker = ModalDriver::Find<WindowImplBase>(L"ColorSelectWnd");
+        ASSERT_NE(picker, nullptr);
+        opened = true;
+        // A second request while it is open is refused.
+        wnd->OpenColorSelectWnd(2);
+        static_cast<CUIHostOffscreen*>(picker->GetHost())->Render();
+        picker->m_pm.FindControl(L"color_show_btn")->SetBkColor(0xFF102030);
+        ModalDriver::Click(picker, L"okbtn");
+    });
+    wnd->OpenColorSelectWnd(5);
+    EXPECT_TRUE(opened);
+    const std::vector<DpiStage> stages = mouse->GetDpiStages();
+    ASSERT_EQ(stages.size(), 6u);
+    EXPECT_EQ((std::array<int, 3>{stages[5].red, stages[5].green, stages[5].blue}), (std::array<int, 3>{0x10, 0x20, 0x30}));
+    EXPECT_EQ(wnd->m_hColorWnd, nullptr);
+    // Stage 8 does not exist.
+    wnd->OpenColorSelectWnd(8);
+    EXPECT_EQ(FindWindowW(L"ColorSelectWnd", nullptr), nullptr);
 }
 
 }  // namespace
