@@ -85,6 +85,7 @@ void CMainWnd::InitWindow()
     g_mainWindow = m_hWnd;
     SetIcon(107);
     m_tray.CreateTrayIcon(m_hWnd, 107, kAppName, 0);
+    GetSkinObserver()->AddReceiver(&m_skinReceiver);  // secondary windows
 }
 
 void CMainWnd::Notify(TNotifyUI& msg)

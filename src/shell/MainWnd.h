@@ -11,6 +11,7 @@
 
 #include "platform/dui/UITrayIcon.h"
 #include "shell/AudioLight.h"  // secondary windows
+#include "shell/windows/SkinFrame.h"  // secondary windows
 #include "platform/dui/WindowImplBase.h"
 #include "platform/win32/win32.h"
 #include "shell/DeviceHook.h"
@@ -376,9 +377,20 @@ public:
     bool HandleAudioLightMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void ProcessAudioSpectrum();
     void ProcessAudioValues();
+    // Audio-light edits of the current page: read back from its lighting panel, one change,
+    // stored, saved and applied.
+    void OnAudioModeChanged();
+    void OnAudioColorTypeChanged();
+    void OnAudioBkColorClear();
+    void OnAudioPaletteChanged();
+    void OnAudioColorEdit(int component);
+    void OnAudioColorOption(int n);
+    // The skin picker below "skinbtn"; it closes itself.
+    void OpenSkinPicker();
 
 private:
     MainAudioLight m_audio;
+    CMainSkinReceiver m_skinReceiver{m_pm};
     // ---- end of secondary windows
 
 private:

@@ -1,12 +1,15 @@
 // A small windowed program on the bus through the win32 layer: one top-level window with the
 // class and title of its arguments, commands read from stdin inside its message loop, and the
-// messages its window receives printed as "got ..." lines.
+// messages its window receives printed as "got ..." lines. "oncopy" makes the next WM_COPYDATA
+// handler send a block back to the found window before it answers; "stall" keeps the program
+// from answering anything for a while.
 #include "platform/win32/win32.h"
 
 #include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -18,6 +21,14 @@ HWND g_window = nullptr;
 HWND g_found = nullptr;
 std::vector<HANDLE> g_mutexes;
 std::string g_input;
+// A block to send back to the found window from inside the next WM_COPYDATA handler.
+struct ReplyCopy {
+    bool armed = false;
+    ULONG_PTR tag = 0;
+    std::vector<unsigned char> data;
+    UINT timeout = 0;
+};
+ReplyCopy g_on_copy;
 
 void say(const std::string& line)
 {
@@ -79,6 +90,17 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         say("got copydata from " + std::to_string(wParam >> 32) + " " +
             std::to_string(cds->dwData) + " " + std::to_string(cds->cbData) + " " +
             hex(cds->lpData, cds->cbData));
+        if (g_on_copy.armed) {
+            // Sent while the other side is still waiting for this handler's answer.
+            g_on_copy.armed = false;
+            COPYDATASTRUCT back{g_on_copy.tag, static_cast<DWORD>(g_on_copy.data.size()),
+                                g_on_copy.data.empty() ? nullptr : g_on_copy.data.data()};
+            SetLastError(0);
+            DWORD_PTR value = 0;
+            SendMessageTimeoutW(g_found, WM_COPYDATA, reinterpret_cast<WPARAM>(g_window),
+                                reinterpret_cast<LPARAM>(&back), SMTO_BLOCK, g_on_copy.timeout, &value);
+            say("sent back " + std::to_string(value) + " " + std::to_string(GetLastError()));
+        }
         return static_cast<LRESULT>(cds->cbData + 1000);
     }
     if (msg == WM_DESTROY) {
@@ -164,6 +186,18 @@ void run(const std::string& line)
                                          static_cast<WPARAM>(w), static_cast<LPARAM>(l),
                                          SMTO_BLOCK, 30000, &value);
         say("sent " + std::to_string(ok) + " " + std::to_string(GetLastError()));
+    } else if (cmd == "oncopy") {
+        std::string tag, bytes;
+        int timeout = 0;
+        in >> tag >> bytes >> timeout;
+        g_on_copy = {true, static_cast<ULONG_PTR>(std::stoull(tag)), unhex(bytes), static_cast<UINT>(timeout)};
+        say("armed");
+    } else if (cmd == "stall") {
+        // The window answers nothing meanwhile, as a hung program.
+        int ms = 0;
+        in >> ms;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        say("stalled");
     } else if (cmd == "window") {
         // Another top-level window of the same class.
         std::string title;

@@ -66,6 +66,25 @@ TEST(BusWin32, FindWindowThenCopyDataDeliversExactBytes)
     EXPECT_EQ(helper->ask("find * VazoDovu"), "found none");
 }
 
+TEST(BusWin32, SenderWaitingForAnAnswerServesTheSendsMadeToItMeanwhile)
+{
+    bustest::BusDir dir;
+    std::string helper_hwnd, main_hwnd;
+    auto helper = app(dir, "DodaruvuriAudioRecord", "DodaruvuriAUDIORECORD", &helper_hwnd);
+    auto main = app(dir, "Dodaruvuri", "Dodaruvuri", &main_hwnd);
+    EXPECT_EQ(helper->ask("admit copydata"), "admitted");
+    EXPECT_EQ(main->ask("admit copydata"), "admitted");
+    ASSERT_EQ(main->ask("find DodaruvuriAudioRecord DodaruvuriAUDIORECORD"), "found " + helper_hwnd);
+    ASSERT_EQ(helper->ask("find Dodaruvuri Dodaruvuri"), "found " + main_hwnd);
+    // The helper answers the style colour only after its own levels block went through.
+    EXPECT_EQ(helper->ask("oncopy 1 2c010000 1500"), "armed");
+    const std::string colour = "070000000100000004000000" + std::string(56, '0');
+    EXPECT_EQ(main->ask("copy 10 " + colour + " 1500"), "sent 1040 0");
+    EXPECT_EQ(helper->next_event(), "got copydata from " + std::to_string(main->pid()) + " 10 40 " + colour);
+    EXPECT_EQ(main->next_event(), "got copydata from " + std::to_string(helper->pid()) + " 1 4 2c010000");
+    EXPECT_EQ(helper->next_reply(), "sent back 1004 0");
+}
+
 TEST(BusWin32, UnadmittedAndPointerMessagesFromOutsideAreDropped)
 {
     bustest::BusDir dir;

@@ -1,6 +1,7 @@
 // corvane for whole-program tests with a keyboard: the same program with the simulator's
 // keyboard ids (36A7:A890 on the cable, 36A7:A891 through the receiver) in its match and option
 // tables. The shipped program has no way to change its tables.
+#include "control_positions.h"
 #include "shell/DeviceTables.h"
 #include "shell/Startup.h"
 
@@ -19,5 +20,11 @@ int main()
     options[1].VendorId = 0x36A7;
     options[1].ProductId = 0xA890;
     shell::InstallDeviceTables(std::move(rows), std::move(options));
-    return shell::RunCorvane();
+    // As RunCorvane, with control positions answered on stdin.
+    shell::CorvaneApp app;
+    if (app.Start()) {
+        e2e::ServeControlPositions(app);
+        app.Run();
+    }
+    return app.Teardown();
 }

@@ -17,16 +17,6 @@ namespace {
 using shell::CColorSelectWnd;
 using shell::MusicWnd;
 
-Json::Value ParseJson(const std::string& text)
-{
-    Json::Value v;
-    Json::CharReaderBuilder b;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    r->parse(text.data(), text.data() + text.size(), &v, &errors);
-    return v;
-}
-
 class ColorPicker : public SecondaryWindows {
 protected:
     void SetUp() override

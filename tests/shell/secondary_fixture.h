@@ -2,7 +2,10 @@
 // inside modal loops, and the program's default files at hand.
 #pragma once
 
+#include <json/json.h>
+
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +14,16 @@
 #include "platform/dui/UIMessageBox.h"
 #include "platform/dui/UIResourceManager.h"
 #include "shell_fixture.h"
+
+inline Json::Value ParseJson(const std::string& text)
+{
+    Json::Value v;
+    Json::CharReaderBuilder b;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    r->parse(text.data(), text.data() + text.size(), &v, &errors);
+    return v;
+}
 
 class SecondaryWindows : public ShellFixture {
 protected:

@@ -148,6 +148,15 @@ public:
     virtual std::vector<WindowEntry> windows() = 0;
 };
 
+// How a sender with other work waits for its answer: a UI thread keeps serving the sends other
+// processes make to its windows meanwhile, so two processes sending to each other both
+// progress. `wake` may be called on any thread once the answer is in; `wait` returns when
+// done() holds or at the deadline.
+struct SendWaiter {
+    std::function<void()> wake;
+    std::function<void(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline)> wait;
+};
+
 enum class SendStatus {
     ok,
     no_window,  // no live process owns the window
@@ -199,9 +208,10 @@ public:
 
     // Sends to a window of another process and waits at most `timeout` for its result.
     // `data` (with msg WM_COPYDATA) is copied to the receiver; at most kMaxCopyData bytes.
+    // With a waiter the wait is the waiter's (see SendWaiter).
     SendStatus send(std::uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                     const CopyDataView* data, std::chrono::milliseconds timeout,
-                    LRESULT* result);
+                    LRESULT* result, const SendWaiter* waiter = nullptr);
 
     // The top-level windows of the user's other live processes that answered in time.
     std::vector<PeerWindow> peer_windows(std::chrono::milliseconds timeout = kWindowQueryTimeout);

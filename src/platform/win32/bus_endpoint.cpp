@@ -237,7 +237,7 @@ public:
     }
 
     SendStatus send(std::uint64_t hwnd, UINT msg, WPARAM w, LPARAM l, const CopyDataView* data,
-                    std::chrono::milliseconds timeout, LRESULT* result)
+                    std::chrono::milliseconds timeout, LRESULT* result, const SendWaiter* waiter)
     {
         if (hwnd == 0) return SendStatus::failed;
         if (msg == kCopyDataMessage) {
@@ -256,6 +256,10 @@ public:
             wire.data_tag = data->dwData;
         }
         auto pending = expect(wire.seq, pid);
+        if (waiter) {
+            std::lock_guard lock(m_pending_mutex);
+            pending->wake = waiter->wake;
+        }
         int err = 0;
         // A full queue means the peer is busy; keep trying until the time-out.
         auto pause = std::chrono::milliseconds(1);
@@ -268,7 +272,7 @@ public:
         SendStatus status = SendStatus::ok;
         if (err != 0) {
             status = err == EAGAIN ? SendStatus::timed_out : SendStatus::no_window;
-        } else if (!wait_for(pending, deadline)) {
+        } else if (!(waiter ? wait_serving(pending, deadline, *waiter) : wait_for(pending, deadline))) {
             status = SendStatus::timed_out;
         } else if (pending->status == kStatusOk) {
             if (result) *result = static_cast<LRESULT>(pending->result);
@@ -345,6 +349,7 @@ public:
 private:
     struct Pending {
         bool done = false;
+        std::function<void()> wake;  // the waiting thread's, when it serves its queue meanwhile
         pid_t pid = 0;
         std::uint32_t status = kStatusNoWindow;
         std::int64_t result = 0;
@@ -398,6 +403,17 @@ private:
     {
         std::lock_guard lock(m_pending_mutex);
         m_pending.erase(seq);
+    }
+
+    bool wait_serving(const std::shared_ptr<Pending>& pending,
+                      std::chrono::steady_clock::time_point deadline, const SendWaiter& waiter)
+    {
+        auto done = [&] {
+            std::lock_guard lock(m_pending_mutex);
+            return pending->done;
+        };
+        waiter.wait(done, deadline);
+        return done();
     }
 
     bool wait_for(const std::shared_ptr<Pending>& pending,
@@ -670,15 +686,20 @@ private:
         switch (w.kind) {
         case kReply:
         case kQueryReply: {
-            std::lock_guard lock(m_pending_mutex);
-            auto it = m_pending.find(w.seq);
-            if (it != m_pending.end() && it->second->pid == cred->pid && !it->second->done) {
-                it->second->done = true;
-                it->second->status = w.status;
-                it->second->result = w.result;
-                it->second->payload.assign(bytes + sizeof(Wire), bytes + n);
-                m_pending_cv.notify_all();
+            std::function<void()> wake;
+            {
+                std::lock_guard lock(m_pending_mutex);
+                auto it = m_pending.find(w.seq);
+                if (it != m_pending.end() && it->second->pid == cred->pid && !it->second->done) {
+                    it->second->done = true;
+                    it->second->status = w.status;
+                    it->second->result = w.result;
+                    it->second->payload.assign(bytes + sizeof(Wire), bytes + n);
+                    wake = it->second->wake;
+                    m_pending_cv.notify_all();
+                }
             }
+            if (wake) wake();
             return;
         }
         case kQuery: {
@@ -809,9 +830,9 @@ std::size_t Endpoint::broadcast_send(UINT msg, WPARAM wParam, LPARAM lParam,
 }
 SendStatus Endpoint::send(std::uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                           const CopyDataView* data, std::chrono::milliseconds timeout,
-                          LRESULT* result)
+                          LRESULT* result, const SendWaiter* waiter)
 {
-    return m_impl->send(hwnd, msg, wParam, lParam, data, timeout, result);
+    return m_impl->send(hwnd, msg, wParam, lParam, data, timeout, result, waiter);
 }
 std::vector<PeerWindow> Endpoint::peer_windows(std::chrono::milliseconds timeout)
 {

@@ -8,6 +8,7 @@
 #include "platform/win32/sync.h"
 #include "platform/win32/trace.h"
 #include "platform/win32/window.h"
+#include "platform/win32/window_state.h"
 
 #include <map>
 #include <memory>
@@ -101,8 +102,16 @@ public:
             lParam = 0;
         }
         LRESULT result = 0;
+        // A thread with windows keeps serving sends to them while it waits: the peer may be
+        // sending to us at this very moment.
+        SendWaiter waiter;
+        const bool serving = win32_detail::CurrentThreadHasQueue();
+        if (serving) {
+            waiter.wake = win32_detail::CurrentThreadWaker();
+            waiter.wait = &win32_detail::WaitServingSends;
+        }
         switch (Endpoint::the().send(handle_value(hwnd), message, wParam, lParam, data,
-                                     send_limit(timeoutMs), &result)) {
+                                     send_limit(timeoutMs), &result, serving ? &waiter : nullptr)) {
         case SendStatus::ok:
             *ok = true;
             return result;

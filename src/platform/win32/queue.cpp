@@ -503,6 +503,29 @@ bool WaitForCall(const std::shared_ptr<SentCall>& call, DWORD timeoutMs, LRESULT
     }
 }
 
+}  // namespace
+
+std::function<void()> win32_detail::CurrentThreadWaker() {
+    std::weak_ptr<ThreadQueue> queue = CurrentQueue();
+    return [queue] {
+        if (auto q = queue.lock()) q->Wake();
+    };
+}
+
+void win32_detail::WaitServingSends(const std::function<bool()>& done, SteadyTime deadline) {
+    ThreadQueue& self = *CurrentQueue();
+    for (;;) {
+        self.DrainWake();
+        if (done()) return;
+        if (ServeSentCalls(self)) continue;
+        const int waitMs = MsUntil(deadline);
+        if (waitMs == 0) return;
+        WaitOnQueue(self, waitMs, false);
+    }
+}
+
+namespace {
+
 bool SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
                LRESULT* result) {
     std::shared_ptr<ThreadQueue> target;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -97,5 +98,11 @@ bool CurrentThreadHasQueue();
 unsigned SendGeneration();
 // Completes with 0 the calls queued to this thread by any of these threads.
 void CancelSendsFromThreads(const std::vector<DWORD>& threadIds);
+
+// For a thread that waits on something outside its queue (another process's answer): a
+// function that wakes it from any thread, and a wait that keeps serving the calls other threads
+// send to its windows until done() holds (checked after every wake) or the deadline passes.
+std::function<void()> CurrentThreadWaker();
+void WaitServingSends(const std::function<bool()>& done, SteadyTime deadline);
 
 }  // namespace win32_detail

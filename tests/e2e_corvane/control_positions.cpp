@@ -1,0 +1,95 @@
+#include "control_positions.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/dui/UIContainer.h"
+
+#include "shell/MainWnd.h"
+#include "shell/Startup.h"
+
+namespace e2e {
+namespace {
+
+bool Shown(CControlUI* control)
+{
+    for (CControlUI* c = control; c; c = c->GetParent()) {
+        if (!c->IsVisible()) return false;
+    }
+    return true;
+}
+
+// Every shown control of the name under root, first in tree order.
+CControlUI* FindShown(CControlUI* root, const std::wstring& name)
+{
+    if (!root) return nullptr;
+    if (root->GetName() == name.c_str() && Shown(root)) return root;
+    auto* container = static_cast<IContainerUI*>(root->GetInterface(L"IContainer"));
+    for (int i = 0; container && i < container->GetCount(); ++i) {
+        if (CControlUI* hit = FindShown(container->GetItemAt(i), name)) return hit;
+    }
+    return nullptr;
+}
+
+std::string Utf8(const CDuiString& text)
+{
+    std::string out;
+    for (const wchar_t* p = text.GetData(); *p; ++p) out += *p < 0x80 ? static_cast<char>(*p) : '?';
+    return out;
+}
+
+void Answer(shell::CorvaneApp& app, const std::string& line)
+{
+    shell::CMainWnd* wnd = app.Window();
+    if (line == "focus") {
+        CControlUI* focus = wnd ? wnd->m_pm.GetFocus() : nullptr;
+        std::printf("focus %s\n", focus ? Utf8(focus->GetName()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("text ", 0) == 0) {
+        const std::string name = line.substr(5);
+        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        std::printf("text %s %s\n", name.c_str(), control ? Utf8(control->GetText()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("pos ", 0) != 0) return;
+    const std::string name = line.substr(4);
+    CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+    if (!control) {
+        std::printf("pos %s none\n", name.c_str());
+    } else {
+        const RECT& rc = control->GetPos();
+        POINT p{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+        ClientToScreen(wnd->GetHWND(), &p);
+        std::printf("pos %s %d %d\n", name.c_str(), static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void ServeControlPositions(shell::CorvaneApp& app)
+{
+    auto input = std::make_shared<std::string>();
+    Win32AddLoopFd(0, [&app, input] {
+        char buf[512];
+        const ssize_t n = ::read(0, buf, sizeof buf);
+        if (n <= 0) {
+            Win32RemoveLoopFd(0);
+            return;
+        }
+        input->append(buf, static_cast<std::size_t>(n));
+        for (std::size_t nl; (nl = input->find('\n')) != std::string::npos;) {
+            const std::string line = input->substr(0, nl);
+            input->erase(0, nl + 1);
+            Answer(app, line);
+        }
+    });
+}
+
+}  // namespace e2e
