@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "shell/handler_fixture.h"
 #include "sim/Simulator.h"
@@ -33,7 +34,9 @@ class PageCallback : public IDialogBuilderCallback {
 public:
     CControlUI* CreateControl(LPCTSTR pstrClass) override
     {
-        return std::wcscmp(pstrClass, L"JunovaMouseDevice") == 0 ? CJunovaMouseDevice::CreateControl() : nullptr;
+        if (std::wcscmp(pstrClass, L"JunovaMouseDevice") == 0) return CJunovaMouseDevice::CreateControl();
+        if (std::wcscmp(pstrClass, L"JunovaKeyboardDevice") == 0) return new CJunovaKeyboardDevice();
+        return nullptr;
     }
 };
 
@@ -43,7 +46,7 @@ protected:
     {
         HandlerFixture::SetUp();
         CDialogBuilder builder;
-        CControlUI* built = builder.Create(L"XML\\DeviceXml\\mousedevice.xml", nullptr, &callback, &wnd->m_pm);
+        CControlUI* built = builder.Create(L"XML\\DeviceXml\\mousedevice.xml", nullptr, wnd, &wnd->m_pm);
         mouse = dynamic_cast<CJunovaMouseDevice*>(built);
         ASSERT_NE(mouse, nullptr) << builder.GetLastErrorMessage().GetData();
         Root()->Add(mouse);
@@ -88,6 +91,7 @@ protected:
         }
         HandlerFixture::TearDown();
     }
+public:
     static std::wstring FindPath(sim::DeviceId device, unsigned interfaceNumber, unsigned collection)
     {
         CHidDevice scan;
@@ -100,6 +104,8 @@ protected:
         }
         return {};
     }
+
+protected:
     // Command bytes of the reports the mouse received on its cable since the last clear.
     std::vector<int> Commands() const
     {
@@ -125,6 +131,76 @@ protected:
     PageCallback callback;
     CJunovaMouseDevice* mouse = nullptr;
     std::shared_ptr<sim::DeviceMemory> memory = sim::models::mouseMemory();
+    sim::DeviceId cable = 0;
+    sim::DeviceId receiver = 0;
+};
+
+class SimulatedKeyboard : public handlertest::HandlerFixture {
+protected:
+    void SetUp() override
+    {
+        HandlerFixture::SetUp();
+        CDialogBuilder builder;
+        CControlUI* built = builder.Create(L"XML\\DeviceXml\\keyboarddevice.xml", nullptr, wnd, &wnd->m_pm);
+        keyboard = dynamic_cast<CJunovaKeyboardDevice*>(built);
+        ASSERT_NE(keyboard, nullptr) << builder.GetLastErrorMessage().GetData();
+        Root()->Add(keyboard);
+        keyboard->SetDisplayName(L"XML\\DeviceXml\\keyboarddevice.xml");
+        keyboard->SetConfigFileName(L"pelmo_light");
+        keyboard->SetModelName(L"keyboard");
+        keyboard->SetKeyCount(keyboard::kLedCount);
+        keyboard->SetLedCount(keyboard::kLedCount);
+        keyboard->SetDefaultLightIndex(0);
+        keyboard->SetDeviceKind(1, 0);
+        keyboard->SetHostWindow(wnd->GetHWND());
+        keyboard->InitPage();
+        pages.pages.push_back(keyboard);
+        pages.current = keyboard;
+
+        cable = Simulator().plug(sim::models::keyboardOnCable(memory));
+        receiver = Simulator().plug(sim::models::keyboardReceiver(memory));
+        CHidTransport& transport = keyboard->GetCommandTransport();
+        ASSERT_TRUE(transport.m_channelA.Open(SimulatedMouse::FindPath(cable, 1, 4).c_str(), TRUE, TRUE, TRUE, FALSE));
+        ASSERT_TRUE(transport.m_channelB.Open(SimulatedMouse::FindPath(receiver, 1, 4).c_str(), TRUE, TRUE, TRUE, FALSE));
+        transport.m_bOpen = TRUE;
+        transport.SetProtocolMode(1);
+        keyboard->OnDeviceOpened();
+        keyboard->StopLightThread();
+        Simulator().clearTraffic(cable);
+    }
+    void TearDown() override
+    {
+        if (keyboard) {
+            keyboard->StopLightThread();
+            CHidTransport& transport = keyboard->GetCommandTransport();
+            transport.m_bOpen = FALSE;
+            transport.m_channelA.Close();
+            transport.m_channelB.Close();
+        }
+        for (sim::DeviceId id : {cable, receiver}) {
+            if (id) Simulator().unplug(id);
+        }
+        HandlerFixture::TearDown();
+    }
+    std::vector<int> Commands() const
+    {
+        std::vector<int> commands;
+        for (const sim::TrafficRecord& record : Simulator().traffic(cable)) {
+            if (record.kind == sim::ReportKind::Output && record.bytes.size() > 3 && record.bytes[0] == 4) {
+                commands.push_back(record.bytes[3]);
+            }
+        }
+        return commands;
+    }
+    template <class T = CControlUI>
+    T* Find(const wchar_t* name)
+    {
+        return dynamic_cast<T*>(keyboard->FindSubControl(name));
+    }
+
+    PageCallback callback;
+    CJunovaKeyboardDevice* keyboard = nullptr;
+    std::shared_ptr<sim::DeviceMemory> memory = sim::models::keyboardMemory();
     sim::DeviceId cable = 0;
     sim::DeviceId receiver = 0;
 };
