@@ -16,6 +16,7 @@
 #include "platform/win32/win32.h"
 #include "shell/DeviceHook.h"
 #include "shell/DeviceTables.h"
+#include "update/UpdateTypes.h"
 
 // Device scan and binding
 struct LedColor;
@@ -176,6 +177,8 @@ public:
     void OnLightRefreshTimer();
     // The settings and update window, beside the main window or centred; modal.
     void OpenSetWnd(int centred);
+    // The update rows with the versions of the connected devices and the installed program.
+    const std::vector<UpdateEntry>& BuildUpdateEntries();
     bool IsAwake() const { return m_awake != 0; }
     // 3331 from an entry's link timer or the link switch: bar position, 1 link back, 0 lost.
     void OnDeviceLinkState(int position, LPARAM up);
@@ -421,6 +424,7 @@ private:
     int m_hovered = 0;
     int m_dpiPending = 0;
     CJunovaUSBDevice* m_gameEventPage = nullptr;
+    std::vector<UpdateEntry> m_updateEntries;
     class CMenuWnd* m_trayMenu = nullptr;
     std::unique_ptr<DeviceTable> m_devices;
     mutable std::mutex m_pagesLock;

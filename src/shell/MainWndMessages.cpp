@@ -8,7 +8,11 @@
 #include "panels/LightControl.h"
 #include "platform/dui/UIMenu.h"
 #include "shell/MainWnd.h"
+#include "shell/UpdateRows.h"
 #include "update/SetWnd.h"
+#include "update/UpdateService.h"
+#include "devices/mouse/MouseCommands.h"
+#include "panels/DeviceOption.h"
 
 namespace shell {
 namespace {
@@ -275,6 +279,7 @@ void CMainWnd::OpenSetWnd(int centred)
     const int x = main.right - size.cx - 30 * m_dpi / 96;
     const int y = main.top + 60 * m_dpi / 96;
     window.SetOwnerAndLanguage(m_hWnd, m_languageIndex);
+    window.SetUpdateEntries(RowsToOffer(BuildUpdateEntries(), MouseFirmwareVersion.load()));
     if (centred == 0) {
         SetWindowPos(m_hSetWnd, HWND_TOP, x, y, size.cx, size.cy, SWP_HIDEWINDOW);
     } else {
@@ -282,6 +287,29 @@ void CMainWnd::OpenSetWnd(int centred)
     }
     window.ShowModal();
     m_hSetWnd = nullptr;
+}
+
+const std::vector<UpdateEntry>& CMainWnd::BuildUpdateEntries()
+{
+    std::vector<PageUpdateState> pages;
+    auto* bar = static_cast<CContainerUI*>(m_pm.FindControl(L"device_select_layout"));
+    for (int i = 0; bar && i < bar->GetCount(); ++i) {
+        auto* entry = dynamic_cast<CDeviceOptionUI*>(bar->GetItemAt(i));
+        auto* page = entry ? dynamic_cast<CJunovaUSBDevice*>(entry->GetDevice()) : nullptr;
+        if (!page) continue;
+        CHidTransport& transport = page->GetCommandTransport();
+        PageUpdateState state;
+        state.kind = page->GetDeviceRecord().DeviceKind;
+        state.open = transport.IsOpen() != FALSE;
+        state.receiver = transport.m_bCrcMode.load() != FALSE;
+        state.shown = entry->IsShown();
+        state.cableVersion = transport.m_channelA.m_Attributes.VersionNumber;
+        state.receiverVersion = transport.m_channelB.m_Attributes.VersionNumber;
+        pages.push_back(state);
+    }
+    m_updateEntries = BuildUpdateRows(update::DefaultUpdateEntries(), m_updateEntries, pages,
+                                      CUpdateService().GetInstalledVersion());
+    return m_updateEntries;
 }
 
 }  // namespace shell

@@ -272,6 +272,18 @@ TEST_F(Binding, KeyboardWithItsIdsInTheTablesBindsInSumModeWithItsSyncChannel)
     EXPECT_EQ(keyboard->GetDeviceRecord(), *wnd->Devices().Entry(0));
 }
 
+TEST_F(Binding, StoppingWhileTheScanWaitsInASendJoinsIt)
+{
+    // The UI thread does not pump: the scan's 3090 for the pad waits on it.
+    Sim().plug(sim::models::mousePad());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const auto start = std::chrono::steady_clock::now();
+    wnd->StopThreads();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(wnd->HasThread(shell::kScanSlot));
+    EXPECT_FALSE(wnd->HasThread(shell::kLightSyncSlot));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

@@ -163,8 +163,11 @@ TEST_F(LightSyncThread, PagesThatTakePartGetTheColourUntilSyncIsWithdrawn)
     EXPECT_EQ(page->Light().GetLed(0).red, 0);
 
     transport.m_bOpen = TRUE;
-    EXPECT_TRUE(PumpUntil([&] { return Same(page->Light().GetLed(0), LedColor{255, 0, 0, 135}); }));
-    EXPECT_TRUE(Same(page->Light().GetLed(169), LedColor{255, 0, 0, 135}));
+    // Every LED of the page, the last one too.
+    EXPECT_TRUE(PumpUntil([&] {
+        return Same(page->Light().GetLed(0), LedColor{255, 0, 0, 135}) &&
+               Same(page->Light().GetLed(169), LedColor{255, 0, 0, 135});
+    }));
 
     wnd->SetSyncAvailable(0);
     EXPECT_FALSE(transport.m_bLightHold.load());
