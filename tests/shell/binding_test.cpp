@@ -12,6 +12,7 @@
 #include "platform/dui/UIControlFactory.h"
 #include "platform/dui/UILayouts.h"
 #include "shell/MainWnd.h"
+#include "shell/ShellMessages.h"
 #include "shell/Startup.h"
 #include "shell_fixture.h"
 #include "sim/Server.h"
@@ -26,6 +27,8 @@ sim::Simulator& Sim() { return g_served->simulator; }
 // A page of the base class that counts how often it was opened.
 class CountingPage : public CJunovaUSBDevice {
 public:
+    // Light modes for the game events to choose from.
+    CountingPage() { m_lightModeNames.assign(30, CDuiString(L"mode")); }
     void OnDeviceOpened() override { ++opened; }
     std::atomic<int> opened{0};
 };
@@ -282,6 +285,44 @@ TEST_F(Binding, StoppingWhileTheScanWaitsInASendJoinsIt)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(wnd->HasThread(shell::kScanSlot));
     EXPECT_FALSE(wnd->HasThread(shell::kLightSyncSlot));
+}
+
+TEST_F(Binding, GameEventEffectIsRestoredOnThePageItChanged)
+{
+    CountingPage* mouse = Page(shell::CMainWnd::kMousePages);
+    Sim().plug(sim::models::mouseOnCable());
+    Sim().plug(sim::models::mousePad());
+    ASSERT_TRUE(PumpUntil([&] { return Shown(mouse) && Page(shell::CMainWnd::kPadPages) && Shown(Page(shell::CMainWnd::kPadPages)); }));
+    ASSERT_EQ(wnd->GetCurrentDevice(), mouse);
+    PackedLightSetting setting = mouse->GetLightInfo();
+    setting.info.SelectItem = 25;
+    mouse->SetLightInfo(setting);
+    const HWND hwnd = wnd->GetHWND();
+    const UINT gameStart = shell::HookMessages().Id(HookGameStart);
+
+    // Kind 3 alone changes nothing, now or later.
+    SendMessageW(hwnd, gameStart, 3, 7);
+    EXPECT_EQ(mouse->GetLightInfo().info.SelectItem, 25);
+    // An effect outside the page's list is ignored.
+    SendMessageW(hwnd, gameStart, 0, 99);
+    EXPECT_EQ(mouse->GetLightInfo().info.SelectItem, 25);
+
+    SendMessageW(hwnd, gameStart, 0, 7);
+    EXPECT_EQ(mouse->GetLightInfo().info.SelectItem, 7);
+    EXPECT_EQ(mouse->GetLightInfo().info.OldLedmode, 1);  // 25 is past the restorable effects
+    // Another page becomes current meanwhile; the restore still goes to the mouse.
+    CountingPage* pad = Page(shell::CMainWnd::kPadPages);
+    int position = -1;
+    auto* bar = static_cast<CContainerUI*>(wnd->m_pm.FindControl(L"device_select_layout"));
+    for (int i = 0; i < bar->GetCount(); ++i) {
+        if (bar->GetItemAt(i) == EntryOf(pad)) position = i;
+    }
+    wnd->ShowDeviceEntry(position, true, true);
+    EntryOf(mouse)->SetSelected(false);
+    ASSERT_EQ(wnd->GetCurrentDevice(), pad);
+    const BYTE padEffect = pad->GetLightInfo().info.SelectItem;
+    ASSERT_TRUE(PumpUntil([&] { return mouse->GetLightInfo().info.SelectItem == 1; }, 8000));
+    EXPECT_EQ(pad->GetLightInfo().info.SelectItem, padEffect);
 }
 
 }  // namespace
