@@ -234,6 +234,39 @@ TEST_F(MousePageTest, KeyPressStartsTheFadeOnTheCableOnly)
         EXPECT_EQ(m_page->Light().KeyLevel(led), 255) << led;
 }
 
+TEST_F(MousePageTest, FadeRunsOnTheLightThreadWhileKeysArePressedAndTheLightChanges)
+{
+    Connect(false);
+    m_page->LoadProfile();
+    auto setMode = [&](int mode) {
+        PackedLightSetting s = m_page->Light().GetLightSetting();
+        s.info.SelectItem = static_cast<BYTE>(mode);
+        s.info.Light = 4;
+        s.info.Speed = 4;
+        m_page->SetLightInfo(s);
+        m_page->ApplyLightSettings();
+    };
+    setMode(6);
+    m_page->OpenSyncChannel(NotificationPath(false).c_str(), mouse::kSyncCable);
+    m_page->StartLightThread();
+    // The sync thread starts fades, the light thread renders them, the UI thread changes modes.
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(m_cableFw->pressKey());
+        setMode(i % 2 ? 6 : 5);
+        ::usleep(5000);
+    }
+    setMode(6);
+    ASSERT_TRUE(m_cableFw->pressKey());
+    EXPECT_TRUE(WaitUntil([&] { return m_page->Effects().FadeState(0) == mouse::kFadeFalling; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        for (int led = 0; led < mouse::kMouseLedCount; ++led)
+            if (m_page->Light().GetLed(led).level != 0)
+                return false;
+        return true;
+    })) << "every LED dark once the fade has run out";
+    m_page->StopLightThread();
+}
+
 TEST_F(MousePageTest, LightThreadRendersNothingWhileTheLightsAreSynchronised)
 {
     Connect(false);
