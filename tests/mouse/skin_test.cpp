@@ -245,6 +245,7 @@ TEST_F(MouseSkinTest, KeysOnMacrosGoneFromTheListFallBackToTheirDefault)
     auto writeList = [&](const std::string& text) { std::ofstream(list, std::ios::binary) << text; };
     writeList(R"({"MacroInfo":[{"MacroName":"a","Guid":"a"},{"MacroName":"b","Guid":"b"},{"MacroName":"c","Guid":"c"}]})");
     std::vector<KeyInfo> keys = m_page->KeyAssignments();
+    ASSERT_EQ(keys.size(), 11u) << "the template's key list";
     keys[4].current = KeyAssignment::FromPacked(4, 0x700200);
     m_page->SetKeyAssignments(keys);
     m_page->OnMacroListChanged();
