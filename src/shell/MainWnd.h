@@ -237,6 +237,9 @@ public:
     void OnMacroRecordStart();
     void OnMacroRecordStop();
     void OnMacroSave();
+    // An item of the macro editor's context menu (recording with a hook mode, or a mouse row);
+    // false for other items.
+    bool OnMacroMenuCommand(const wchar_t* name);
     // The current entry goes away: a running recording or key capture ends.
     void EndHookedInput();
     bool IsRecording() const { return m_recordingEditor != nullptr; }

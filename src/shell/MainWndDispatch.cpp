@@ -385,6 +385,21 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::Maximize: SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0); break;
     case NotifyAction::Restore: SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0); break;
     case NotifyAction::ColourSlider: OnColourSlider(arg, msg); break;
+    case NotifyAction::OpenSkinPicker: OpenSkinPicker(); break;
+    case NotifyAction::OpenSettings: OpenSetWnd(0); break;
+    case NotifyAction::OpenColorSelect: OpenColorSelectWnd(arg); break;
+    case NotifyAction::WindowSize:
+        if (m_dpiPending) {
+            m_dpiPending = 0;
+            ApplyMonitorDpi();
+        }
+        break;
+    case NotifyAction::AudioColorOption: OnAudioColorOption(arg); break;
+    case NotifyAction::AudioBkColorClear: OnAudioBkColorClear(); break;
+    case NotifyAction::AudioModeChanged: OnAudioModeChanged(); break;
+    case NotifyAction::AudioColorTypeChanged: OnAudioColorTypeChanged(); break;
+    case NotifyAction::AudioPaletteChanged: OnAudioPaletteChanged(); break;
+    case NotifyAction::AudioColorEdit: OnAudioColorEdit(arg); break;
     case NotifyAction::ArmProfileTimer:
         // A new choice within the delay re-arms it: only the last one is applied.
         SetTimer(m_hWnd, kProfileApplyTimer, 400, nullptr);
@@ -521,6 +536,7 @@ void CMainWnd::ToggleLightControl()
     if (CControlUI* label = m_pm.FindControl(L"control_light_status")) {
         label->SetText(m_lightsControlled ? L"控制灯光" : L"不控制灯光");
     }
+    SetLightsControlled(m_lightsControlled);
 }
 
 void CMainWnd::OnColourSlider(int channel, TNotifyUI& msg)

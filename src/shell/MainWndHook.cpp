@@ -64,6 +64,57 @@ void CMainWnd::OnMacroSave()
     if (CMacroControlUI* editor = CurrentMacroEditor()) editor->SaveCurrentMacro();
 }
 
+bool CMainWnd::OnMacroMenuCommand(const wchar_t* name)
+{
+    if (!name) return false;
+    struct RecordItem {
+        const wchar_t* name;
+        int recordMode;  // 0: measured, or fixed when the editor's fixed-delay check is on
+        int hookMode;
+    };
+    static constexpr RecordItem kRecordItems[] = {
+        {L"redio_previous_record_time", 0, 8}, {L"redio_previous_constant_time", 2, 8},
+        {L"redio_previous_ignore_time", 3, 8}, {L"redio_later_record_time", 0, 16},
+        {L"redio_later_constant_time", 2, 16}, {L"redio_later_ignore_time", 3, 16},
+        {L"macro_action_edit", 3, 32},
+    };
+    for (const RecordItem& item : kRecordItems) {
+        if (lstrcmpiW(name, item.name) != 0) continue;
+        int recordMode = item.recordMode;
+        if (recordMode == 0) {
+            CMacroControlUI* editor = CurrentMacroEditor();
+            recordMode = editor && editor->IsFixedDelay() ? 2 : 1;
+        }
+        StartMacroRecord(recordMode, item.hookMode);
+        return true;
+    }
+    struct ButtonItem {
+        const wchar_t* prefix;
+        MouseButtonRow button;
+    };
+    static constexpr ButtonItem kButtons[] = {{L"left_", MouseButtonRow::Left},
+                                              {L"right_", MouseButtonRow::Right},
+                                              {L"middle_", MouseButtonRow::Middle},
+                                              {L"forward_", MouseButtonRow::Forward},
+                                              {L"back_", MouseButtonRow::Back}};
+    const std::wstring text = name;
+    for (const ButtonItem& item : kButtons) {
+        const std::wstring prefix = item.prefix;
+        if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::wstring what = text.substr(prefix.size());
+        if (what == L"click") {
+            OnInsertMouseClick(item.button);
+        } else if (what == L"down" || what == L"up") {
+            OnInsertMouseAction(item.button, what == L"down");
+            OnMacroSave();
+        } else {
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 void CMainWnd::EndHookedInput()
 {
     if (m_recordingEditor) {

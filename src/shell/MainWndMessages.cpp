@@ -180,6 +180,7 @@ void CMainWnd::OnMenuCommandMessage(WPARAM wParam)
 
 void CMainWnd::OnMenuCommand(const wchar_t* name)
 {
+    if (OnMacroMenuCommand(name)) return;
     if (lstrcmpiW(name, L"about_menu") == 0) {
         OpenAboutWnd();
     } else if (lstrcmpiW(name, L"setwnd_menu") == 0) {

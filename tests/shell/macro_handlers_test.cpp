@@ -6,6 +6,7 @@
 #include "panels/KeySetControl.h"
 #include "panels/MacroControl.h"
 #include "platform/dui/UIList.h"
+#include "shell/DeviceHook.h"
 #include "shell/MainWndHandlers.h"
 
 namespace {
@@ -72,11 +73,23 @@ TEST_F(MacroHandlers, ClickRowsInsertDownAndUpAndSaveOnce)
     SendNamed(L"macro_btn_name_add", L"click");
     Names()->SelectItem(0, false, false);
     editor->LoadSelectedMacro();
-    wnd->OnInsertMouseClick(shell::CMainWnd::MouseButtonRow::Left);
+    EXPECT_TRUE(wnd->OnMacroMenuCommand(L"left_click"));
     ASSERT_EQ(Actions()->GetCount(), 2);
     // Reloading shows what was saved: both rows.
     editor->ReloadCurrentMacro();
     EXPECT_EQ(Actions()->GetCount(), 2);
+}
+
+TEST_F(MacroHandlers, MenuRecordingItemsInstallTheirHookMode)
+{
+    unsetenv("DISPLAY");  // no grab of the test machine's keyboard
+    EXPECT_TRUE(wnd->OnMacroMenuCommand(L"redio_previous_ignore_time"));
+    EXPECT_EQ(shell::CDeviceHook::Mode(), 8);
+    EXPECT_TRUE(wnd->IsRecording());
+    SendNamed(L"macro_btn_stopredio", L"click");
+    EXPECT_FALSE(shell::CDeviceHook::IsInstalled());
+    EXPECT_FALSE(wnd->OnMacroMenuCommand(L"about_menu"));
+    EXPECT_FALSE(wnd->OnMacroMenuCommand(L"left_sideways"));
 }
 
 TEST_F(MacroHandlers, FailedDeleteTouchesNoProfile)
