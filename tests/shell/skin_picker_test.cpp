@@ -159,7 +159,10 @@ TEST_F(SkinPicker, PressOutsideClosesAndTheButtonOpensAFreshOne)
     EXPECT_EQ(placed.top, corner.y);
     // Losing the focus closes it too.
     HWND hwnd = second->GetHWND();
-    SendMessageW(hwnd, WM_KILLFOCUS, 0, 0);
+    SendMessageW(hwnd, WM_KILLFOCUS, reinterpret_cast<WPARAM>(wnd->GetHWND()), 0);
+    EXPECT_TRUE(IsWindow(hwnd));
+    ModalDriver other;
+    SendMessageW(hwnd, WM_KILLFOCUS, reinterpret_cast<WPARAM>(FindWindowW(L"ModalDriver", nullptr)), 0);
     for (int i = 0; i < 50 && IsWindow(hwnd); ++i) {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }

@@ -59,8 +59,23 @@ std::wstring CSkinFrame::IniPath() { return GetUserDataFolder() + L"main.ini"; }
 
 CSkinFrame::CSkinFrame(HWND owner, CControlUI* anchor) : m_owner(owner), m_anchor(anchor)
 {
-    Create(nullptr, L"skinframe", duistyle::kPopup | duistyle::kVisible,
-           duistyle::kExToolWindow | duistyle::kExTopmost | WS_EX_NOACTIVATE);
+    if (Create(nullptr, L"skinframe", duistyle::kPopup | duistyle::kVisible,
+               duistyle::kExToolWindow | duistyle::kExTopmost | WS_EX_NOACTIVATE) == nullptr) {
+        return;
+    }
+    // Every press goes to the popup while it is open, so one elsewhere can close it; a pointer
+    // can be taken only by a window on screen.
+    if (IUIHost* host = m_pm.GetHost()) host->SetCapture(true);
+}
+
+LRESULT CSkinFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT r = WindowImplBase::HandleMessage(uMsg, wParam, lParam);
+    // A click inside ends with the pointer released; the popup stays open and takes it again.
+    if (uMsg == duimsg::kLButtonUp && !m_closing && m_hWnd != nullptr) {
+        if (IUIHost* host = m_pm.GetHost()) host->SetCapture(true);
+    }
+    return r;
 }
 
 void CSkinFrame::OnFinalMessage(HWND) { delete this; }
@@ -70,8 +85,6 @@ LRESULT CSkinFrame::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHan
     const LRESULT r = WindowImplBase::OnCreate(uMsg, wParam, lParam, bHandled);
     if (r != 0) return r;
     Place();
-    // Every press goes to the popup while it is open, so one elsewhere can close it.
-    if (IUIHost* host = m_pm.GetHost()) host->SetCapture(true);
     return 0;
 }
 
@@ -95,7 +108,12 @@ void CSkinFrame::CloseOnce()
 
 LRESULT CSkinFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {
-    if (uMsg == WM_KILLFOCUS || uMsg == duimsg::kKillFocus) {
+    // Focus going to another window closes the popup. Focus handed back to the owner comes with
+    // the very click that opened it, and a display without a window manager moves the focus
+    // with the pointer (no window named): presses anywhere reach the popup through its pointer
+    // grab instead, and one outside closes it below.
+    const HWND focusTo = reinterpret_cast<HWND>(wParam);
+    if (uMsg == WM_KILLFOCUS && focusTo != nullptr && focusTo != m_owner) {
         CloseOnce();
         bHandled = true;
         return 0;
