@@ -393,6 +393,8 @@ public:
     void OnAudioColorOption(int n);
     // The skin picker below "skinbtn"; it closes itself.
     void OpenSkinPicker();
+    // The busy layer "Screen_uploading" over the screen editor while frames go to the mouse.
+    void ShowUploadingLayer(int flag);
 
 private:
     MainAudioLight m_audio;

@@ -1,4 +1,4 @@
-// The main window's audio-light edits on the current page.
+// The main window's audio-light edits on the current page, and the screen editor's busy layer.
 #include <cwchar>
 
 #include "devices/JunovaUSBDevice.h"
@@ -104,6 +104,11 @@ void CMainWnd::OnAudioColorOption(int n)
         SetBackground(s, color);
     }
     StoreSaveApply(page, s);
+}
+
+void CMainWnd::ShowUploadingLayer(int flag)
+{
+    if (CControlUI* layer = m_pm.FindControl(L"Screen_uploading")) layer->SetVisible(flag != 0);
 }
 
 }  // namespace shell

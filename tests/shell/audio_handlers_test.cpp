@@ -106,6 +106,17 @@ TEST_F(AudioHandlers, ColourPickerOnlyForAMousePageAndItsEightStages)
     EXPECT_EQ(wnd->m_hColorWnd, nullptr);
 }
 
+TEST_F(AudioHandlers, UploadingLayerFollowsTheFlag)
+{
+    wnd->ShowUploadingLayer(1);  // no layer: nothing
+    CControlUI* layer = Add<CControlUI>(L"Screen_uploading");
+    layer->SetVisible(false);
+    wnd->ShowUploadingLayer(1);
+    EXPECT_TRUE(layer->IsVisible());
+    wnd->ShowUploadingLayer(0);
+    EXPECT_FALSE(layer->IsVisible());
+}
+
 TEST_F(AudioHandlers, StageColourBeyondTheStagesGrowsTheList)
 {
     auto* mouse = AddPage<CJunovaMouseDevice>(2);
