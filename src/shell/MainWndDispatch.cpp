@@ -433,16 +433,6 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::CustomColorFill: OnCustomColorFill(arg); break;
     case NotifyAction::SameLightMode: ApplySameLightMode(); break;
     case NotifyAction::OpenMusicWnd: OpenMusicWnd(); break;
-    // secondary windows: skin picker, DPI stage colour, audio-light edits
-    case NotifyAction::OpenSkinPicker: OpenSkinPicker(); break;
-    case NotifyAction::OpenColorSelect: OpenColorSelectWnd(arg); break;
-    case NotifyAction::AudioModeChanged: OnAudioModeChanged(); break;
-    case NotifyAction::AudioColorTypeChanged: OnAudioColorTypeChanged(); break;
-    case NotifyAction::AudioBkColorClear: OnAudioBkColorClear(); break;
-    case NotifyAction::AudioPaletteChanged: OnAudioPaletteChanged(); break;
-    case NotifyAction::AudioColorEdit: OnAudioColorEdit(arg); break;
-    case NotifyAction::AudioColorOption: OnAudioColorOption(arg); break;
-    // end of secondary windows
     case NotifyAction::DpiEditClick: OnDpiChange(DpiChange::Select, arg); break;
     case NotifyAction::DpiEnableCheck: OnDpiChange(DpiChange::Enable, arg); break;
     case NotifyAction::DpiSliderChanged: OnDpiChange(DpiChange::Slider, arg); break;

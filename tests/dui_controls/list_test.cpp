@@ -163,3 +163,16 @@ TEST_F(ListTest, container_rows_select_through_their_children) {
     m_host->Click(first.left + 10, (first.top + first.bottom) / 2);
     EXPECT_EQ(actions->GetCurSel(), 2);
 }
+
+TEST_F(ListTest, a_closed_combo_leaves_no_layout_pending) {
+    // Rows of a closed combo wanting a layout would have the window laid out and painted again
+    // on every pass.
+    auto* combo = Find<CComboUI>(L"combo_mode", DUI_CTR_COMBO);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_GT(combo->GetCount(), 0);
+    auto* row = new CListLabelElementUI;
+    row->SetText(L"added");
+    combo->Add(row);
+    m_host->Render();
+    for (int i = 0; i < combo->GetCount(); ++i) EXPECT_FALSE(combo->GetItemAt(i)->IsUpdateNeeded()) << i;
+}

@@ -401,7 +401,15 @@ void CComboUI::SetTextPadding(RECT rc) {
 void CComboUI::SetPos(RECT rc, bool bNeedInvalidate) {
     // The rows are laid out by the drop-down, not inside the combo.
     CControlUI::SetPos(rc, bNeedInvalidate);
-    if (m_pDrop != nullptr) m_pDrop->Layout();
+    if (m_pDrop != nullptr) {
+        m_pDrop->Layout();
+    } else {
+        // Closed: the rows take no room, and a row left wanting a layout would have the window
+        // laid out and painted again on every pass.
+        for (int i = 0; i < GetCount(); ++i) {
+            if (CControlUI* row = GetItemAt(i)) row->SetPos(RECT{}, false);
+        }
+    }
 }
 
 void CComboUI::Move(SIZE szOffset, bool bNeedInvalidate) { CControlUI::Move(szOffset, bNeedInvalidate); }
