@@ -201,4 +201,26 @@ TEST(Layout, ContentTallerThanTheBoxScrolls) {
     EXPECT_GT(ui.rec.Count(L"scroll", L"list"), 0u);
 }
 
+// A container that places none of its children, as a lazily laid-out panel may.
+class HolderUI : public CContainerUI {
+public:
+    void SetPos(RECT rc, bool bNeedInvalidate) override { CControlUI::SetPos(rc, bNeedInvalidate); }
+};
+
+TEST(Layout, AChildNoContainerPlacesCostsOnePassNotAWholeRepaintEachTime) {
+    SkinDir skin;
+    Ui ui;
+    ASSERT_TRUE(ui.Build(L"<VerticalLayout name='root'><Control name='a' height='10'/></VerticalLayout>", 200, 100))
+        << std::string(ui.error.begin(), ui.error.end());
+    auto* holder = new HolderUI;
+    ui.Find<CContainerUI>(L"root")->Add(holder);
+    holder->Add(new CControlUI);
+    ui.host->Render();
+
+    // Every later paint lays out first; a small change must stay a small repaint.
+    ui.Find(L"a")->Invalidate();
+    ui.pm.UpdateLayout();
+    EXPECT_EQ(RectStr(ui.host->GetDirtyRect()), L"0,0,200,10");
+}
+
 }  // namespace

@@ -19,6 +19,9 @@
 class CContainerUI;
 
 class CControlUI {
+    // The layout pass settles flags that no container's placement reaches.
+    friend class CPaintManagerUI;
+
 public:
     CControlUI();
     virtual ~CControlUI();

@@ -717,6 +717,12 @@ bool AnyUpdateNeeded(CControlUI* root) {
 }
 }  // namespace
 
+void CPaintManagerUI::SettleUnplacedControls(CControlUI* root) {
+    std::vector<CControlUI*> all;
+    root->FindControl(Collect, &all, UIFIND_VISIBLE);
+    for (CControlUI* c : all) c->m_bUpdateNeeded = false;
+}
+
 void CPaintManagerUI::UpdateLayout() {
     // A windowinit handler may change the tree; lay out again then (bounded).
     for (int pass = 0; pass < 3 && m_pRoot; ++pass) {
@@ -728,6 +734,10 @@ void CPaintManagerUI::UpdateLayout() {
         ++m_nDispatchDepth;
         m_pRoot->SetPos(RECT{0, 0, sz.cx, sz.cy}, false);
         --m_nDispatchDepth;
+        // A shown control that no container placed in this pass (one inside a container that
+        // lays out only some of its children) would ask for the same pass, and a whole-window
+        // repaint, on every paint after it; its container places it when it next lays out.
+        SettleUnplacedControls(m_pRoot);
         Invalidate();
         if (m_bFirstLayout) {
             m_bFirstLayout = false;

@@ -339,6 +339,7 @@ private:
     CControlUI* m_pEventKey = nullptr;
     bool m_bMouseCapture = false;
     bool m_bToolTipShown = false;
+    static void SettleUnplacedControls(CControlUI* root);
     bool m_bUpdateNeeded = true;
     bool m_bFirstLayout = true;
     bool m_bFocusNeeded = false;
