@@ -357,3 +357,23 @@ TEST(PadHeadsetLightRows, NineModesInTheLightThreadsOrderWithTheirCodes)
         EXPECT_EQ(shown, std::vector<int>(9, 1));
     }
 }
+
+// The shipped templates of both pages start on a mode of those rows, at a brightness and speed
+// of the devices' scales.
+TEST(PadHeadsetLightRows, TemplatesStartOnAKnownModeBrightnessAndSpeed)
+{
+    JsonFileHelper files;
+    for (const wchar_t* name : {L"MousePad.Json", L"HD.Json"}) {
+        SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
+        const Json::Value profile =
+            files.LoadJsonFile((CPaintManagerUI::GetInstancePath() + L"DefaultData\\" + name).GetData());
+        const Json::Value& light = profile["Device"][0]["LightInfo"];
+        ASSERT_TRUE(light.isObject());
+        EXPECT_GE(light["SelectItem"].asInt(), 0);
+        EXPECT_LE(light["SelectItem"].asInt(), 8);
+        EXPECT_GE(light["Light"].asInt(), 0);
+        EXPECT_LE(light["Light"].asInt(), 4);
+        EXPECT_GE(light["Speed"].asInt(), 0);
+        EXPECT_LE(light["Speed"].asInt(), 4);
+    }
+}

@@ -75,6 +75,16 @@ TEST_F(AudioSdkStart, PlaybackChoiceFollowsTypeOrderAndActiveState) {
         // The recording device's state is not looked at.
         EXPECT_EQ(sdk.m_recording.descriptor.value[0], 21);
     }
+    // A later list without a fitting device leaves the chosen ones as they were.
+    Write(R"({"devices": [{"id": 11, "type": 1, "state": 1},
+                          {"list": "recording", "id": 20, "type": 2, "state": 1}]})");
+    CAudioSdk sdk;
+    Start(sdk);
+    Write(R"({"devices": [{"id": 12, "type": 1, "state": 0},
+                          {"list": "recording", "id": 21, "type": 5, "state": 1}]})");
+    ASSERT_TRUE(sdk.Start());
+    EXPECT_EQ(sdk.m_playback.descriptor.value[0], 11);
+    EXPECT_EQ(sdk.m_recording.descriptor.value[0], 20);
 }
 
 TEST_F(AudioSdkStart, NoPlaybackDeviceChoosesNothing) {

@@ -1,9 +1,9 @@
-// Entry points of a library too old to set properties.
+// Entry points of a library too old to set properties. The program must count it as missing
+// and call none of them.
+#include <cstdlib>
+
 extern "C" {
-int ConfLibInit(void) { return 0; }
-int CreateDeviceList(void) { return 0; }
-int GetDeviceCount(int, int* count) {
-    *count = 1;
-    return 0;
-}
+int ConfLibInit(void) { std::abort(); }
+int CreateDeviceList(void) { std::abort(); }
+int GetDeviceCount(int, int*) { std::abort(); }
 }

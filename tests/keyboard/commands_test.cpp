@@ -3,6 +3,7 @@
 
 #include "KeyboardFixture.h"
 #include "device_io/JsonFileHelper.h"
+#include "devices/keyboard/KeyboardMacroData.h"
 #include "platform/win32/clock.h"
 
 using namespace keyboard_test;
@@ -389,6 +390,18 @@ TEST_F(KeyboardCommandsTest, MacroDataCapacityAndMissingFiles)
     EXPECT_EQ(Commands(), (std::vector<int>{0x03}));
 }
 
+TEST(KeyboardMacroBlock, LengthPastSixteenBitsIsRefused)
+{
+    // 16 header bytes, 2 for the offset, 4 for the count: 16378 events end at 65534.
+    for (auto [events, fits] : {std::pair{16378, true}, {16379, false}}) {
+        const auto block = keyboard::PackMacroBlock({std::vector<std::uint8_t>(4u * events, 0)});
+        ASSERT_EQ(block.has_value(), fits) << events;
+        if (fits) {
+            EXPECT_EQ(Hex(Bytes(block->begin(), block->begin() + 6), 6), "AA 55 FE FF 01 00");
+        }
+    }
+}
+
 TEST_F(KeyboardCommandsTest, MacroDataFailureIsMinusOneAndStillCloses)
 {
     OpenAndRead();
@@ -484,22 +497,27 @@ TEST_F(KeyboardCommandsTest, LedFrameScalesByLevelAndHoldsAfterAFailure)
     EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 3), (Bytes{127, 64, 0}));
     EXPECT_EQ(Bytes(frame.begin() + 54, frame.begin() + 57), (Bytes{199, 199, 199}));
 
+    // A failed frame or custom-colour write holds frames back for 200 ms.
     Win32ManualClock clock(1'000'000'000'000);
     Win32SetClock(&clock);
-    sim::Fault fault;
-    fault.kind = sim::FaultKind::StatusFF;
-    fault.command = 0x12;
-    m_cableFw->injectFault(fault);
-    EXPECT_EQ(m_commands.StreamLedFrame(frame), kCmdStatusFF);
-    ClearLogs();
-    clock.AdvanceNs(150'000'000);
-    EXPECT_EQ(m_commands.StreamLedFrame(frame), kCmdNoReply);
-    EXPECT_TRUE(Sent().empty());
-    clock.AdvanceNs(60'000'000);
-    EXPECT_EQ(m_commands.StreamLedFrame(frame), kCmdSuccess);
+    for (std::uint8_t failing : {0x12, 0x0B}) {
+        SCOPED_TRACE(int(failing));
+        sim::Fault fault;
+        fault.kind = sim::FaultKind::StatusFF;
+        fault.command = failing;
+        m_cableFw->injectFault(fault);
+        const int result = failing == 0x12 ? m_commands.StreamLedFrame(frame) : m_commands.SendCustomColors(0, leds);
+        EXPECT_EQ(result, kCmdStatusFF);
+        ClearLogs();
+        clock.AdvanceNs(150'000'000);
+        EXPECT_EQ(m_commands.StreamLedFrame(frame), kCmdNoReply);
+        EXPECT_TRUE(Sent().empty());
+        clock.AdvanceNs(60'000'000);
+        EXPECT_EQ(m_commands.StreamLedFrame(frame), kCmdSuccess);
+        EXPECT_EQ(Commands(), Times(0x12, 7));
+        EXPECT_EQ(*m_memory->read("frame", 0, 3), (Bytes{127, 64, 0}));
+    }
     Win32SetClock(nullptr);
-    EXPECT_EQ(Commands(), Times(0x12, 7));
-    EXPECT_EQ(*m_memory->read("frame", 0, 3), (Bytes{127, 64, 0}));
 }
 
 TEST_F(KeyboardCommandsTest, ProfileTwoIsReadAt66AndWritesStillGoToBlockZero)

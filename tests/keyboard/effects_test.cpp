@@ -267,6 +267,21 @@ TEST_F(KeyboardEffectsTest, StartActionsAndReset)
     EXPECT_EQ(m_effects.Plane(3, 1), 0);
 }
 
+TEST_F(KeyboardEffectsTest, ExternalColourTakesAtMostSixValuesAndKeepsTheRest)
+{
+    const std::int32_t values[8] = {0x11, 0x22, 0x33, 4, 5, 6, 7, 8};
+    m_effects.SetAudioValues(values, 8);
+    m_effects.Render(30);
+    EXPECT_EQ(Colour(0), (Rgb{0x11, 0x22, 0x33}));
+    EXPECT_EQ(Colour(169), (Rgb{0x11, 0x22, 0x33}));
+    // A shorter list replaces only what it holds.
+    const std::int32_t red[1] = {0x80};
+    m_effects.SetAudioValues(red, 1);
+    m_effects.SetAudioValues(nullptr, 6);
+    m_effects.Render(30);
+    EXPECT_EQ(Colour(5), (Rgb{0x80, 0x22, 0x33}));
+}
+
 TEST(KeyboardEffectIntervals, ThresholdsByEffectAndSpeed)
 {
     struct Case {

@@ -253,6 +253,7 @@ TEST_F(KeyboardPageTest, ReopeningAChannelLeavesOneThread)
 {
     const CDuiString path = NotificationPath(false).c_str();
     m_page->OpenSyncChannel(path, keyboard::kSyncCable);
+    ::usleep(50'000);  // blocked in its read on a quiet channel: the close cuts it
     m_page->CloseSyncChannel(keyboard::kSyncCable);
     EXPECT_FALSE(m_page->IsSyncThreadRunning(keyboard::kSyncCable));
     m_page->OpenSyncChannel(path, keyboard::kSyncCable);

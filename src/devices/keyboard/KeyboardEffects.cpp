@@ -127,7 +127,7 @@ void CKeyboardEffects::SetAudioValues(const std::int32_t* values, int count)
     if (!values || count <= 0)
         return;
     Lock lock(m_lock);
-    for (int i = 0; i < std::min(count, 3); ++i)
+    for (int i = 0; i < std::min(count, 6); ++i)
         m_external[static_cast<std::size_t>(i)] = values[i];
 }
 

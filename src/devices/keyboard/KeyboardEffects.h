@@ -145,7 +145,8 @@ private:
     AudioLightSetting m_audio{};
     std::array<std::int32_t, kAudioBands> m_levels{};
     std::array<std::int32_t, kAudioBands> m_peaks{};
-    std::array<std::int32_t, 3> m_external{};
+    // External colour: six values, the first three red, green, blue.
+    std::array<std::int32_t, 6> m_external{};
     int m_loudnessSum = 0;
 };
 
