@@ -145,16 +145,27 @@ TEST_F(HandlersE2E, DpiTypedOnTheMouseReachesItsSettings)
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
     // The DPI section of the mouse's settings, then stage 3's edit.
-    ClickAt("mouse_device_seting_option_2");
-    ClickAt("DPI_edit_3");
-    ASSERT_TRUE(WaitFor([&] { return Ask("focus") == "DPI_edit_3"; })) << "the edit did not take the focus";
+    // A click that lands while the page is still being bound and laid out can be lost: click the
+    // section again until its edits show.
+    int px = 0, py = 0;
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        ClickAt("mouse_device_seting_option_2");
+        shown = Position("DPI_edit_3", px, py, 3000);
+    }
+    ASSERT_TRUE(shown) << "the DPI section did not show";
+    bool focused = false;
+    for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
+        ClickAt("DPI_edit_3");
+        focused = WaitFor([&] { return Ask("focus") == "DPI_edit_3"; }, 3000);
+    }
+    ASSERT_TRUE(focused) << "the edit did not take the focus";
     Xdo("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     Xdo("type 30000");
     ASSERT_TRUE(WaitFor([&] { return Ask("text DPI_edit_3") == "30000"; })) << Ask("text DPI_edit_3");
     // Leaving the edit stores the clamped value and writes it.
     ClickAt("DPI_edit_2");
     EXPECT_TRUE(WaitFor([&] { return Settings(43, 2) == "90 65"; })) << Settings(43, 2);
-    int px = 0, py = 0;
     ASSERT_TRUE(Position("DPI_edit_3", px, py));
     const std::string shot = std::string(E2E_OUT_DIR) + "mouse_dpi.png";
     RunCommand("import -display " + x.Display() + " -window " + window + " " + shot);
