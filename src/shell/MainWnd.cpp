@@ -203,6 +203,8 @@ void CMainWnd::StopThreads()
 void CMainWnd::Quit()
 {
     StopThreads();
+    // An owned popup has no window system to take it down with its owner here.
+    CSkinFrame::CloseOpen();
     m_tray.DeleteTrayIcon();
     PostQuitMessage(0);
 }

@@ -88,10 +88,10 @@ TEST_F(AudioHandlers, BackgroundClearAndPaletteChoices)
 
 TEST_F(AudioHandlers, NothingWithoutAPage)
 {
-    for (auto step : {&shell::CMainWnd::OnAudioModeChanged, &shell::CMainWnd::OnAudioColorTypeChanged,
-                      &shell::CMainWnd::OnAudioBkColorClear, &shell::CMainWnd::OnAudioPaletteChanged}) {
-        (wnd->*step)();
-    }
+    wnd->OnAudioModeChanged();
+    wnd->OnAudioColorTypeChanged();
+    wnd->OnAudioBkColorClear();
+    wnd->OnAudioPaletteChanged();
     wnd->OnAudioColorEdit(0);
     wnd->OnAudioColorOption(3);
     SUCCEED();

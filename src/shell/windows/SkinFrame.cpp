@@ -57,12 +57,20 @@ int CMainSkinReceiver::Receive(SkinChangedParam param)
 
 std::wstring CSkinFrame::IniPath() { return GetUserDataFolder() + L"main.ini"; }
 
+CSkinFrame* CSkinFrame::s_open = nullptr;
+
+void CSkinFrame::CloseOpen()
+{
+    if (s_open != nullptr && s_open->m_hWnd != nullptr) ::DestroyWindow(s_open->m_hWnd);
+}
+
 CSkinFrame::CSkinFrame(HWND owner, CControlUI* anchor) : m_owner(owner), m_anchor(anchor)
 {
     if (Create(nullptr, L"skinframe", duistyle::kPopup | duistyle::kVisible,
                duistyle::kExToolWindow | duistyle::kExTopmost | WS_EX_NOACTIVATE) == nullptr) {
         return;
     }
+    s_open = this;
     // Every press goes to the popup while it is open, so one elsewhere can close it; a pointer
     // can be taken only by a window on screen.
     if (IUIHost* host = m_pm.GetHost()) host->SetCapture(true);
@@ -78,7 +86,11 @@ LRESULT CSkinFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     return r;
 }
 
-void CSkinFrame::OnFinalMessage(HWND) { delete this; }
+void CSkinFrame::OnFinalMessage(HWND)
+{
+    if (s_open == this) s_open = nullptr;
+    delete this;
+}
 
 LRESULT CSkinFrame::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {

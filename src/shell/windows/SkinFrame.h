@@ -24,6 +24,8 @@ public:
 
     // "main.ini" in the user's folder.
     static std::wstring IniPath();
+    // Destroys the popup still open, if any (its owner is going away).
+    static void CloseOpen();
 
 private:
     void Place();
@@ -32,6 +34,7 @@ private:
     HWND m_owner = nullptr;
     CControlUI* m_anchor = nullptr;
     bool m_closing = false;
+    static CSkinFrame* s_open;  // UI thread only
 };
 
 // The main window's part as the skin receiver: applies a choice to the control "root".
