@@ -37,6 +37,7 @@ esac
 "$top/scripts/deps.sh"
 BUILD_DIR=$build "$top/scripts/build.sh" "${cmake_args[@]}"
 cd "$build"
+rm -f Testing/Temporary/LastTestsFailed.log
 if ctest --output-on-failure --parallel "$(nproc)" "${args[@]}"; then
   exit 0
 fi
