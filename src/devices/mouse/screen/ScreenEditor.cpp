@@ -112,6 +112,18 @@ void CScreenEditor::CloseScreenWnd() {
     m_wnd.reset();
 }
 
+void CScreenEditor::PlaceScreenWnd() {
+    if (!m_wnd) return;
+    m_wnd->PlaceOnMonitor();
+    // Placing hides the board; the placeholder shows it again where the page has it.
+    if (CWndUI* place = dynamic_cast<CWndUI*>(Find(kPlaceholder)); place && place->GetAttached() == m_wnd->GetHWND())
+        place->Attach(m_wnd->GetHWND());
+}
+
+void CScreenEditor::EnableUndo() {
+    if (CControlUI* undo = Find(L"screen_undo_btn")) undo->SetEnabled(true);
+}
+
 // ---- frames and the file ----
 
 bool CScreenEditor::ReadUserFrames(std::vector<screenfile::FrameData>& frames) {
