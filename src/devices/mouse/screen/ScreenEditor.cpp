@@ -94,6 +94,10 @@ void CScreenEditor::CreateScreenWnd(HWND parent, int dpi) {
     m_wnd = std::move(wnd);
     m_wnd->SetDpi(dpi);
     m_wnd->PlaceOnMonitor();
+    // The board starts with the pen of one cell: the combos show it (the skin's selected item is
+    // not taken by the combo).
+    for (const wchar_t* name : {L"Screen_tool_combo_Select", L"Pixel_size_combo_Select"})
+        if (auto* combo = dynamic_cast<CComboUI*>(Find(name)); combo && combo->GetCurSel() < 0) combo->SelectItem(0, false, false);
     // The page's placeholder carries the board: it shows exactly while the editor page does.
     if (CWndUI* place = dynamic_cast<CWndUI*>(Find(kPlaceholder))) place->Attach(m_wnd->GetHWND());
 }
