@@ -2,7 +2,8 @@
 // point at the middle of the first control of that name that is shown, or "pos NAME none".
 // "focus" answers "focus NAME" (the control with the keyboard focus, "-" for none), "text NAME"
 // answers "text NAME TEXT", "editing NAME" answers "editing NAME 1" while that edit takes typing
-// (else 0). The toolkit has no control dump, so tests find what to click and
+// (else 0). "sel NAME" answers "sel NAME INDEX TEXT" for a combo or list (-1 - for none), "items
+// NAME" answers "items NAME COUNT" (-1 for neither). The toolkit has no control dump, so tests find what to click and
 // what it shows through this.
 #pragma once
 
