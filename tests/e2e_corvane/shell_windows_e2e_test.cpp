@@ -239,15 +239,21 @@ TEST_F(ShellWindowsE2E, AltF4ClosesEachSecondaryWindowAndTheProgramGoesOn)
     Start();
     ASSERT_TRUE(tray.Dock()) << "the tray icon never asked to dock";
 
-    // About, from the tray menu.
+    // About, from the tray menu. On a loaded machine the menu can go before the click lands
+    // (any focus change closes it): open it again then.
     const int corner = TestTray::kSize / 2;
     int px = 0, py = 0;
-    // Focus given by no one (it follows the pointer) leaves a window that then takes it while
-    // under the pointer: the menu would close at once. A desktop always has someone set it.
-    Xdo("windowfocus --sync " + mainWindow);
-    ClickAt(corner, corner, 3);
-    ASSERT_TRUE(Point("menupos about_menu", px, py)) << "the tray menu did not open";
-    ClickAt(px, py);
+    bool about = false;
+    for (int attempt = 0; attempt < 3 && !about; ++attempt) {
+        // Focus given by no one (it follows the pointer) leaves a window that then takes it
+        // while under the pointer: the menu would close at once. A desktop always sets it.
+        Xdo("windowfocus --sync " + mainWindow);
+        ClickAt(corner, corner, 3);
+        if (!Point("menupos about_menu", px, py, 5000)) continue;
+        ClickAt(px, py);
+        about = Point("window AboutWnd", px, py, 5000);
+    }
+    ASSERT_TRUE(about) << "the about window did not open from the tray menu";
     CloseWithAltF4("AboutWnd");
 
     // The colour of DPI stage 0, from the mouse's DPI section.
@@ -258,7 +264,13 @@ TEST_F(ShellWindowsE2E, AltF4ClosesEachSecondaryWindowAndTheProgramGoesOn)
         shown = Point("pos DPI_color_option_0", px, py, 3000);
     }
     ASSERT_TRUE(shown) << "the DPI section did not show";
-    ClickAt(px, py);
+    int wx = 0, wy = 0;
+    bool picker = false;
+    for (int attempt = 0; attempt < 3 && !picker; ++attempt) {
+        ClickAt(px, py);
+        picker = Point("window ColorSelectWnd", wx, wy, 5000);
+    }
+    ASSERT_TRUE(picker) << "the colour window did not open";
     CloseWithAltF4("ColorSelectWnd");
 
     // The audio styles.
