@@ -151,13 +151,22 @@ TEST_F(HeadsetPageTest, LightThreadStaticRedGoesOutAs247AndChasesStayDark)
     m_page->SendLedFrame();
     // Both groups: the second one's reports come last in the frame.
     EXPECT_TRUE(WaitUntil([&] { return m_fw->ledLevels(0x22)[12 * 3] == 247 && m_fw->ledLevels(0x44)[0] == 247; }));
+    // The rest of that frame is on its way: it must not mix with the next one.
+    ASSERT_TRUE(WaitUntil([&] { return m_page->FramesSent() == 1; }));
 
     for (int mode : {6, 7}) {
         Light(mode, 4, 4);
-        ::usleep(100'000);
+        // The light thread takes the new mode on one of its next passes: the red is gone then.
+        ASSERT_TRUE(WaitUntil([&] {
+            for (int led = 0; led < 13; ++led)
+                if (m_page->Light().GetLed(led).red != 0 && m_page->Light().GetLed(led).level != 0) return false;
+            return true;
+        })) << mode;
         m_fw->clearLedReports();
+        const unsigned sent = m_page->FramesSent();
         m_page->SendLedFrame();
-        ASSERT_TRUE(WaitUntil([&] { return m_fw->ledReports().size() == 12; })) << mode;
+        ASSERT_TRUE(WaitUntil([&] { return m_page->FramesSent() == sent + 1; })) << mode;
+        ASSERT_EQ(m_fw->ledReports().size(), 12u) << mode;
         EXPECT_EQ(m_fw->ledLevels(0x22), Bytes(39, 0)) << mode;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -35,11 +36,13 @@ inline std::string Hex(const sim::Bytes& bytes, std::size_t from, std::size_t n)
     return text;
 }
 
-// Polls done every millisecond, about ms in all; what done says at the end.
+// Polls done every millisecond until it holds or ms have passed; what done says at the end.
+// The deadline is generous: on a loaded machine a thread may wait long for its turn.
 template <typename F>
-bool WaitUntil(F done, int ms = 3000)
+bool WaitUntil(F done, int ms = 10000)
 {
-    for (int i = 0; i < ms && !done(); ++i) ::usleep(1000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < deadline) ::usleep(1000);
     return done();
 }
 
