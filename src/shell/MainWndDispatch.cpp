@@ -510,6 +510,10 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::KeyDefault: OnKeyDefault(); break;
     case NotifyAction::KeyCancel: OnKeyCancel(); break;
     case NotifyAction::WriteKeysToDevice: WriteKeysToDevice(); break;
+    // ---- key-light selections
+    case NotifyAction::KeyLightSelection: OnKeyLightSelection(msg.pSender); break;
+    case NotifyAction::MouseKeyLightSelection: OnMouseKeyLightSelection(msg.pSender); break;
+    // ---- end of key-light selections
     // ---- mouse screen editor (MainWndScreen.cpp)
     case NotifyAction::OpenScreenEditor:
     case NotifyAction::SelectScreenTab:
