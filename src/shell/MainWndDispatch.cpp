@@ -510,6 +510,12 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::KeyDefault: OnKeyDefault(); break;
     case NotifyAction::KeyCancel: OnKeyCancel(); break;
     case NotifyAction::WriteKeysToDevice: WriteKeysToDevice(); break;
+    // Confirmed profile commands, system settings and the macro row menu
+    case NotifyAction::RestoreDefaults: OnRestoreDefaults(); break;
+    case NotifyAction::AddProfile: OnAddProfile(); break;
+    case NotifyAction::DeleteProfile: OnDeleteProfile(); break;
+    case NotifyAction::StartControlPanel: shell::StartControlPanel(arg); break;
+    case NotifyAction::MacroActionMenu: ShowMacroActionMenu(msg); break;
     default:
         OutputDebugStringW((L"no handler for action " + std::to_wstring(code)).c_str());
         break;
