@@ -24,6 +24,9 @@ class CDeviceOptionUI;
 class CMpDevicePowerUI;
 
 class CJunovaUSBDevice;
+// Mouse screen editor
+class CJunovaMouseDevice;
+class ScreenWnd;
 class CMacroControlUI;
 class CKeySetControlUI;
 struct PackedLightSetting;
@@ -88,6 +91,8 @@ bool ShowSaveFileDialog(const wchar_t* filter, HWND owner, std::wstring& path);
 void StartControlPanel(int which);
 unsigned __stdcall ControlPanelThread(void* which);
 // ---- end of the handlers' block
+// Mouse screen editor: one cell of the current frame set (wParam lit, lParam y << 16 | x).
+inline constexpr UINT WM_SCREEN_SET_PIXEL = 1011;
 
 struct MainThreadParam {
     CMainWnd* owner = nullptr;
@@ -415,6 +420,42 @@ private:
     MainAudioLight m_audio;
     CMainSkinReceiver m_skinReceiver{m_pm};
     // ---- end of secondary windows
+
+    // ---- Mouse screen editor driven from the main window (MainWndScreen.cpp)
+public:
+    // The editor of the current mouse page: the board made once and listed, its frames loaded.
+    void OpenScreenEditor();
+    void ReloadScreenFrames();
+    void CloseScreenEditor();
+    void ResetScreenTab();
+    void SelectScreenTab(int n);
+    void OnImportPicture();
+    void OnImportVideo();
+    void OnExportPicture();
+    void OnExportVideo();
+    void OnShowClock();
+    void OnSendClock();
+    void OnPenColor();
+    void OnBkColor();
+    // The editor's rows of the notification tables (action codes of NotifyAction).
+    void RunScreenAction(int action, int arg);
+    // 1011 to 1013 from the board; true when the message is one of them.
+    bool HandleScreenMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // The listed boards placed again for the monitor; destroyed at the tray's exit.
+    void PlaceScreenWindows();
+    void DestroyScreenWindows();
+    std::vector<ScreenWnd*> ScreenWindows() const;
+
+private:
+    CJunovaMouseDevice* CurrentMousePage();
+    // The colour picker over the main window; false when cancelled or already open.
+    bool PickScreenColour(DWORD& colour);
+    struct ListedScreenWnd {
+        CJunovaMouseDevice* page;
+        ScreenWnd* wnd;
+    };
+    std::vector<ListedScreenWnd> m_screenWnds;
+    // ---- end of the mouse screen editor
 
 private:
     bool StartThread(int slot, unsigned(__stdcall* proc)(void*));

@@ -261,6 +261,10 @@ void CMainWnd::ResetKeyPage(CJunovaUSBDevice* page, CKeySetControlUI* keys)
     }
     if (auto* mouse = dynamic_cast<CJunovaMouseDevice*>(page)) {
         mouse->ResetKeyButtons();
+        // Mouse screen editor: the board made again from the reset profile's frames.
+        CloseScreenEditor();
+        OpenScreenEditor();
+        ResetScreenTab();
         SelectDeviceTab(2);
         SelectDeviceTab(9);
     }
