@@ -335,6 +335,9 @@ public:
     void OnCustomLightModeSelect();
     void OnCustomColorFill(int fill);
     void ApplySameLightMode();
+    // A rubber-band selection over a page's light buttons ended ("click_select_end").
+    void OnKeyLightSelection(CControlUI* panel);
+    void OnMouseKeyLightSelection(CControlUI* panel);
     // The synchronised effect last chosen: type, brightness, speed, direction, colour cycle, red,
     // green, blue.
     const std::array<std::uint8_t, 8>& SyncLight() const { return m_syncLight; }
@@ -362,6 +365,8 @@ private:
     void UpdateLight(CJunovaUSBDevice* page, const PackedLightSetting& setting, bool endsSync, AfterApply afterApply);
     void PublishSyncLight(int type, const LightInfoRecord& r);
     std::array<std::uint8_t, 8> m_syncLight{};
+    // Names the file whose presence lets a light selection reload the page; nothing sets it.
+    std::wstring m_keyLightFileName;
     CMacroControlUI* CurrentMacroEditor();
     void ForwardHookMessage(int slot, WPARAM wParam, LPARAM lParam);
     CDeviceHook m_hook;

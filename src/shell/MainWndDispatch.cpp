@@ -418,6 +418,13 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::ExportProfile: OnExportProfile(); break;
     case NotifyAction::RenameProfile: OnRenameProfile(); break;
     case NotifyAction::ResetProfile: OnResetProfile(); break;
+    // ---- confirmed profile commands, system settings and the macro row menu profile commands, system settings and the macro row menu
+    case NotifyAction::RestoreDefaults: OnRestoreDefaults(); break;
+    case NotifyAction::AddProfile: OnAddProfile(); break;
+    case NotifyAction::DeleteProfile: OnDeleteProfile(); break;
+    case NotifyAction::StartControlPanel: shell::StartControlPanel(arg); break;
+    case NotifyAction::MacroActionMenu: ShowMacroActionMenu(msg); break;
+    // ---- end of confirmed commands
     case NotifyAction::LightModeSelect: OnLightPanelChange(LightChange::Mode); break;
     case NotifyAction::BrightnessChanged: OnLightPanelChange(LightChange::Brightness); break;
     case NotifyAction::SpeedChanged: OnLightPanelChange(LightChange::Speed); break;
@@ -510,12 +517,10 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::KeyDefault: OnKeyDefault(); break;
     case NotifyAction::KeyCancel: OnKeyCancel(); break;
     case NotifyAction::WriteKeysToDevice: WriteKeysToDevice(); break;
-    // Confirmed profile commands, system settings and the macro row menu
-    case NotifyAction::RestoreDefaults: OnRestoreDefaults(); break;
-    case NotifyAction::AddProfile: OnAddProfile(); break;
-    case NotifyAction::DeleteProfile: OnDeleteProfile(); break;
-    case NotifyAction::StartControlPanel: shell::StartControlPanel(arg); break;
-    case NotifyAction::MacroActionMenu: ShowMacroActionMenu(msg); break;
+    // ---- key-light selections
+    case NotifyAction::KeyLightSelection: OnKeyLightSelection(msg.pSender); break;
+    case NotifyAction::MouseKeyLightSelection: OnMouseKeyLightSelection(msg.pSender); break;
+    // ---- end of key-light selections
     // ---- mouse screen editor (MainWndScreen.cpp)
     case NotifyAction::OpenScreenEditor:
     case NotifyAction::SelectScreenTab:

@@ -252,6 +252,8 @@ void CMainWnd::OnResetProfile()
 void CMainWnd::ResetKeyPage(CJunovaUSBDevice* page, CKeySetControlUI* keys)
 {
     if (auto* keyboard = dynamic_cast<CJunovaKeyboardDevice*>(page)) {
+        // The reset profile's custom key colours go to the keyboard with its key table.
+        keyboard->WriteKeyLights();
         keyboard->ResetKeyButtons();
         return;
     }
