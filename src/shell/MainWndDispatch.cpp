@@ -418,7 +418,7 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::ExportProfile: OnExportProfile(); break;
     case NotifyAction::RenameProfile: OnRenameProfile(); break;
     case NotifyAction::ResetProfile: OnResetProfile(); break;
-    // ---- confirmed profile commands, system settings and the macro row menu profile commands, system settings and the macro row menu
+    // ---- confirmed profile commands, system settings and the macro row menu
     case NotifyAction::RestoreDefaults: OnRestoreDefaults(); break;
     case NotifyAction::AddProfile: OnAddProfile(); break;
     case NotifyAction::DeleteProfile: OnDeleteProfile(); break;
