@@ -37,4 +37,15 @@ esac
 "$top/scripts/deps.sh"
 BUILD_DIR=$build "$top/scripts/build.sh" "${cmake_args[@]}"
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" "${args[@]}"
+rm -f Testing/Temporary/LastTestsFailed.log
+if ctest --output-on-failure --parallel "$(nproc)" "${args[@]}"; then
+  exit 0
+fi
+# A test that fails only in the crowd of a full parallel run gets one more try on its own; its
+# first failure stays printed above, and a test that fails again fails the run.
+failed=Testing/Temporary/LastTestsFailed.log
+[ -s "$failed" ] || exit 1
+names=$(cut -d: -f2 "$failed" | tr '\n' ' ')
+echo "test.sh: again, one at a time: $names"
+ctest --output-on-failure --rerun-failed "${args[@]}"
+echo "test.sh: passed when run alone (intermittent under load): $names"

@@ -295,6 +295,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         return 0;
     }
 
+    // Mouse screen editor: the board's messages.
+    if (HandleScreenMessage(uMsg, wParam, lParam)) return 0;
     switch (uMsg) {
     case WM_TRAY_NOTIFY_MSG: OnTrayNotify(lParam); break;
     case WM_MENU_COMMAND_MSG:

@@ -24,6 +24,9 @@ class CDeviceOptionUI;
 class CMpDevicePowerUI;
 
 class CJunovaUSBDevice;
+// Mouse screen editor
+class CJunovaMouseDevice;
+class ScreenWnd;
 class CMacroControlUI;
 class CKeySetControlUI;
 struct PackedLightSetting;
@@ -80,6 +83,8 @@ public:
 inline constexpr UINT_PTR kProfileApplyTimer = 1055;
 inline constexpr UINT WM_HOOK_CONTROL_MSG = 1054;
 // ---- end of the handlers' block
+// Mouse screen editor: one cell of the current frame set (wParam lit, lParam y << 16 | x).
+inline constexpr UINT WM_SCREEN_SET_PIXEL = 1011;
 
 struct MainThreadParam {
     CMainWnd* owner = nullptr;
@@ -316,6 +321,9 @@ public:
     void OnCustomLightModeSelect();
     void OnCustomColorFill(int fill);
     void ApplySameLightMode();
+    // A rubber-band selection over a page's light buttons ended ("click_select_end").
+    void OnKeyLightSelection(CControlUI* panel);
+    void OnMouseKeyLightSelection(CControlUI* panel);
     // The synchronised effect last chosen: type, brightness, speed, direction, colour cycle, red,
     // green, blue.
     const std::array<std::uint8_t, 8>& SyncLight() const { return m_syncLight; }
@@ -343,6 +351,8 @@ private:
     void UpdateLight(CJunovaUSBDevice* page, const PackedLightSetting& setting, bool endsSync, AfterApply afterApply);
     void PublishSyncLight(int type, const LightInfoRecord& r);
     std::array<std::uint8_t, 8> m_syncLight{};
+    // Names the file whose presence lets a light selection reload the page; nothing sets it.
+    std::wstring m_keyLightFileName;
     CMacroControlUI* CurrentMacroEditor();
     void ForwardHookMessage(int slot, WPARAM wParam, LPARAM lParam);
     CDeviceHook m_hook;
@@ -400,6 +410,42 @@ private:
     MainAudioLight m_audio;
     CMainSkinReceiver m_skinReceiver{m_pm};
     // ---- end of secondary windows
+
+    // ---- Mouse screen editor driven from the main window (MainWndScreen.cpp)
+public:
+    // The editor of the current mouse page: the board made once and listed, its frames loaded.
+    void OpenScreenEditor();
+    void ReloadScreenFrames();
+    void CloseScreenEditor();
+    void ResetScreenTab();
+    void SelectScreenTab(int n);
+    void OnImportPicture();
+    void OnImportVideo();
+    void OnExportPicture();
+    void OnExportVideo();
+    void OnShowClock();
+    void OnSendClock();
+    void OnPenColor();
+    void OnBkColor();
+    // The editor's rows of the notification tables (action codes of NotifyAction).
+    void RunScreenAction(int action, int arg);
+    // 1011 to 1013 from the board; true when the message is one of them.
+    bool HandleScreenMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // The listed boards placed again for the monitor; destroyed at the tray's exit.
+    void PlaceScreenWindows();
+    void DestroyScreenWindows();
+    std::vector<ScreenWnd*> ScreenWindows() const;
+
+private:
+    CJunovaMouseDevice* CurrentMousePage();
+    // The colour picker over the main window; false when cancelled or already open.
+    bool PickScreenColour(DWORD& colour);
+    struct ListedScreenWnd {
+        CJunovaMouseDevice* page;
+        ScreenWnd* wnd;
+    };
+    std::vector<ListedScreenWnd> m_screenWnds;
+    // ---- end of the mouse screen editor
 
 private:
     bool StartThread(int slot, unsigned(__stdcall* proc)(void*));

@@ -137,7 +137,7 @@ constexpr NotifyRow kSelectNamed[] = {
     {M::NoCase, L"6533_voice_Op_tab", A::SelectDeviceTab, 6},
     {M::NoCase, L"magic_Op_tab", A::SelectDeviceTab, 7},
     {M::NoCase, L"Virtual7.1_Op_tab", A::SelectDeviceTab, 8},
-    {M::NoCase, L"screen_Op_tab", A::SelectDeviceTab, 9},
+    {M::NoCase, L"screen_Op_tab", A::SelectDeviceTab, 9, A::OpenScreenEditor},
     {M::NoCase, L"deng_FXL_check", A::DirectionChanged, 1},
     {M::NoCase, L"deng_FXR_check", A::DirectionChanged, 0},
     {M::NoCase, L"deng_7color_check", A::SevenColorChanged},
@@ -510,6 +510,37 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::KeyDefault: OnKeyDefault(); break;
     case NotifyAction::KeyCancel: OnKeyCancel(); break;
     case NotifyAction::WriteKeysToDevice: WriteKeysToDevice(); break;
+    // ---- key-light selections
+    case NotifyAction::KeyLightSelection: OnKeyLightSelection(msg.pSender); break;
+    case NotifyAction::MouseKeyLightSelection: OnMouseKeyLightSelection(msg.pSender); break;
+    // ---- end of key-light selections
+    // ---- mouse screen editor (MainWndScreen.cpp)
+    case NotifyAction::OpenScreenEditor:
+    case NotifyAction::SelectScreenTab:
+    case NotifyAction::UploadFrame:
+    case NotifyAction::UploadAllFrames:
+    case NotifyAction::AddScreenFrame:
+    case NotifyAction::ImportPicture:
+    case NotifyAction::ImportVideo:
+    case NotifyAction::ShowClock:
+    case NotifyAction::SendClock:
+    case NotifyAction::InvertCanvas:
+    case NotifyAction::InvertAllFrames:
+    case NotifyAction::DeleteScreenFrame:
+    case NotifyAction::ClearCanvas:
+    case NotifyAction::ClearAllFrames:
+    case NotifyAction::SaveCurrentFrame:
+    case NotifyAction::SaveAllFrames:
+    case NotifyAction::UndoCanvas:
+    case NotifyAction::ExportPicture:
+    case NotifyAction::ExportVideo:
+    case NotifyAction::PenColor:
+    case NotifyAction::BkColor:
+    case NotifyAction::SelectScreenFrame:
+    case NotifyAction::ScreenToolChanged:
+    case NotifyAction::ScreenModeChanged:
+    case NotifyAction::PixelSizeChanged: RunScreenAction(code, arg); break;
+    // ---- end of the mouse screen editor
     default:
         OutputDebugStringW((L"no handler for action " + std::to_wstring(code)).c_str());
         break;

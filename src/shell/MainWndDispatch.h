@@ -177,6 +177,7 @@ enum class NotifyAction {
     ScreenToolChanged,
     ScreenModeChanged,
     PixelSizeChanged,
+    OpenScreenEditor,  // the board of the current mouse page, then its function tab reset
 };
 
 struct NotifyRow {

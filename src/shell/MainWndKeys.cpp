@@ -111,16 +111,11 @@ void CMainWnd::ApplyKeyAssignment()
     CJunovaUSBDevice* page = CurrentPage();
     if (CKeySetControlUI* panel = KeyPanelOf(page)) {
         const KeyInfo info = panel->GetKeyInfo();
+        // The selected key's entry; the profile document changes in memory only.
         if (auto* mouse = dynamic_cast<CJunovaMouseDevice*>(page)) {
             mouse->SetSelectedKeyAssignment(info);
-        } else {
-            // The selected key's entry; the profile document changes in memory only.
-            std::vector<KeyInfo> keys = KeyListOf(page);
-            const int key = page->GetSelectedKey();
-            if (key >= 0 && key < static_cast<int>(keys.size())) {
-                keys[static_cast<std::size_t>(key)] = info;
-                SetKeyListOf(page, std::move(keys));
-            }
+        } else if (auto* keyboard = dynamic_cast<CJunovaKeyboardDevice*>(page)) {
+            keyboard->SetSelectedKeyAssignment(info);
         }
         UpdateKeyTextsOf(page);
     }

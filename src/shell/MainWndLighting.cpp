@@ -3,9 +3,12 @@
 // device the current page's effect.
 #include <algorithm>
 #include <climits>
+#include <cwchar>
 #include <cwctype>
 
+#include "device_io/JsonFileHelper.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
+#include "panels/DeviceKeyButton.h"
 #include "panels/LightControl.h"
 #include "shell/MainWnd.h"
 #include "shell/MainWndHandlers.h"
@@ -210,6 +213,8 @@ void CMainWnd::OnCustomLightModeSelect()
     if (!keyboard || !IsKind(page, kKeyboard) || !panel) return;
     const int g = panel->GetCustomMode();
     if (g < 0) return;
+    // The page takes the group first (panel, profile, its light state); no apply step follows.
+    keyboard->SetCustomLightGroup(g);
     PackedLightSetting setting = keyboard->GetLightInfo();
     setting.info.CustomGroup = static_cast<BYTE>(g);
     keyboard->SetLightInfo(setting);
@@ -246,6 +251,66 @@ void CMainWnd::ApplySameLightMode()
             WriteSettingsOf(target);
         }
     }
+}
+
+namespace {
+
+// The LED number of a light button: its name or user data is "light_" and a number; -1 else.
+int LightButtonNumber(const CDuiString& text)
+{
+    static constexpr wchar_t kPrefix[] = L"light_";
+    const wchar_t* p = text.GetData();
+    if (!p || std::wcsncmp(p, kPrefix, 6) != 0 || !p[6]) return -1;
+    long long number = 0;
+    for (p += 6; *p; ++p) {
+        if (*p < L'0' || *p > L'9') return -1;
+        number = std::min<long long>(number * 10 + (*p - L'0'), INT_MAX);
+    }
+    return static_cast<int>(number);
+}
+
+// Every light button under the panel: hidden ones flagged by LED, and whether any is selected.
+void WalkLightButtons(CControlUI* control, std::vector<int>& hidden, bool& anySelected)
+{
+    if (!control) return;
+    if (auto* button = dynamic_cast<CDeviceKeyButtonUI*>(control)) {
+        int led = LightButtonNumber(button->GetName());
+        if (led < 0) led = LightButtonNumber(button->GetUserData());
+        if (led >= 0 && led < static_cast<int>(hidden.size())) {
+            if (!button->IsVisible()) hidden[static_cast<std::size_t>(led)] = 1;
+            anySelected = anySelected || button->GetSelected() != 0;
+        }
+        return;
+    }
+    auto* container = static_cast<IContainerUI*>(control->GetInterface(L"IContainer"));
+    for (int i = 0; container && i < container->GetCount(); ++i) WalkLightButtons(container->GetItemAt(i), hidden, anySelected);
+}
+
+}  // namespace
+
+void CMainWnd::OnKeyLightSelection(CControlUI*)
+{
+    // A selection over the keyboard's light buttons changes nothing by itself.
+}
+
+void CMainWnd::OnMouseKeyLightSelection(CControlUI* panel)
+{
+    CJunovaUSBDevice* page = CurrentPage();
+    if (!page || !panel) return;
+    std::vector<int> hidden(static_cast<std::size_t>(std::max(page->GetLedCount(), 0)), 0);
+    bool anySelected = false;
+    auto* container = static_cast<IContainerUI*>(panel->GetInterface(L"IContainer"));
+    for (int i = 0; container && i < container->GetCount(); ++i) WalkLightButtons(container->GetItemAt(i), hidden, anySelected);
+    const bool allHidden = std::all_of(hidden.begin(), hidden.end(), [](int flag) { return flag == 1; });
+    if (!anySelected || !allHidden) return;
+    // The page reloads only while the selection file is there; the window names no such file of
+    // its own, so by default this is "<user data>.json".
+    const std::wstring path = GetUserDataFolder() + m_keyLightFileName + L".json";
+    if (JsonFileHelper().LoadJsonFile(path.c_str()).isNull()) return;
+    page->LoadProfile();
+    page->RefreshControls();
+    WriteSettingsOf(page);
+    page->ApplyLightSettings();
 }
 
 void CMainWnd::PublishSyncLight(int type, const LightInfoRecord& r)

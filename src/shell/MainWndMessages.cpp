@@ -116,6 +116,7 @@ void CMainWnd::ApplyMonitorDpi()
     CPaintManagerUI::SetAllDPI(m_dpi);
     CenterWindow();
     ::ShowWindow(m_hWnd, visible ? SW_SHOW : SW_HIDE);
+    PlaceScreenWindows();  // mouse screen editor
 }
 
 void CMainWnd::OnTrayNotify(LPARAM mouseMessage)
@@ -172,6 +173,7 @@ void CMainWnd::OnMenuCommandMessage(WPARAM wParam)
     if (name == L"exit") {
         // Ends as the installer's quit does: workers joined, tray icon removed, loop ended.
         CloseChildWindows();
+        DestroyScreenWindows();  // mouse screen editor
         Quit();
         return;
     }

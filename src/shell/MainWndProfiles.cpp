@@ -204,6 +204,8 @@ void CMainWnd::OnResetProfile()
 void CMainWnd::ResetKeyPage(CJunovaUSBDevice* page, CKeySetControlUI* keys)
 {
     if (auto* keyboard = dynamic_cast<CJunovaKeyboardDevice*>(page)) {
+        // The reset profile's custom key colours go to the keyboard with its key table.
+        keyboard->WriteKeyLights();
         keyboard->ResetKeyButtons();
         return;
     }
@@ -213,6 +215,10 @@ void CMainWnd::ResetKeyPage(CJunovaUSBDevice* page, CKeySetControlUI* keys)
     }
     if (auto* mouse = dynamic_cast<CJunovaMouseDevice*>(page)) {
         mouse->ResetKeyButtons();
+        // Mouse screen editor: the board made again from the reset profile's frames.
+        CloseScreenEditor();
+        OpenScreenEditor();
+        ResetScreenTab();
         SelectDeviceTab(2);
         SelectDeviceTab(9);
     }

@@ -90,6 +90,15 @@ TEST_F(ScreenWndTest, PressStampsTheCellUnderThePointerAndTellsTheParent) {
     EXPECT_FALSE(wnd->IsDrawing());
 }
 
+TEST_F(ScreenWndTest, PressBeforeTheFirstPaintStillStamps) {
+    wnd = std::make_unique<ScreenWnd>();
+    ASSERT_NE(nullptr, wnd->Create(parent.Hwnd(), L"", 0x54000000u, 0x80u));
+    ASSERT_EQ(0.0, wnd->GetCellSize());  // nothing drawn yet
+    Send(WM_LBUTTONDOWN, 5, 5);
+    EXPECT_EQ(1u, Cell(2, 2).lit);
+    EXPECT_EQ(1, LitCells());
+}
+
 TEST_F(ScreenWndTest, LoneReleaseDoesNothing) {
     Send(WM_LBUTTONUP, 5, 5);
     EXPECT_TRUE(parent.messages.empty());

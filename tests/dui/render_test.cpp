@@ -304,3 +304,38 @@ TEST(Fonts, FolderOfFontFilesIsAdded) {
 }
 
 }  // namespace
+
+// A skin names faces as full names ("family style") too; such a name draws in its family,
+// not in the fallback face.
+TEST(Fonts, FullFaceNamesResolveToTheirFamilyAndStyle) {
+    if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf") ||
+        !std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"))
+        GTEST_SKIP() << "DejaVu Serif is not installed (scripts/deps.sh)";
+    struct Case {
+        const wchar_t* face;
+        const wchar_t* family;
+        int weight;
+    };
+    const Case cases[] = {
+        {L"DejaVu Serif", L"DejaVu Serif", 0},
+        {L"dejavu serif", L"DejaVu Serif", 0},
+        {L"DejaVu Serif Book", L"DejaVu Serif", 400},
+        {L"DejaVu Serif Bold", L"DejaVu Serif", 700},
+        {L"DejaVuSerif-Bold", L"DejaVu Serif", 700},
+        {L"No Such Face Regular", L"No Such Face Regular", 0},
+    };
+    for (const Case& c : cases) {
+        int weight = -1;
+        EXPECT_EQ(CRenderEngine::ResolveFontFace(c.face, &weight), c.family) << c.face;
+        EXPECT_EQ(weight, c.weight) << c.face;
+    }
+    // Drawn text follows: the full name measures as its family, unlike the fallback face.
+    CPaintManagerUI pm;
+    pm.AddFont(1, L"DejaVu Serif", 20, false, false, false);
+    pm.AddFont(2, L"DejaVu Serif Book", 20, false, false, false);
+    pm.AddFont(3, L"No Such Face Regular", 20, false, false, false);
+    const wchar_t* text = L"Lighting Keys Macros";
+    const SIZE family = CRenderEngine::GetTextSize(&pm, text, 1, DT_SINGLELINE);
+    EXPECT_EQ(CRenderEngine::GetTextSize(&pm, text, 2, DT_SINGLELINE).cx, family.cx);
+    EXPECT_NE(CRenderEngine::GetTextSize(&pm, text, 3, DT_SINGLELINE).cx, family.cx);
+}

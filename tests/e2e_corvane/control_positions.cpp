@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dui/UIContainer.h"
+#include "platform/dui/UIEdit.h"
 
 #include "shell/MainWnd.h"
 #include "shell/Startup.h"
@@ -47,6 +48,14 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     if (line == "focus") {
         CControlUI* focus = wnd ? wnd->m_pm.GetFocus() : nullptr;
         std::printf("focus %s\n", focus ? Utf8(focus->GetName()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("editing ", 0) == 0) {
+        const std::string name = line.substr(8);
+        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        auto* edit = dynamic_cast<CEditUI*>(control);
+        std::printf("editing %s %d\n", name.c_str(), edit && edit->IsEditing() ? 1 : 0);
         std::fflush(stdout);
         return;
     }

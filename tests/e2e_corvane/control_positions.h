@@ -1,7 +1,8 @@
 // The test build's answer to "pos NAME" lines on its stdin: "pos NAME x y" with the screen
 // point at the middle of the first control of that name that is shown, or "pos NAME none".
 // "focus" answers "focus NAME" (the control with the keyboard focus, "-" for none), "text NAME"
-// answers "text NAME TEXT". The toolkit has no control dump, so tests find what to click and
+// answers "text NAME TEXT", "editing NAME" answers "editing NAME 1" while that edit takes typing
+// (else 0). The toolkit has no control dump, so tests find what to click and
 // what it shows through this.
 #pragma once
 

@@ -112,12 +112,13 @@ protected:
         return "";
     }
     void Xdo(const std::string& args) { RunCommand("DISPLAY=" + x.Display() + " xdotool " + args + " 2>/dev/null"); }
-    void ClickAt(const std::string& name)
+    // Clicks (two: a double click) where the program shows the control.
+    void ClickAt(const std::string& name, int clicks = 1)
     {
         int px = 0, py = 0;
         ASSERT_TRUE(Position(name, px, py)) << name << " is not shown";
-        Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
-        usleep(200000);
+        Xdo("mousemove --sync " + std::to_string(px) + " " + std::to_string(py) + " click --repeat " +
+            std::to_string(clicks) + " --delay 60 1");
     }
     template <class Pred>
     bool WaitFor(Pred pred, int ms = 5000)
@@ -154,12 +155,17 @@ TEST_F(HandlersE2E, DpiTypedOnTheMouseReachesItsSettings)
         shown = Position("DPI_edit_3", px, py, 3000);
     }
     ASSERT_TRUE(shown) << "the DPI section did not show";
-    bool focused = false;
-    for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
-        ClickAt("DPI_edit_3");
-        focused = WaitFor([&] { return Ask("focus") == "DPI_edit_3"; }, 3000);
+    // A press on a DPI field makes its stage the active one; a double click edits it.
+    ClickAt("DPI_edit_3");
+    EXPECT_TRUE(WaitFor([&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
+    EXPECT_EQ(Ask("editing DPI_edit_3"), "0");
+    // Two presses far apart under load are two clicks: double-click again until it edits.
+    bool editing = false;
+    for (int attempt = 0; attempt < 5 && !editing; ++attempt) {
+        ClickAt("DPI_edit_3", 2);
+        editing = WaitFor([&] { return Ask("editing DPI_edit_3") == "1"; }, 3000);
     }
-    ASSERT_TRUE(focused) << "the edit did not take the focus";
+    ASSERT_TRUE(editing) << "the edit did not start editing";
     Xdo("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     Xdo("type 30000");
     ASSERT_TRUE(WaitFor([&] { return Ask("text DPI_edit_3") == "30000"; })) << Ask("text DPI_edit_3");

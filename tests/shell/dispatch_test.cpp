@@ -75,7 +75,7 @@ TEST(NotifyDispatch, EachPairReachesItsActions)
         {L"selectchanged", L"6flag_option", false, {{A::SixKeyFlag, 0}}},
         {L"selectchanged", L"synchro_device_select", false, {}},
         {L"selectchanged", L"macro_Op_tab", false, {{A::SelectDeviceTab, 3}}},
-        {L"selectchanged", L"screen_Op_tab", false, {{A::SelectDeviceTab, 9}}},
+        {L"selectchanged", L"screen_Op_tab", false, {{A::SelectDeviceTab, 9}, {A::OpenScreenEditor, 9}}},
         {L"selectchanged", L"deng_FXL_check", false, {{A::DirectionChanged, 1}}},
         // valuechanged and movevaluechanged
         {L"valuechanged", L"DPI_slider_5", false, {{A::DpiSliderChanged, 5}}},

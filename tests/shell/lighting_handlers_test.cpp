@@ -1,10 +1,13 @@
 // Lighting handlers of the main window on pages with the shipped lighting panel: the record the
 // page gets, what the panel shows, the light-sync flag, and the writes.
 #include "handler_fixture.h"
+#include "panels/DeviceKeyButton.h"
 #include "panels/LightControl.h"
 #include "shell/MainWndHandlers.h"
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -136,6 +139,59 @@ TEST(SyncTypes, ModesOfEachKind)
     // (kind, mode) -> type
     const int cases[][3] = {{1, 5, 0}, {1, 28, 4}, {2, 10, 4}, {3, 8, 4}, {7, 8, 4}, {2, 8, -1}, {1, 7, -1}, {4, 2, -1}};
     for (const auto& c : cases) EXPECT_EQ(shell::SyncTypeOf(c[0], c[1]), c[2]) << c[0] << " " << c[1];
+}
+
+}  // namespace
+
+namespace {
+
+using namespace handlertest;
+
+// A rubber band over light buttons: the page reloads only when every light button of its LEDs is
+// hidden, one is selected and the selection file is there; the keyboard's band does nothing.
+TEST_F(LightingHandlers, LightSelectionReloadsOnlyUnderItsCondition)
+{
+    LogPage* page = AddPage(2);
+    page->SetLedCount(2);
+    auto* band = new CSelectPanelUI();
+    band->SetName(L"mouse_device_key_light");
+    page->Add(band);
+    CDeviceKeyButtonUI* buttons[3];
+    const wchar_t* names[] = {L"light_0", L"x", L"light_7"};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = new CDeviceKeyButtonUI();
+        buttons[i]->SetName(names[i]);
+        band->Add(buttons[i]);
+    }
+    buttons[1]->SetUserData(L"light_1");  // named by its user data
+    const std::filesystem::path file = std::filesystem::path(shell::GetUserDataFolder() + L".json");
+    std::ofstream(file) << "{}";
+
+    struct Case {
+        bool hidden0, hidden1, selected0, withFile;
+        const char* log;
+    } cases[] = {
+        {true, true, true, true, "load, refresh, settings 001, apply"},
+        {true, false, true, true, ""},   // a light still shown
+        {true, true, false, true, ""},   // nothing selected
+        {true, true, true, false, ""},   // no selection file
+    };
+    for (const Case& c : cases) {
+        page->log.clear();
+        buttons[0]->SetVisible(!c.hidden0);
+        buttons[1]->SetVisible(!c.hidden1);
+        buttons[0]->SetSelected(c.selected0 ? 1 : 0);
+        // Past the LED count: neither counted nor selected.
+        buttons[2]->SetSelected(1);
+        if (!c.withFile) std::filesystem::remove(file);
+        Send(band, L"click_select_end");
+        EXPECT_EQ(page->Log(), c.log) << c.hidden1 << c.selected0 << c.withFile;
+    }
+    std::ofstream(file) << "{}";
+    page->log.clear();
+    band->SetName(L"device_key_light");
+    Send(band, L"click_select_end");
+    EXPECT_EQ(page->Log(), "");
 }
 
 }  // namespace

@@ -1,12 +1,47 @@
 // Option and key handlers on the keyboard page against the simulated keyboard.
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "panels/KeyCodeTables.h"
+#include "panels/KeySetControl.h"
+#include "panels/LightControl.h"
+#include "platform/dui/UICombo.h"
 #include "platform/dui/UIOption.h"
+#include "platform/input/hook.h"
+#include "shell/MainWndHandlers.h"
+#include "shell/ShellMessages.h"
 #include "shell_devices/sim_pages.h"
 
 namespace {
 
 using namespace shell_devices;
 
-using KeyboardHandlers = SimulatedKeyboard;
+class KeyboardHandlers : public SimulatedKeyboard {
+protected:
+    std::string ProfileFile() const
+    {
+        std::wstring path = keyboard->GetProfilePath().Str();
+        std::replace(path.begin(), path.end(), L'\\', L'/');
+        std::ifstream in(std::filesystem::path(path), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string Light(std::uint32_t offset, std::size_t length) const
+    {
+        return Hex(memory->read("light", offset, length).value_or(Bytes{}));
+    }
+    void UseLightMode(int mode)
+    {
+        PackedLightSetting setting = keyboard->GetLightInfo();
+        setting.info.SelectItem = static_cast<BYTE>(mode);
+        keyboard->SetLightInfo(setting);
+        keyboard->ApplyLightSettings();
+    }
+};
 
 TEST_F(KeyboardHandlers, PollingRateGoesToTheProfileAndTheDevice)
 {
@@ -28,6 +63,83 @@ TEST_F(KeyboardHandlers, KeyDefaultIsWrittenAtOnce)
     EXPECT_FALSE(sent.empty());
     EXPECT_EQ(sent.empty() ? 0 : sent.back(), 0x02);
     EXPECT_FALSE(wnd->IsKeyEditSaved());
+}
+
+TEST_F(KeyboardHandlers, CapturedKeyChangesTheSelectedKeyInMemoryOnly)
+{
+    const std::vector<KeyInfo> before = keyboard->GetKeyAssignments();
+    int key = -1;
+    for (std::size_t i = 0; i < before.size() && key < 0; ++i) {
+        if (before[i].current.kind == 0x20 && before[i].current.p2 != 0x06) key = static_cast<int>(i);
+    }
+    ASSERT_GE(key, 0);
+    keyboard->SetFunctionPage(2);
+    keyboard->SelectKey(key);
+    const std::string file = ProfileFile();
+    // The keyboard-key function, then C (row 10) as the hook reports it while the panel waits.
+    auto* panel = shell::handlers::FindPanel<CKeySetControlUI>(keyboard);
+    ASSERT_NE(panel, nullptr);
+    auto* functions = Find<CComboUI>(L"keyset_function_combo");
+    ASSERT_NE(functions, nullptr);
+    int item = -1;
+    for (int i = 0; i < functions->GetCount() && item < 0; ++i) {
+        if (panel->GetFunctionPageAt(i) == 6) item = i;
+    }
+    ASSERT_GE(item, 0);
+    functions->SelectItem(item, false, false);
+    Send(functions, L"itemselect");
+    const ScanCodeRow& c = ScanCodes[10];
+    KBDLLHOOKSTRUCT record{c.vk, c.scan, c.extended ? 1u : 0u, 0, 0};
+    SendMessageW(wnd->GetHWND(), shell::HookMessages().Id(HookKeySingleKey), WM_KEYDOWN, reinterpret_cast<LPARAM>(&record));
+
+    const std::vector<KeyInfo> after = keyboard->GetKeyAssignments();
+    ASSERT_EQ(after.size(), before.size());
+    const KeyAssignment& a = after[static_cast<std::size_t>(key)].current;
+    EXPECT_EQ((std::array<int, 3>{a.kind, a.p1, a.p2}), (std::array<int, 3>{0x20, 0x00, 0x06}));
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (static_cast<int>(i) != key) {
+            EXPECT_TRUE(after[i].current == before[i].current) << i;
+        }
+    }
+    // Nothing reaches the device or the file before the save button.
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(ProfileFile(), file);
+    EXPECT_FALSE(wnd->IsKeyEditSaved());
+
+    SendNamed(L"key_butt_prosave", L"click");
+    EXPECT_NE(ProfileFile(), file);
+    const std::vector<int> sent = Commands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), 0x02);
+}
+
+TEST_F(KeyboardHandlers, CustomGroupChoiceWritesTheGroupAndSendsItsColours)
+{
+    UseLightMode(20);
+    ASSERT_TRUE(memory->write("light", 0, Bytes(6, 0)));
+    Simulator().clearTraffic(cable);
+    auto* combo = Find<CComboUI>(L"light_combo_custommodeSelect");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_GT(combo->GetCount(), 0);
+    combo->SelectItem(0, false, false);
+    Send(combo, L"itemselect");
+    EXPECT_EQ(keyboard->Profile().GetCustomLightModeGroupIndex(), 0);
+    EXPECT_EQ(keyboard->GetLightInfo().info.CustomGroup, 0);
+    EXPECT_EQ(Hex(memory->read("settings", 25, 1).value_or(Bytes{})), "00");
+    // The template's group 0 is white on every key.
+    EXPECT_EQ(Light(0, 6), "FF FF FF FF FF FF");
+    const std::vector<int> sent = Commands();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), 0x0B), sent.end());
+}
+
+TEST_F(KeyboardHandlers, ResetSendsTheCustomColoursWithTheKeyTable)
+{
+    ASSERT_TRUE(memory->write("light", 0, Bytes(6, 0)));
+    Simulator().clearTraffic(cable);
+    SendNamed(L"device_reset_btn", L"click");
+    // White at full level, scaled by level / 256.
+    EXPECT_EQ(Light(0, 6), "FE FE FE FE FE FE");
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"message_text_22")});
 }
 
 }  // namespace

@@ -32,6 +32,24 @@ TEST_F(MouseHandlers, ClickOnAStageMakesItActiveInOneWrite)
     EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x06, 0x06, 0x06, 0x02}));
 }
 
+TEST_F(MouseHandlers, PressOnTheLayoutsStageEditSelectsItWithoutEditing)
+{
+    // The layout's DPI fields act as buttons on a press: the stage becomes active, no edit starts.
+    mouse->SelectSettingsTab(2);  // the DPI section
+    auto* edit = Find<CEditUI>(L"DPI_edit_5");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->IsVisible());
+    const CDuiString before = edit->GetText();
+    TEventUI press{};
+    press.Type = UIEVENT_BUTTONDOWN;
+    press.pSender = edit;
+    edit->Event(press);
+    EXPECT_EQ(Settings(12, 1), "05");
+    EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x06, 0x06, 0x06, 0x02}));
+    EXPECT_FALSE(edit->IsEditing());
+    EXPECT_EQ(edit->GetText().Str(), before.Str());
+}
+
 TEST_F(MouseHandlers, SleepTimeGoesToTheDevice)
 {
     auto* combo = Find<CComboUI>(L"Dormancy_combo_timeSelect");

@@ -124,6 +124,8 @@ public:
     // The screen editor (page 4), made on first use; it installs the upload step
     // (devices/mouse/screen/MouseScreenEditor.cpp).
     CScreenEditor& ScreenEditor();
+    // The screen mode chosen in "Screen_mode_combo_Select" shown and written (board open only).
+    void OnScreenModeChanged();
 
     // ---- Notification threads (MouseDeviceSync.cpp); type 2 the cable, 6 the receiver
     void OpenSyncChannel(CDuiString path, int type);

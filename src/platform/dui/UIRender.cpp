@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/dui/UIControl.h"
 #include "platform/dui/UIUtil.h"
@@ -62,6 +64,70 @@ void DrawPart(cairo_t* cr, cairo_surface_t* img, double sx, double sy, double sw
     cairo_restore(cr);
 }
 
+// ---- font faces
+
+// Skins name a face as Windows does: a family ("DejaVu Serif") or a full name that carries the
+// style ("Noto Sans CJK TC Regular"). Fontconfig matches families only, so a full name would
+// fall back to the default face; it is looked up once and kept.
+struct ResolvedFace {
+    std::string family;
+    int weight = 0;  // Pango weight of the named style; 0 when the name is a family
+};
+
+std::mutex g_faceLock;
+std::map<std::string, ResolvedFace> g_faces;
+
+std::string FcText(FcPattern* font, const char* object) {
+    FcChar8* value = nullptr;
+    return FcPatternGetString(font, object, 0, &value) == FcResultMatch && value
+               ? reinterpret_cast<const char*>(value)
+               : std::string();
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()),
+                                       reinterpret_cast<const FcChar8*>(b.c_str())) == 0;
+}
+
+ResolvedFace LookUpFace(const std::string& name) {
+    FcPattern* any = FcPatternCreate();
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_WEIGHT, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, any, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(any);
+    ResolvedFace found{name, 0};
+    int rank = 4;  // family, full name, postscript name, family + style
+    for (int i = 0; fonts && i < fonts->nfont && rank > 0; ++i) {
+        FcPattern* font = fonts->fonts[i];
+        const std::string family = FcText(font, FC_FAMILY);
+        if (family.empty()) continue;
+        int here = 4;
+        if (SameName(family, name))
+            here = 0;
+        else if (SameName(FcText(font, FC_FULLNAME), name))
+            here = 1;
+        else if (SameName(FcText(font, FC_POSTSCRIPT_NAME), name))
+            here = 2;
+        else if (SameName(family + " " + FcText(font, FC_STYLE), name))
+            here = 3;
+        if (here >= rank) continue;
+        rank = here;
+        double weight = FC_WEIGHT_REGULAR;
+        FcPatternGetDouble(font, FC_WEIGHT, 0, &weight);
+        found = {family, here == 0 ? 0 : static_cast<int>(FcWeightToOpenTypeDouble(weight))};
+    }
+    if (fonts) FcFontSetDestroy(fonts);
+    return found;
+}
+
+ResolvedFace ResolveFace(const std::string& name) {
+    std::lock_guard<std::mutex> g(g_faceLock);
+    auto it = g_faces.find(name);
+    if (it == g_faces.end()) it = g_faces.emplace(name, LookUpFace(name)).first;
+    return it->second;
+}
+
 // The measuring context for text sizes outside painting.
 cairo_t* MeasureContext() {
     thread_local cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
@@ -77,10 +143,14 @@ PangoLayout* MakeLayout(cairo_t* cr, CPaintManagerUI* pm, LPCTSTR text, int iFon
     if (!fi) fi = &fallback;
     PangoFontDescription* desc = pango_font_description_new();
     std::string family = duiutil::ToUtf8(fi->sFontName.GetData());
-    pango_font_description_set_family(desc, family.empty() ? "Sans" : family.c_str());
+    const ResolvedFace face = ResolveFace(family.empty() ? "Sans" : family);
+    pango_font_description_set_family(desc, face.family.c_str());
     int px = pm ? pm->GetDPIObj()->Scale(fi->iSize) : fi->iSize;
     pango_font_description_set_absolute_size(desc, std::max(1, px) * PANGO_SCALE);
-    if (fi->bBold) pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
+    if (fi->bBold)
+        pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
+    else if (face.weight > 0)
+        pango_font_description_set_weight(desc, static_cast<PangoWeight>(face.weight));
     if (fi->bItalic) pango_font_description_set_style(desc, PANGO_STYLE_ITALIC);
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
@@ -516,5 +586,13 @@ bool CRenderEngine::AddFontFile(LPCTSTR path) {
     if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()))) return false;
     // Pango caches the font list of its default map; a fresh map sees the new file.
     pango_cairo_font_map_set_default(nullptr);
+    std::lock_guard<std::mutex> faces(g_faceLock);
+    g_faces.clear();
     return true;
+}
+
+std::wstring CRenderEngine::ResolveFontFace(LPCTSTR face, int* weight) {
+    const ResolvedFace found = ResolveFace(duiutil::ToUtf8(face ? face : L""));
+    if (weight) *weight = found.weight;
+    return duiutil::FromUtf8(found.family);
 }

@@ -21,6 +21,8 @@
 //   Unknown keys make the string invalid: nothing is drawn and false is returned.
 #pragma once
 
+#include <string>
+
 #include "platform/dui/CDuiString.h"
 #include "platform/dui/UIManager.h"
 
@@ -98,4 +100,8 @@ public:
     static cairo_surface_t* LoadImageFile(LPCTSTR path, DWORD mask = 0);
     // Adds a font file to the process's fonts (fontconfig). False when it cannot be added.
     static bool AddFontFile(LPCTSTR path);
+    // The family that text drawn in `face` uses: the face itself when it is a family, else the
+    // family of the font whose full name, PostScript name or "family style" it is (weight: that
+    // style's weight, 0 for a family). A face no font has comes back unchanged.
+    static std::wstring ResolveFontFace(LPCTSTR face, int* weight = nullptr);
 };

@@ -6,6 +6,7 @@
 
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "devices/mouse/screen/ScreenEditor.h"
+#include "platform/dui/UICombo.h"
 
 namespace {
 
@@ -70,4 +71,17 @@ CScreenEditor& CJunovaMouseDevice::ScreenEditor()
     m_screenEditor = std::make_unique<CScreenEditor>(std::move(hooks));
     SetScreenUploadStep([this] { m_screenEditor->UploadStep(m_lightThread.GetStopEvent()); });
     return *m_screenEditor;
+}
+
+void CJunovaMouseDevice::OnScreenModeChanged()
+{
+    auto* combo = dynamic_cast<CComboUI*>(Control(L"Screen_mode_combo_Select"));
+    if (combo == nullptr || !m_screenEditor || m_screenEditor->GetScreenWnd() == nullptr)
+        return;
+    const int item = combo->GetCurSel();
+    if (item < 0)
+        return;
+    SetScreenMode(item);
+    m_commands.ScreenImage()[6] = static_cast<std::uint8_t>(item);
+    WriteSettings(0, 0, 1, 0, 0);
 }

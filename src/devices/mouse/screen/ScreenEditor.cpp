@@ -94,6 +94,10 @@ void CScreenEditor::CreateScreenWnd(HWND parent, int dpi) {
     m_wnd = std::move(wnd);
     m_wnd->SetDpi(dpi);
     m_wnd->PlaceOnMonitor();
+    // The board starts with the pen of one cell: the combos show it (the skin's selected item is
+    // not taken by the combo).
+    for (const wchar_t* name : {L"Screen_tool_combo_Select", L"Pixel_size_combo_Select"})
+        if (auto* combo = dynamic_cast<CComboUI*>(Find(name)); combo && combo->GetCurSel() < 0) combo->SelectItem(0, false, false);
     // The page's placeholder carries the board: it shows exactly while the editor page does.
     if (CWndUI* place = dynamic_cast<CWndUI*>(Find(kPlaceholder))) place->Attach(m_wnd->GetHWND());
 }
@@ -110,6 +114,18 @@ void CScreenEditor::CloseScreenWnd() {
         place->Detach();
     if (::IsWindow(m_wnd->GetHWND())) ::DestroyWindow(m_wnd->GetHWND());
     m_wnd.reset();
+}
+
+void CScreenEditor::PlaceScreenWnd() {
+    if (!m_wnd) return;
+    m_wnd->PlaceOnMonitor();
+    // Placing hides the board; the placeholder shows it again where the page has it.
+    if (CWndUI* place = dynamic_cast<CWndUI*>(Find(kPlaceholder)); place && place->GetAttached() == m_wnd->GetHWND())
+        place->Attach(m_wnd->GetHWND());
+}
+
+void CScreenEditor::EnableUndo() {
+    if (CControlUI* undo = Find(L"screen_undo_btn")) undo->SetEnabled(true);
 }
 
 // ---- frames and the file ----

@@ -56,6 +56,10 @@ public:
     // ---- board and frames (UI thread)
     void CreateScreenWnd(HWND parent, int dpi);
     void CloseScreenWnd();
+    // The board placed for its monitor again, then back in its place on the page.
+    void PlaceScreenWnd();
+    // A stroke began on the board: there is something to undo.
+    void EnableUndo();
     ScreenWnd* GetScreenWnd() const { return m_wnd.get(); }
     void LoadScreenFrames();
     void AddScreenFrame();

@@ -293,6 +293,8 @@ LRESULT ScreenWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, 
         NotifyParent(WM_SCREEN_UNDO_READY);
         m_drawing = true;
         int column = 0, row = 0;
+        // A press can come before the first paint; the cell size comes from the render.
+        RenderIfNeeded();
         if (m_cellSize > 0) {
             CellAt(lParam, column, row);
             m_lastCell = POINT{column, row};
