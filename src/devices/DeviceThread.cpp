@@ -13,7 +13,7 @@ CDeviceThread::CDeviceThread(DWORD joinTimeoutMs) : m_joinTimeoutMs(joinTimeoutM
 
 CDeviceThread::~CDeviceThread() { Stop(); }
 
-bool CDeviceThread::Start(CJunovaUSBDevice* page, Body body)
+bool CDeviceThread::Start(CJunovaUSBDevice* page, Body body, void* context)
 {
     Stop();
     if (!m_param) m_param = std::make_unique<DeviceThreadParam>();
@@ -21,6 +21,7 @@ bool CDeviceThread::Start(CJunovaUSBDevice* page, Body body)
     if (m_hStopEvent == nullptr) return false;
     m_param->pDevice = page;
     m_param->hStopEvent = m_hStopEvent;
+    m_param->pContext = context;
     const std::uintptr_t thread = _beginthreadex(nullptr, 0, body, m_param.get(), 0, nullptr);
     if (thread == 0) {
         CloseHandle(m_hStopEvent);

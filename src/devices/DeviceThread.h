@@ -11,10 +11,11 @@
 class CJunovaUSBDevice;
 class CHidDevice;
 
-// What a worker thread receives: its page and its stop event.
+// What a worker thread receives: its page, its stop event and what its starter passed along.
 struct DeviceThreadParam {
     CJunovaUSBDevice* pDevice = nullptr;
     HANDLE hStopEvent = nullptr;
+    void* pContext = nullptr;
 };
 
 // In a thread body: waits until the first tick boundary at least ms from now, or until the stop
@@ -37,8 +38,9 @@ public:
     CDeviceThread& operator=(const CDeviceThread&) = delete;
 
     // Stops a running thread first, then starts body with a fresh, unsignalled stop event, so a
-    // stop that follows at once is never lost. False when no event or thread could be made.
-    bool Start(CJunovaUSBDevice* page, Body body);
+    // stop that follows at once is never lost; context reaches the body in its parameter record.
+    // False when no event or thread could be made.
+    bool Start(CJunovaUSBDevice* page, Body body, void* context = nullptr);
     // Signals, cuts the named channels' blocking reads on every tick until the thread has left,
     // joins, and frees the handles and the parameter record. Nothing when not started.
     void Stop();

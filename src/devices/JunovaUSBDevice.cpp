@@ -122,16 +122,51 @@ void CJunovaUSBDevice::Notify(TNotifyUI& msg)
 
 // ---------------------------------------------------------------- binding
 
+bool CJunovaUSBDevice::ForgetBindingWithoutLayout()
+{
+    if (!m_sLayoutFile.IsEmpty()) return false;
+    m_nKeyCount = 0;
+    m_nLedCount = 0;
+    m_light.Resize(0);
+    m_lightButtons.clear();
+    m_keyButtons.clear();
+    return true;
+}
+
+void CJunovaUSBDevice::BindProfilePanel(int opTab)
+{
+    m_pProfileControl = dynamic_cast<CDeviceProfileUI*>(FindPageControl(L"DeviceProfileItem"));
+    if (m_pProfileControl == nullptr) return;
+    m_pProfileControl->SetDeviceKind(m_nDeviceKind);
+    m_pProfileControl->SetPaths(GetUserFolder(), GetTemplatePath());
+    m_pProfileControl->LoadProfileList();
+    m_pProfileControl->SelectOpTab(opTab);
+    SetProfileFileName(m_pProfileControl->GetCurrentProfileUUID());
+}
+
+void CJunovaUSBDevice::BindLightPanel()
+{
+    m_pLightControl = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem"));
+    if (m_pLightControl == nullptr) return;
+    m_pLightControl->SetDeviceKind(m_nDeviceKind);
+    LoadMacroAndLightLists();
+    LightModeList modes;
+    modes.names = GetLightModeNames();
+    modes.shown = GetLightModeShown();
+    modes.maxBrightness = 4;
+    modes.maxSpeed = 4;
+    m_pLightControl->Init(modes);
+}
+
+void CJunovaUSBDevice::ShowPowerStatus(const std::uint8_t* status)
+{
+    if (CMpDevicePowerUI* power = GetPowerControl()) power->UpdatePower(status, 6);
+    if (HWND host = GetHostWindow()) SendMessageW(host, WM_DEVICE_BATTERY_LEVEL, status[4], 0);
+}
+
 void CJunovaUSBDevice::InitPage()
 {
-    if (m_sLayoutFile.IsEmpty()) {
-        m_nKeyCount = 0;
-        m_nLedCount = 0;
-        m_light.Resize(0);
-        m_lightButtons.clear();
-        m_keyButtons.clear();
-        return;
-    }
+    if (ForgetBindingWithoutLayout()) return;
     m_pSelectPanel = nullptr;
     for (int i = 0; i < GetCount(); ++i) {
         CControlUI* child = GetItemAt(i);

@@ -154,6 +154,9 @@ public:
     int GetPowerLevel() override { return m_nPowerLevel; }
     void SetPowerState(int flag);
     int GetPowerState() const { return m_nPowerState; }
+    // The power status bytes (6, byte 4 the level) onto the battery indicator and, as
+    // WM_DEVICE_BATTERY_LEVEL, to the host window.
+    void ShowPowerStatus(const std::uint8_t* status);
     void SetDeviceRecord(DeviceRecord record);
     const DeviceRecord& GetDeviceRecord() const { return m_deviceRecord; }
     CHidTransport& GetCommandTransport() override { return m_transport; }
@@ -226,6 +229,14 @@ protected:
     // After a profile load: trace and keep what was set aside.
     void CollectSetAsideDocuments(CBasicProfiledata& data);
     CControlUI* FindPageControl(const wchar_t* name);
+    // Binding steps of the page kinds. A page without a layout keeps no counts, LEDs or
+    // buttons: true when that was the case.
+    bool ForgetBindingWithoutLayout();
+    // The profile panel ("DeviceProfileItem"), shown on operations tab opTab; the page takes its
+    // current profile's file name.
+    void BindProfilePanel(int opTab);
+    // The lighting panel ("LightControlItem"), filled with the page's light modes.
+    void BindLightPanel();
 
     // Identity and placement
     CDuiString m_sLayoutFile;

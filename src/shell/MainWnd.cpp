@@ -296,7 +296,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     }
 
     // Mouse screen editor: the board's messages.
-    if (HandleScreenMessage(uMsg, wParam, lParam)) return 0;
+    HandleScreenMessage(uMsg, wParam, lParam);
     switch (uMsg) {
     case WM_TRAY_NOTIFY_MSG: OnTrayNotify(lParam); break;
     case WM_MENU_COMMAND_MSG:

@@ -4,119 +4,22 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-
-#include "device_fixture.h"
 #include "devices/headset/JunovaDO6533Device.h"
-#include "page_fixture.h"
-#include "panels/DeviceOption.h"
-#include "panels/PanelControls.h"
-#include "platform/dui/UIHostOffscreen.h"
-#include "platform/dui/UIMessageBox.h"
-#include "platform/dui/UIlib.h"
+#include "peripheral_fixture.h"
 
 namespace {
 
-using devicetest::CommandReports;
 using devicetest::FindPath;
+using devicetest::Hex;
+using devicetest::HostWindow;
 using devicetest::Simulator;
+using devicetest::WaitUntil;
 using sim::Bytes;
 
-std::string Hex(const Bytes& bytes, std::size_t from, std::size_t n)
-{
-    std::string text;
-    char part[4];
-    for (std::size_t i = from; i < from + n && i < bytes.size(); ++i) {
-        std::snprintf(part, sizeof part, "%02X", bytes[i]);
-        text += (text.empty() ? "" : " ") + std::string(part);
-    }
-    return text;
-}
-
-template <typename F>
-bool WaitUntil(F done, int ms = 3000)
-{
-    for (int i = 0; i < ms && !done(); ++i) ::usleep(1000);
-    return done();
-}
-
-struct HostWindow {
-    HostWindow()
-    {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &HostWindow::Proc;
-        wc.lpszClassName = L"HeadsetTestHost";
-        RegisterClassW(&wc);
-        hwnd = CreateWindowExW(0, L"HeadsetTestHost", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    }
-    ~HostWindow() { DestroyWindow(hwnd); }
-    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l)
-    {
-        if (msg >= 0xD00 && msg <= 0xDFF) messages.push_back({msg, w});
-        return DefWindowProcW(h, msg, w, l);
-    }
-    HWND hwnd = nullptr;
-    static inline std::vector<std::pair<UINT, WPARAM>> messages;
-};
-
-class HeadsetPageTest : public ::testing::Test {
+class HeadsetPageTest : public devicetest::PeripheralPageFixture<CJunovaDO6533Device, sim::models::HeadsetFirmware> {
 protected:
-    void SetUp() override
-    {
-        UISetMessageBoxResponder([](HWND, const std::wstring&, const std::wstring&, UINT) { return 1; });
-        RegisterPanelControls();
-        RegisterDevicePageControls();
-        CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
-        m_pm.Init(nullptr, L"headsetpage");
-        auto* root = new CHorizontalLayoutUI;
-        m_page = new CJunovaDO6533Device;
-        root->Add(m_page);
-        m_pm.AttachDialog(root);
-        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 600, 200);
-        CDialogBuilder builder;
-        m_entry = dynamic_cast<CDeviceOptionUI*>(
-            builder.Create(L"XML\\CustomControlXML\\DeviceOption.xml", nullptr, nullptr, &m_pm));
-        ASSERT_NE(m_entry, nullptr);
-        root->Add(m_entry);
-        m_entry->SetDevice(m_page);
-        m_page->SetListItem(m_entry);
-        m_page->SetModelName(L"HD");
-        m_page->SetProfileFileName(L"hd-profile");
-        m_page->SetConfigFileName(L"pelmo_light");
-        m_page->SetLedCount(13);
-        m_page->SetDefaultLightIndex(3);
-        m_page->LoadMacroAndLightLists();
-        HostWindow::messages.clear();
-        m_id = Simulator().plug(sim::models::headset());
-        m_fw = Simulator().firmwareAs<sim::models::HeadsetFirmware>(m_id);
-        m_memory = m_fw->memory();
-    }
-    void TearDown() override
-    {
-        m_page->CloseSyncChannel();
-        m_page->StopLightThread();
-        CHidTransport& t = m_page->GetCommandTransport();
-        t.m_bOpen = FALSE;
-        t.m_channelA.Close();
-        m_host.reset();
-        Simulator().unplug(m_id);
-        UISetMessageBoxResponder(nullptr);
-    }
-    void Open()
-    {
-        const std::wstring path = FindPath(m_id, 3, 0);
-        ASSERT_FALSE(path.empty());
-        CHidTransport& t = m_page->GetCommandTransport();
-        ASSERT_TRUE(t.m_channelA.Open(path.c_str(), TRUE, TRUE, TRUE, FALSE));
-        t.m_bOpen = TRUE;
-    }
-    std::vector<Bytes> Sent() const { return CommandReports(m_id); }
-    std::vector<int> Commands() const
-    {
-        std::vector<int> out;
-        for (const Bytes& r : Sent()) out.push_back(r[3]);
-        return out;
-    }
+    HeadsetPageTest() : PeripheralPageFixture({L"headsetpage", L"HD", L"hd-profile", 13, 3, &sim::models::headset, 3, 0}) {}
+
     void Light(int mode, int brightness, int speed, std::uint8_t red = 255)
     {
         PackedLightSetting s{};
@@ -127,15 +30,6 @@ protected:
         m_page->SetLightInfo(s);
         m_page->ApplyLightSettings();
     }
-
-    devicetest::ScratchDataHome m_home;
-    CPaintManagerUI m_pm;
-    std::unique_ptr<CUIHostOffscreen> m_host;
-    CJunovaDO6533Device* m_page = nullptr;
-    CDeviceOptionUI* m_entry = nullptr;
-    sim::DeviceId m_id = 0;
-    std::shared_ptr<sim::models::HeadsetFirmware> m_fw;
-    std::shared_ptr<sim::DeviceMemory> m_memory;
 };
 
 }  // namespace
@@ -257,13 +151,22 @@ TEST_F(HeadsetPageTest, LightThreadStaticRedGoesOutAs247AndChasesStayDark)
     m_page->SendLedFrame();
     // Both groups: the second one's reports come last in the frame.
     EXPECT_TRUE(WaitUntil([&] { return m_fw->ledLevels(0x22)[12 * 3] == 247 && m_fw->ledLevels(0x44)[0] == 247; }));
+    // The rest of that frame is on its way: it must not mix with the next one.
+    ASSERT_TRUE(WaitUntil([&] { return m_page->FramesSent() == 1; }));
 
     for (int mode : {6, 7}) {
         Light(mode, 4, 4);
-        ::usleep(100'000);
+        // The light thread takes the new mode on one of its next passes: the red is gone then.
+        ASSERT_TRUE(WaitUntil([&] {
+            for (int led = 0; led < 13; ++led)
+                if (m_page->Light().GetLed(led).red != 0 && m_page->Light().GetLed(led).level != 0) return false;
+            return true;
+        })) << mode;
         m_fw->clearLedReports();
+        const unsigned sent = m_page->FramesSent();
         m_page->SendLedFrame();
-        ASSERT_TRUE(WaitUntil([&] { return m_fw->ledReports().size() == 12; })) << mode;
+        ASSERT_TRUE(WaitUntil([&] { return m_page->FramesSent() == sent + 1; })) << mode;
+        ASSERT_EQ(m_fw->ledReports().size(), 12u) << mode;
         EXPECT_EQ(m_fw->ledLevels(0x22), Bytes(39, 0)) << mode;
     }
 }

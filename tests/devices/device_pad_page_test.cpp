@@ -4,117 +4,22 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-
-#include "device_fixture.h"
 #include "devices/mousepad/JunovaMousePadDevice.h"
-#include "page_fixture.h"
-#include "panels/DeviceOption.h"
-#include "panels/PanelControls.h"
-#include "platform/dui/UIHostOffscreen.h"
-#include "platform/dui/UIlib.h"
+#include "peripheral_fixture.h"
 
 namespace {
 
-using devicetest::CommandReports;
 using devicetest::FindPath;
+using devicetest::Hex;
+using devicetest::HostWindow;
 using devicetest::Simulator;
+using devicetest::WaitUntil;
 using sim::Bytes;
 
-std::string Hex(const Bytes& bytes, std::size_t from, std::size_t n)
-{
-    std::string text;
-    char part[4];
-    for (std::size_t i = from; i < from + n && i < bytes.size(); ++i) {
-        std::snprintf(part, sizeof part, "%02X", bytes[i]);
-        text += (text.empty() ? "" : " ") + std::string(part);
-    }
-    return text;
-}
-
-template <typename F>
-bool WaitUntil(F done, int ms = 3000)
-{
-    for (int i = 0; i < ms && !done(); ++i) ::usleep(1000);
-    return done();
-}
-
-// Receives what the page sends its host window.
-struct HostWindow {
-    HostWindow()
-    {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &HostWindow::Proc;
-        wc.lpszClassName = L"PadTestHost";
-        RegisterClassW(&wc);
-        hwnd = CreateWindowExW(0, L"PadTestHost", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    }
-    ~HostWindow() { DestroyWindow(hwnd); }
-    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l)
-    {
-        if (msg >= 0xD00 && msg <= 0xDFF) messages.push_back({msg, w});
-        return DefWindowProcW(h, msg, w, l);
-    }
-    HWND hwnd = nullptr;
-    static inline std::vector<std::pair<UINT, WPARAM>> messages;
-};
-
-class PadPageTest : public ::testing::Test {
+class PadPageTest : public devicetest::PeripheralPageFixture<CJunovaMousePadDevice, sim::models::MousePadFirmware> {
 protected:
-    void SetUp() override
-    {
-        RegisterPanelControls();
-        RegisterDevicePageControls();
-        CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
-        m_pm.Init(nullptr, L"padpage");
-        auto* root = new CHorizontalLayoutUI;
-        m_page = new CJunovaMousePadDevice;
-        root->Add(m_page);
-        m_pm.AttachDialog(root);
-        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 600, 200);
-        CDialogBuilder builder;
-        m_entry = dynamic_cast<CDeviceOptionUI*>(
-            builder.Create(L"XML\\CustomControlXML\\DeviceOption.xml", nullptr, nullptr, &m_pm));
-        ASSERT_NE(m_entry, nullptr);
-        root->Add(m_entry);
-        m_entry->SetDevice(m_page);
-        m_page->SetListItem(m_entry);
-        m_page->SetModelName(L"MousePad");
-        m_page->SetProfileFileName(L"pad-profile");
-        m_page->SetConfigFileName(L"pelmo_light");
-        m_page->SetLedCount(15);
-        m_page->SetDefaultLightIndex(2);
-        m_page->LoadMacroAndLightLists();
-        HostWindow::messages.clear();
-        m_id = Simulator().plug(sim::models::mousePad());
-        m_fw = Simulator().firmwareAs<sim::models::MousePadFirmware>(m_id);
-        m_memory = m_fw->memory();
-    }
-    void TearDown() override
-    {
-        m_page->CloseSyncChannel();
-        m_page->StopLightThread();
-        CHidTransport& t = m_page->GetCommandTransport();
-        t.m_bOpen = FALSE;
-        t.m_channelA.Close();
-        m_host.reset();
-        Simulator().unplug(m_id);
-    }
-    void Open()
-    {
-        const std::wstring path = FindPath(m_id, 1, 4);
-        ASSERT_FALSE(path.empty());
-        CHidTransport& t = m_page->GetCommandTransport();
-        ASSERT_TRUE(t.m_channelA.Open(path.c_str(), TRUE, TRUE, TRUE, FALSE));
-        t.m_bOpen = TRUE;
-    }
-    std::vector<Bytes> Sent() const { return CommandReports(m_id); }
-    std::vector<int> Commands() const
-    {
-        std::vector<int> out;
-        for (const Bytes& r : Sent()) out.push_back(r[3]);
-        return out;
-    }
+    PadPageTest() : PeripheralPageFixture({L"padpage", L"MousePad", L"pad-profile", 15, 2, &sim::models::mousePad, 1, 4}) {}
+
     void Light(int mode, int speed)
     {
         PackedLightSetting s = m_page->Light().GetLightSetting();
@@ -127,15 +32,6 @@ protected:
         m_page->SetLightInfo(s);
         m_page->ApplyLightSettings();
     }
-
-    devicetest::ScratchDataHome m_home;
-    CPaintManagerUI m_pm;
-    std::unique_ptr<CUIHostOffscreen> m_host;
-    CJunovaMousePadDevice* m_page = nullptr;
-    CDeviceOptionUI* m_entry = nullptr;
-    sim::DeviceId m_id = 0;
-    std::shared_ptr<sim::models::MousePadFirmware> m_fw;
-    std::shared_ptr<sim::DeviceMemory> m_memory;
 };
 
 }  // namespace

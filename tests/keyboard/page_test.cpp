@@ -216,8 +216,9 @@ TEST_F(KeyboardPageTest, CableKeyEventsLightTheNeighboursReceiverKeysDoNot)
     EXPECT_EQ(m_page->Light().KeyLevel(led), 0) << "the receiver's thread does not forward keys";
 
     ASSERT_TRUE(m_cableFw->keyDown(0x23));
-    EXPECT_TRUE(WaitUntil([&] { return m_page->Light().KeyLevel(led) == 255; }));
-    EXPECT_EQ(m_page->Light().KeyLevel(below), 150);
+    // The key and then its neighbours are lit by the device thread: wait for the last of them.
+    EXPECT_TRUE(WaitUntil([&] { return m_page->Light().KeyLevel(led) == 255 && m_page->Light().KeyLevel(below) == 150; }))
+        << int(m_page->Light().KeyLevel(led)) << " " << int(m_page->Light().KeyLevel(below));
 }
 
 TEST_F(KeyboardPageTest, ProfileSwitchReachesTheUiThread)

@@ -350,6 +350,45 @@ TEST_F(ScreenHandlers, PenAndBackgroundColoursComeFromThePicker)
     EXPECT_EQ(wnd->m_hColorWnd, nullptr);
 }
 
+TEST_F(ScreenHandlers, ProfileResetMakesTheBoardAgainFromTheFile)
+{
+    WriteUserFrames({screenfile::FrameData::Empty(), screenfile::FrameData::Empty()});
+    OpenScreenTab();
+    ASSERT_NE(Board(), nullptr);
+    Click(L"add_frame_btn");  // not saved
+    Click(L"uploading_option");
+    ASSERT_EQ(Editor().GetFrameCount(), 3);
+
+    answers = {IDOK};
+    Click(L"device_reset_btn");
+    ASSERT_NE(Board(), nullptr);
+    EXPECT_EQ(wnd->ScreenWindows(), std::vector<ScreenWnd*>{Board()});
+    EXPECT_EQ(Editor().GetFrameCount(), 2);
+    EXPECT_EQ(Find(L"frame_count_label")->GetText().Str(), L"2");
+    EXPECT_EQ(FunctionPage(), 0);
+}
+
+TEST_F(ScreenHandlers, BoardStaysInItsPlaceWhenTheMonitorDpiIsApplied)
+{
+    mouse->SetFunctionPage(9);
+    OpenScreenTab();
+    ASSERT_NE(Board(), nullptr);
+    auto* host = static_cast<CUIHostOffscreen*>(wnd->GetHost());
+    host->Render();
+    const HWND board = Board()->GetHWND();
+    ASSERT_TRUE(IsWindowVisible(board));
+    wnd->ApplyMonitorDpi();
+    host->Render();
+    EXPECT_TRUE(IsWindowVisible(board));
+    RECT shown{};
+    GetWindowRect(board, &shown);
+    RECT main{};
+    GetWindowRect(wnd->GetHWND(), &main);
+    const RECT place = Find(L"screen_draw_place")->GetPos();
+    EXPECT_EQ(shown.left - main.left, place.left);
+    EXPECT_EQ(shown.top - main.top, place.top);
+}
+
 TEST_F(ScreenHandlers, TrayExitDestroysEveryListedBoard)
 {
     OpenScreenTab();

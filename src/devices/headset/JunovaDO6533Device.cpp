@@ -3,10 +3,7 @@
 #include <cmath>
 #include <cwchar>
 
-#include "panels/DeviceKeyButton.h"
-#include "panels/DeviceProfile.h"
 #include "panels/HeadsetPanels.h"
-#include "panels/LightControl.h"
 
 namespace {
 
@@ -22,19 +19,18 @@ int LevelToSlider(double level) { return static_cast<int>(std::lround(level * 10
 }  // namespace
 
 CJunovaDO6533Device::CJunovaDO6533Device()
+    : CPeripheralPage(kDeviceKind, {34, 33}, padlight::CPadLightLoop::Kind::Headset)
 {
-    SetDeviceKind(kDeviceKind, 0);
-    m_profile.SetDefaultPath(GetDefaultProfilePath());
     m_hFrameReady = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
 CJunovaDO6533Device::~CJunovaDO6533Device()
 {
-    m_lightThread.Stop();
+    // The frame thread reads this page's members: the threads stop before they go.
+    StopLightThread();
     m_frameThread.Stop();
-    m_sync.Close();
+    CloseSyncChannel();
     if (m_hFrameReady) CloseHandle(m_hFrameReady);
-    if (m_pManager) m_pManager->KillTimer(this);
 }
 
 CControlUI* CJunovaDO6533Device::CreateControl() { return new CJunovaDO6533Device; }
@@ -57,79 +53,18 @@ void CJunovaDO6533Device::InitPage()
 
 void CJunovaDO6533Device::InitDeviceUI()
 {
-    if (m_sLayoutFile.IsEmpty()) {
-        m_nKeyCount = 0;
-        m_nLedCount = 0;
-        m_light.Resize(0);
-        m_lightButtons.clear();
-        m_keyButtons.clear();
-        return;
-    }
-    auto* leds = dynamic_cast<CContainerUI*>(FindPageControl(L"do6533_device_key_light"));
-    if (leds == nullptr) return;
-    for (int i = 0; i < leds->GetCount(); ++i) {
-        CControlUI* child = leds->GetItemAt(i);
-        if (child == nullptr || std::wcscmp(child->GetClass(), L"DeviceKeyButton") != 0) continue;
-        auto* button = static_cast<CDeviceKeyButtonUI*>(child);
-        for (const CDuiString& text : {child->GetName(), child->GetUserData()}) {
-            CDuiString prefix;
-            int number = 0;
-            if (!ParseIndexSuffix(text.GetData(), prefix, number) || number < 0) continue;
-            if (lstrcmpiW(prefix.GetData(), L"key_") == 0 && number < static_cast<int>(m_keyButtons.size()))
-                m_keyButtons[static_cast<std::size_t>(number)] = button;
-            if (lstrcmpiW(prefix.GetData(), L"light_") == 0 && number < static_cast<int>(m_lightButtons.size())) {
-                m_lightButtons[static_cast<std::size_t>(number)] = button;
-                button->SetLightState(0xFFFFFF, 255, 1);
-            }
-        }
-    }
-    if (m_pSelectPanel == nullptr) m_pSelectPanel = leds;
-    m_pProfileControl = dynamic_cast<CDeviceProfileUI*>(FindPageControl(L"DeviceProfileItem"));
-    if (m_pProfileControl) {
-        m_pProfileControl->SetDeviceKind(kDeviceKind);
-        m_pProfileControl->SetPaths(GetUserFolder(), GetTemplatePath());
-        m_pProfileControl->LoadProfileList();
-        m_pProfileControl->SelectOpTab(1);
-        SetProfileFileName(m_pProfileControl->GetCurrentProfileUUID());
-    }
-    m_pLightControl = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem"));
-    if (m_pLightControl) {
-        m_pLightControl->SetDeviceKind(kDeviceKind);
-        LoadMacroAndLightLists();
-        LightModeList modes;
-        modes.names = GetLightModeNames();
-        modes.shown = GetLightModeShown();
-        modes.maxBrightness = 4;
-        modes.maxSpeed = 4;
-        m_pLightControl->Init(modes);
-    }
+    if (!BindLightPanels(L"do6533_device_key_light")) return;
     m_pMagic = dynamic_cast<CMagicControlUI*>(FindPageControl(L"MagicControlItem"));
     if (m_pMagic) m_pMagic->SetDeviceKind(kDeviceKind);
     m_pVoice = dynamic_cast<CVoice6533ControlUI*>(FindPageControl(L"Voice6533ControlItem"));
     if (m_pVoice) m_pVoice->SetDeviceKind(kDeviceKind);
 }
 
-void CJunovaDO6533Device::LoadMacroAndLightLists()
-{
-    LoadMacroAndLightListsFrom(L"pelmo_macro.config", &m_profile);
-}
-
 // ---------------------------------------------------------------- profile
-
-int CJunovaDO6533Device::ApplyLightSettings()
-{
-    m_block.SetLight(m_profile.GetLightInfo());
-    m_profile.LoadConfigDocument(m_profile.GetConfigPath());
-    ReloadLightState(m_profile);
-    return 1;
-}
 
 int CJunovaDO6533Device::LoadProfile()
 {
-    SetProfilePaths();
-    m_profile.LoadProfile(m_profile.GetUserPath());
-    CollectSetAsideDocuments(m_profile);
-    ApplyLightSettings();
+    CPeripheralPage::LoadProfile();
     m_stages = m_profile.GetSystemSetStages();
     m_bands = m_stages.EqType == CDo6533Profiledata::kCustomEqChoice
                   ? m_profile.GetCustomEQHzValues(m_stages.CustomEqSeletIndex)
@@ -141,8 +76,7 @@ int CJunovaDO6533Device::LoadProfile()
 
 void CJunovaDO6533Device::RefreshControls()
 {
-    LoadMacroAndLightLists();
-    if (m_pLightControl) m_pLightControl->SetLightInfo(m_light.GetLightSetting());
+    CPeripheralPage::RefreshControls();
     if (m_pMagic) {
         m_pMagic->SetMagicEnabled(m_stages.MagicEnable);
         m_pMagic->SelectVoice(m_stages.MagicType);
@@ -161,27 +95,6 @@ void CJunovaDO6533Device::RefreshControls()
     }
 }
 
-void CJunovaDO6533Device::RestoreDefaultProfile()
-{
-    m_profile.LoadProfile(GetTemplatePath());
-    CollectSetAsideDocuments(m_profile);
-    ApplyLightSettings();
-    SaveProfile();
-    RefreshControls();
-}
-
-void CJunovaDO6533Device::SetDefaultLightIndex(int index)
-{
-    CJunovaUSBDevice::SetDefaultLightIndex(index);
-    m_profile.SetProfileIndex(0);
-}
-
-void CJunovaDO6533Device::SetLightInfo(PackedLightSetting setting)
-{
-    CJunovaUSBDevice::SetLightInfo(setting);
-    m_profile.SetLightInfo(setting.info);
-}
-
 // ---------------------------------------------------------------- device
 
 void CJunovaDO6533Device::OnDeviceOpened()
@@ -192,25 +105,6 @@ void CJunovaDO6533Device::OnDeviceOpened()
     ReadAudioSettings();
     RefreshControls();
     StartLightThread();
-}
-
-int CJunovaDO6533Device::ReadSettingsFromDevice(int* profile)
-{
-    m_transport.m_bLightHold = FALSE;
-    return m_block.Read(GetEffectCodes(), profile);
-}
-
-void CJunovaDO6533Device::OnSyncRequest()
-{
-    int profile = m_block.Page().bytes[0];
-    ReadSettingsFromDevice(&profile);
-    if (HWND host = GetHostWindow())
-        SendMessageW(host, WM_DEVICE_PROFILE_INDEX, static_cast<WPARAM>(profile), 0);
-}
-
-int CJunovaDO6533Device::WriteSettings(int slot, int, int, int, int)
-{
-    return m_block.Write(slot, GetEffectCodes());
 }
 
 void CJunovaDO6533Device::SendLedFrame()
@@ -251,27 +145,6 @@ unsigned __stdcall CJunovaDO6533Device::FrameThread(void* param)
             HidD_SetOutputReport(handle, report.data(), headsetleds::kReportBytes);
         page->m_framesSent.fetch_add(1);
     }
-    return 0;
-}
-
-// ---------------------------------------------------------------- light
-
-void CJunovaDO6533Device::StartLightThread()
-{
-    m_lightThread.Start(this, &CJunovaDO6533Device::LightThread);
-}
-
-void CJunovaDO6533Device::StopLightThread() { m_lightThread.Stop(); }
-
-unsigned __stdcall CJunovaDO6533Device::LightThread(void* param)
-{
-    auto* p = static_cast<DeviceThreadParam*>(param);
-    auto* page = static_cast<CJunovaDO6533Device*>(p->pDevice);
-    while (DeviceThreadWait(p)) {
-        if (!page->BeginLightPass(p)) continue;
-        page->m_loop.Pass(page->m_light, page->m_block.Mode(), page->m_block.Speed());
-    }
-    DebugOutput(L"MS灯光线程设定退出\n");
     return 0;
 }
 

@@ -13,17 +13,14 @@
 #include <mutex>
 
 #include "device_io/Do6533Profiledata.h"
-#include "devices/JunovaUSBDevice.h"
-#include "devices/LightBlock.h"
+#include "devices/PeripheralPage.h"
 #include "devices/headset/AudioProperties.h"
 #include "devices/headset/HeadsetLeds.h"
-#include "devices/headset/ResyncChannel.h"
-#include "devices/mousepad/PadLight.h"
 
 class CVoice6533ControlUI;
 class CMagicControlUI;
 
-class CJunovaDO6533Device : public CJunovaUSBDevice {
+class CJunovaDO6533Device : public CPeripheralPage<CDo6533Profiledata> {
 public:
     CJunovaDO6533Device();
     ~CJunovaDO6533Device() override;
@@ -34,28 +31,16 @@ public:
 
     void InitPage() override;
     void InitDeviceUI() override;
-    int ApplyLightSettings() override;
     void SendLedFrame() override;
     void OnDeviceOpened() override;
-    void OnSyncRequest() override;
-    void QueryPowerStatus() override { peripheral::QueryPowerStatus(*this); }
+    // The light's profile, then the audio settings it carries.
     int LoadProfile() override;
     void RefreshControls() override;
-    void RestoreDefaultProfile() override;
-    int WriteSettings(int slot, int, int, int, int) override;
-    void LoadMacroAndLightLists() override;
-    void SetProfilePaths() override { ApplyProfilePaths(m_profile); }
-    CDuiString GetProfileName() override { return m_profile.GetUserPath(); }
-    void SaveProfile() override { m_profile.Save(); }
-    void SetDefaultLightIndex(int index) override;
-    void SetLightInfo(PackedLightSetting setting) override;
-    CBasicProfiledata* GetProfileData() override { return &m_profile; }
     CDo6533Profiledata& Profile() { return m_profile; }
 
     // The device's profile index and its block (34 bytes read at index x 33, the first 21
     // kept); the failure result keeps the block.
-    int ReadSettingsFromDevice(int* profile);
-    const lightblock::CSettingsBlock& SettingsBlock() const { return m_block; }
+    int ReadSettingsFromDevice(int* profile) { return ReadSettingsBlock(profile); }
 
     // Audio: the library's start-up with the defaults and the first read, then the device's
     // state into the page (nothing saved).
@@ -81,28 +66,15 @@ public:
     int MicMuted() const { return m_micMuted; }
     int MonitorMuted() const { return m_monitorMuted; }
 
-    void StartLightThread();
-    void StopLightThread();
-    bool IsLightThreadRunning() const { return m_lightThread.IsRunning(); }
-    void OpenSyncChannel(const CDuiString& path) { m_sync.Open(path); }
-    void CloseSyncChannel() { m_sync.Close(); }
-    bool IsSyncThreadRunning() const { return m_sync.IsThreadRunning(); }
     // Frames whose twelve reports the frame thread has sent.
     unsigned FramesSent() const { return m_framesSent.load(); }
 
 private:
-    static unsigned __stdcall LightThread(void* param);
     static unsigned __stdcall FrameThread(void* param);
     void SaveStages();
     void ShowBands();
     std::vector<int> SliderBands();
     bool HasBandSlider(int band);
-
-    CDo6533Profiledata m_profile;
-    lightblock::CSettingsBlock m_block{m_transport, {34, 33}};
-    padlight::CPadLightLoop m_loop{padlight::CPadLightLoop::Kind::Headset};
-    CDeviceThread m_lightThread{1000};
-    peripheral::CResyncChannel m_sync{*this};
 
     // The LED reports leave from the frame thread: twelve control transfers a frame would hold
     // the UI thread up. The newest frame wins; the handle value is the one the frame was made

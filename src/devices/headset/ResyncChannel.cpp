@@ -2,7 +2,6 @@
 
 #include "devices/JunovaUSBDevice.h"
 #include "panels/DeviceOption.h"
-#include "panels/MpDevicePower.h"
 
 namespace peripheral {
 
@@ -62,8 +61,7 @@ void QueryPowerStatus(CJunovaUSBDevice& page)
     BYTE status[6] = {};
     if (transport.ReadStatus1A(status, 6, 0) != kCmdSuccess) return;
     status[3] = transport.m_bCrcMode ? 1 : 0;
-    if (CMpDevicePowerUI* power = page.GetPowerControl()) power->UpdatePower(status, 6);
-    if (HWND host = page.GetHostWindow()) SendMessageW(host, WM_DEVICE_BATTERY_LEVEL, status[4], 0);
+    page.ShowPowerStatus(status);
 }
 
 }  // namespace peripheral

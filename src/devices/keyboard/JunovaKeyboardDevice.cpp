@@ -17,19 +17,6 @@
 #include "panels/MacroControl.h"
 #include "panels/MpDevicePower.h"
 
-namespace {
-
-// The notification report: report id, then the 16-bit consumer usage, low byte first.
-bool NotificationCode(const BYTE* report, DWORD length, std::uint16_t& code)
-{
-    if (length < 3)
-        return false;
-    code = static_cast<std::uint16_t>(report[1] | report[2] << 8);
-    return true;
-}
-
-}  // namespace
-
 CJunovaKeyboardDevice::CJunovaKeyboardDevice()
     : m_effects(m_light, [this](int led) { return m_commands.LedKeyPosition(led); })
 {
@@ -40,8 +27,7 @@ CJunovaKeyboardDevice::CJunovaKeyboardDevice()
 
 CJunovaKeyboardDevice::~CJunovaKeyboardDevice()
 {
-    m_cableSync.Stop();
-    m_receiverSync.Stop();
+    m_sync.StopAll();
     m_lightThread.Stop();
     m_frameThread.Stop();
     if (m_hFrameReady)
@@ -104,14 +90,8 @@ void CJunovaKeyboardDevice::InitPage()
 
 void CJunovaKeyboardDevice::InitDeviceUI()
 {
-    if (m_sLayoutFile.IsEmpty()) {
-        m_nKeyCount = 0;
-        m_nLedCount = 0;
-        m_light.Resize(0);
-        m_keyButtons.clear();
-        m_lightButtons.clear();
+    if (ForgetBindingWithoutLayout())
         return;
-    }
     auto* keys = dynamic_cast<CContainerUI*>(FindPageControl(L"keyboard_device_key_light"));
     if (!keys)
         return;
@@ -141,23 +121,8 @@ void CJunovaKeyboardDevice::InitDeviceUI()
         m_pSelectPanel = keys;
 
     const CDuiString folder = GetUserFolder();
-    if ((m_pProfileControl = dynamic_cast<CDeviceProfileUI*>(FindPageControl(L"DeviceProfileItem")))) {
-        m_pProfileControl->SetDeviceKind(m_nDeviceKind);
-        m_pProfileControl->SetPaths(folder, GetTemplatePath());
-        m_pProfileControl->LoadProfileList();
-        m_pProfileControl->SelectOpTab(1);
-        SetProfileFileName(m_pProfileControl->GetCurrentProfileUUID());
-    }
-    if ((m_pLightControl = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem")))) {
-        m_pLightControl->SetDeviceKind(m_nDeviceKind);
-        LoadMacroAndLightLists();
-        LightModeList modes;
-        modes.names = GetLightModeNames();
-        modes.shown = GetLightModeShown();
-        modes.maxBrightness = 4;
-        modes.maxSpeed = 4;
-        m_pLightControl->Init(modes);
-    }
+    BindProfilePanel(1);
+    BindLightPanel();
     if ((m_pMacroControl = dynamic_cast<CMacroControlUI*>(FindPageControl(L"MacroControlItem")))) {
         m_pMacroControl->SetMacroFolder(folder);
         m_pMacroControl->LoadMacroList();
@@ -707,10 +672,7 @@ void CJunovaKeyboardDevice::QueryPowerStatus()
     std::uint8_t status[6];
     if (m_commands.QueryPowerStatus(status) != kCmdSuccess)
         return;
-    if (CMpDevicePowerUI* power = GetPowerControl())
-        power->UpdatePower(status, 6);
-    if (HWND host = GetHostWindow())
-        SendMessageW(host, WM_DEVICE_BATTERY_LEVEL, status[4], 0);
+    ShowPowerStatus(status);
 }
 
 int CJunovaKeyboardDevice::IsWirelessLinkUp()
@@ -856,98 +818,19 @@ unsigned __stdcall CJunovaKeyboardDevice::LightThread(void* param)
 
 // ---------------------------------------------------------------- sync channels
 
-CHidDevice& CJunovaKeyboardDevice::SyncChannel(int type)
+void CJunovaKeyboardDevice::OnSyncNotification(std::uint16_t code, int type)
 {
-    return type == keyboard::kSyncCable ? m_syncTransport.m_channelA : m_syncTransport.m_channelB;
-}
-
-bool CJunovaKeyboardDevice::IsSyncThreadRunning(int type) const
-{
-    if (type == keyboard::kSyncCable)
-        return m_cableSync.IsRunning();
-    if (type == keyboard::kSyncReceiver)
-        return m_receiverSync.IsRunning();
-    return false;
-}
-
-void CJunovaKeyboardDevice::OpenSyncChannel(const CDuiString& path, int type)
-{
-    if (type != keyboard::kSyncCable && type != keyboard::kSyncReceiver)
-        return;
-    CDeviceThread& thread = type == keyboard::kSyncCable ? m_cableSync : m_receiverSync;
-    thread.Stop();
-    CHidDevice& channel = SyncChannel(type);
-    {
-        EnterCriticalSection(&m_syncTransport.m_csTransact);
-        channel.Close();
-        const BOOL opened = channel.Open(path.GetData(), TRUE, TRUE, TRUE, FALSE);
-        if (type == keyboard::kSyncCable)
-            m_syncTransport.m_bOpen = opened;
-        else
-            m_syncTransport.m_bCrcMode = opened;
-        LeaveCriticalSection(&m_syncTransport.m_csTransact);
+    const keyboard::SyncAction action = keyboard::DecodeSyncCode(code, type, m_transport.IsOpen());
+    if (action.resync) {
+        if (action.templateReset)
+            m_templateReset.Note();
+        if (CDeviceOptionUI* entry = GetListItem())
+            entry->RequestSync(keyboard::kResyncDelayMs);
     }
-    thread.SetAbortTargets({&channel});
-    thread.Start(this, type == keyboard::kSyncCable ? &CJunovaKeyboardDevice::CableSyncThread
-                                                    : &CJunovaKeyboardDevice::ReceiverSyncThread);
-}
-
-void CJunovaKeyboardDevice::CloseSyncChannel(int type)
-{
-    if (type != keyboard::kSyncCable && type != keyboard::kSyncReceiver)
-        return;
-    (type == keyboard::kSyncCable ? m_cableSync : m_receiverSync).Stop();
-    EnterCriticalSection(&m_syncTransport.m_csTransact);
-    if (type == keyboard::kSyncCable)
-        m_syncTransport.m_bOpen = FALSE;
-    else
-        m_syncTransport.m_bCrcMode = FALSE;
-    SyncChannel(type).Close();
-    LeaveCriticalSection(&m_syncTransport.m_csTransact);
-}
-
-unsigned __stdcall CJunovaKeyboardDevice::CableSyncThread(void* param)
-{
-    auto* p = static_cast<DeviceThreadParam*>(param);
-    static_cast<CJunovaKeyboardDevice*>(p->pDevice)->RunSyncThread(p, keyboard::kSyncCable);
-    DebugOutput(L"MS 设备同步线程设定退出");
-    return 0;
-}
-
-unsigned __stdcall CJunovaKeyboardDevice::ReceiverSyncThread(void* param)
-{
-    auto* p = static_cast<DeviceThreadParam*>(param);
-    static_cast<CJunovaKeyboardDevice*>(p->pDevice)->RunSyncThread(p, keyboard::kSyncReceiver);
-    DebugOutput(L"MS 设备同步线程设定退出");
-    return 0;
-}
-
-void CJunovaKeyboardDevice::RunSyncThread(const DeviceThreadParam* param, int type)
-{
-    CHidDevice& channel = SyncChannel(type);
-    while (DeviceThreadWait(param)) {
-        const BOOL open = type == keyboard::kSyncCable ? m_syncTransport.m_bOpen.load() : m_syncTransport.m_bCrcMode.load();
-        if (!open)
-            continue;
-        BYTE report[64] = {};
-        DWORD read = 0;
-        if (!channel.Read(report, sizeof report, &read, INFINITE))
-            continue;
-        std::uint16_t code = 0;
-        if (!NotificationCode(report, read, code))
-            continue;
-        const keyboard::SyncAction action = keyboard::DecodeSyncCode(code, type, m_transport.IsOpen());
-        if (action.resync) {
-            if (action.templateReset)
-                m_templateReset.Note();
-            if (CDeviceOptionUI* entry = GetListItem())
-                entry->RequestSync(keyboard::kResyncDelayMs);
-        }
-        if (action.key >= 0)
-            m_effects.OnKeyEvent(action.key, action.keyAction);
-        if (action.profileSwitch)
-            QueueSyncAction(action);
-    }
+    if (action.key >= 0)
+        m_effects.OnKeyEvent(action.key, action.keyAction);
+    if (action.profileSwitch)
+        QueueSyncAction(action);
 }
 
 void CJunovaKeyboardDevice::QueueSyncAction(const keyboard::SyncAction& action)

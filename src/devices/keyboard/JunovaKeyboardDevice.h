@@ -15,6 +15,7 @@
 
 #include "device_io/KeyboardProfiledata.h"
 #include "devices/JunovaUSBDevice.h"
+#include "devices/PairedSync.h"
 #include "devices/keyboard/KeyboardCommands.h"
 #include "devices/keyboard/KeyboardEffects.h"
 #include "devices/keyboard/KeyboardLightLoop.h"
@@ -133,9 +134,9 @@ public:
 
     // Sync channels: type 1 the cable, 9 the receiver. Opening a type whose thread runs stops
     // it first; closing stops the type's thread whatever the channel's flag says.
-    void OpenSyncChannel(const CDuiString& path, int type);
-    void CloseSyncChannel(int type);
-    bool IsSyncThreadRunning(int type) const;
+    void OpenSyncChannel(const CDuiString& path, int type) { m_sync.Open(path, type); }
+    void CloseSyncChannel(int type) { m_sync.Close(type); }
+    bool IsSyncThreadRunning(int type) const { return m_sync.IsRunning(type); }
     // The profile switch a notification asked for, on the UI thread.
     void HandleSyncCode(std::uint16_t code);
     int GetCurrentProfile() const { return m_nCurrentProfile; }
@@ -149,10 +150,8 @@ public:
 private:
     static unsigned __stdcall LightThread(void* param);
     static unsigned __stdcall FrameThread(void* param);
-    static unsigned __stdcall CableSyncThread(void* param);
-    static unsigned __stdcall ReceiverSyncThread(void* param);
-    void RunSyncThread(const DeviceThreadParam* param, int type);
-    CHidDevice& SyncChannel(int type);
+    // A notification code on a sync thread.
+    void OnSyncNotification(std::uint16_t code, int type);
     // The command side learns the light modes' device codes from the lists.
     void SyncEffectCodes();
     void QueueSyncAction(const keyboard::SyncAction& action);
@@ -179,8 +178,8 @@ private:
     std::mutex m_frameLock;
     keyboard::DeviceBuffer m_pendingFrame{};
     bool m_framePending = false;
-    CDeviceThread m_cableSync{500};
-    CDeviceThread m_receiverSync{500};
+    CPairedSync m_sync{*this, {keyboard::kSyncCable, keyboard::kSyncReceiver},
+                       [this](std::uint16_t code, int type) { OnSyncNotification(code, type); }};
     std::mutex m_syncLock;
     std::deque<keyboard::SyncAction> m_syncActions;
     int m_nCurrentProfile = 0;

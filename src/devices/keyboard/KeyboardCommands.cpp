@@ -4,29 +4,14 @@
 #include <cstring>
 
 #include "device_io/KeyboardProfiledata.h"
+#include "devices/KeyCommandSteps.h"
 #include "devices/keyboard/KeyboardMacroData.h"
 
 namespace keyboard {
 
-namespace {
-
-bool IsMacroKind(std::uint8_t kind)
-{
-    return kind == 0x70 || kind == 0x71;
-}
-
-// Keeps the first failure of a sequence.
-struct FirstFailure {
-    int result = kCmdSuccess;
-    int operator()(int step)
-    {
-        if (result == kCmdSuccess && step != kCmdSuccess)
-            result = step;
-        return step;
-    }
-};
-
-}  // namespace
+using keycmd::FirstFailure;
+using keycmd::IsMacroKind;
+using keycmd::TableAssignment;
 
 CKeyboardCommands::CKeyboardCommands(CHidTransport& transport) : m_transport(transport)
 {
@@ -225,17 +210,7 @@ int CKeyboardCommands::WriteKeyTable(int blockIndex, const std::vector<KeyInfo>&
     std::copy_n(m_keyDefaults.begin(), 3 * count, table.begin());
     std::vector<int> slots;
     for (const auto& [i, k] : MappedKeys(keys.size())) {
-        KeyAssignment a = keys[static_cast<std::size_t>(i)].current;
-        if (IsMacroKind(a.kind)) {
-            if (a.p1 < macroCount) {
-                auto at = std::find(slots.begin(), slots.end(), a.p1);
-                if (at == slots.end())
-                    at = slots.insert(slots.end(), a.p1);
-                a.p1 = static_cast<std::uint8_t>(at - slots.begin());
-            } else {
-                a = keys[static_cast<std::size_t>(i)].defaults;
-            }
-        }
+        const KeyAssignment a = TableAssignment(keys[static_cast<std::size_t>(i)], macroCount, slots);
         table[static_cast<std::size_t>(3 * k)] = a.kind;
         table[static_cast<std::size_t>(3 * k + 1)] = a.p1;
         table[static_cast<std::size_t>(3 * k + 2)] = a.p2;

@@ -39,12 +39,9 @@ std::optional<std::vector<std::string>> ReadMacroGuids(const CDuiString& folder)
     return guids;
 }
 
-std::vector<std::uint8_t> ReadMacroEvents(const CDuiString& folder, const std::string& guid)
+std::vector<std::uint8_t> ReadEventsFile(const CDuiString& path)
 {
     std::vector<std::uint8_t> events;
-    if (!IsPlainFileName(guid))
-        return events;
-    const CDuiString path = folder + Utf8ToDuiString(guid + ".mac");
     const Json::Value document = JsonFileHelper().LoadJsonFile(path.GetData());
     if (!document.isObject() || !document.isMember("Events") || !document["Events"].isArray())
         return events;
@@ -54,6 +51,13 @@ std::vector<std::uint8_t> ReadMacroEvents(const CDuiString& folder, const std::s
         events.insert(events.end(), record, record + 4);
     }
     return events;
+}
+
+std::vector<std::uint8_t> ReadMacroEvents(const CDuiString& folder, const std::string& guid)
+{
+    if (!IsPlainFileName(guid))
+        return {};
+    return ReadEventsFile(folder + Utf8ToDuiString(guid + ".mac"));
 }
 
 std::size_t MacroBlockLength(const std::vector<std::vector<std::uint8_t>>& macros)

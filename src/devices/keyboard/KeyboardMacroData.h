@@ -15,6 +15,10 @@ namespace keyboard {
 // JSON document or has no "MacroInfo" array.
 std::optional<std::vector<std::string>> ReadMacroGuids(const CDuiString& folder);
 
+// The 4-byte device events of the "Events" array of a document (a macro or shoot file); empty
+// when the file is missing or unreadable or has no such array.
+std::vector<std::uint8_t> ReadEventsFile(const CDuiString& path);
+
 // The 4-byte device events of one macro file; empty when the file is missing or unreadable, or
 // the Guid is no plain file name (it must not reach outside the folder).
 std::vector<std::uint8_t> ReadMacroEvents(const CDuiString& folder, const std::string& guid);

@@ -26,8 +26,7 @@ CJunovaMouseDevice::CJunovaMouseDevice()
 CJunovaMouseDevice::~CJunovaMouseDevice()
 {
     m_lightThread.Stop();
-    m_cableSync.Stop();
-    m_receiverSync.Stop();
+    m_sync.StopAll();
     if (m_pManager)
         m_pManager->KillTimer(this);
 }
@@ -72,14 +71,8 @@ void CJunovaMouseDevice::InitPage() { InitDeviceUI(); }
 
 void CJunovaMouseDevice::InitDeviceUI()
 {
-    if (m_sLayoutFile.IsEmpty()) {
-        m_nKeyCount = 0;
-        m_nLedCount = 0;
-        m_light.Resize(0);
-        m_lightButtons.clear();
-        m_keyButtons.clear();
+    if (ForgetBindingWithoutLayout())
         return;
-    }
     auto* layout = dynamic_cast<CContainerUI*>(FindPageControl(L"mouse_device_seting_layout"));
     if (!layout)
         return;
@@ -130,26 +123,10 @@ void CJunovaMouseDevice::InitDeviceUI()
         return;
     m_pSelectPanel = firstPanel;
 
-    m_pProfileControl = dynamic_cast<CDeviceProfileUI*>(FindPageControl(L"DeviceProfileItem"));
-    if (m_pProfileControl) {
-        m_pProfileControl->SetDeviceKind(m_nDeviceKind);
-        m_pProfileControl->SetPaths(GetUserFolder(), GetTemplatePath());
-        m_pProfileControl->LoadProfileList();
-        m_pProfileControl->SelectOpTab(2);
+    BindProfilePanel(2);
+    if (m_pProfileControl)
         SetFunctionPage(2);
-        SetProfileFileName(m_pProfileControl->GetCurrentProfileUUID());
-    }
-    m_pLightControl = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem"));
-    if (m_pLightControl) {
-        m_pLightControl->SetDeviceKind(m_nDeviceKind);
-        LoadMacroAndLightLists();
-        LightModeList modes;
-        modes.names = m_lightModeNames;
-        modes.shown = m_lightModeShown;
-        modes.maxBrightness = 4;
-        modes.maxSpeed = 4;
-        m_pLightControl->Init(modes);
-    }
+    BindLightPanel();
     m_pMacroPanel = dynamic_cast<CMacroControlUI*>(FindPageControl(L"MacroControlItem"));
     if (m_pMacroPanel) {
         m_pMacroPanel->SetMacroFolder(GetUserFolder());

@@ -19,6 +19,7 @@
 
 #include "device_io/MouseProfiledata.h"
 #include "devices/JunovaUSBDevice.h"
+#include "devices/PairedSync.h"
 #include "devices/mouse/MouseCommands.h"
 #include "devices/mouse/MouseEffects.h"
 #include "devices/mouse/MouseSyncCodes.h"
@@ -131,9 +132,9 @@ public:
     void OpenSyncChannel(CDuiString path, int type);
     void CloseSyncChannel(int type);
     void ReopenSyncChannel(CDuiString path, int type);
-    void StartSyncThread(int type);
-    void StopSyncThread(int type);
-    bool IsSyncThreadRunning(int type) const;
+    void StartSyncThread(int type) { m_sync.Start(type); }
+    void StopSyncThread(int type) { m_sync.Stop(type); }
+    bool IsSyncThreadRunning(int type) const { return m_sync.IsRunning(type); }
     // A profile or stage switched on the mouse (0x10nn, 0x11nn); UI thread.
     void OnProfileSwitched(std::uint16_t code);
 
@@ -188,11 +189,8 @@ public:
 
 private:
     static unsigned __stdcall LightThread(void* param);
-    static unsigned __stdcall CableSyncThread(void* param);
-    static unsigned __stdcall ReceiverSyncThread(void* param);
-    void RunSyncThread(const DeviceThreadParam* param, int type);
-    CHidDevice& SyncChannel(int type);
-    CDeviceThread* SyncThreadOf(int type);
+    // A notification code on a sync thread.
+    void OnSyncNotification(std::uint16_t code, int type);
     void QueueProfileSwitch(std::uint16_t code);
     void ApplyProfileSwitches();
     void StoreLightState(const LightInfoRecord& info);
@@ -242,8 +240,8 @@ private:
     std::uint8_t m_scrollSpeed = 0;
 
     CDeviceThread m_lightThread{1000};
-    CDeviceThread m_cableSync{500};
-    CDeviceThread m_receiverSync{500};
+    CPairedSync m_sync{*this, {mouse::kSyncCable, mouse::kSyncReceiver},
+                       [this](std::uint16_t code, int type) { OnSyncNotification(code, type); }};
     std::mutex m_switchLock;
     std::deque<std::uint16_t> m_switches;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device_io/JsonFileHelper.h"
+#include "devices/KeyCommandSteps.h"
 #include "devices/keyboard/KeyboardMacroData.h"
 
 std::atomic<std::uint16_t> MouseFirmwareVersion{0};
@@ -24,23 +25,11 @@ const std::array<MouseKeyButton, kKeyCount> MouseKeyButtons = {{
     {"mouse_key_fire_key", 0x14, 0x78, 0x02},
 }};
 
+using keycmd::FirstFailure;
+using keycmd::IsMacroKind;
+using keycmd::TableAssignment;
+
 namespace {
-
-bool IsMacroKind(std::uint8_t kind)
-{
-    return kind == 0x70 || kind == 0x71;
-}
-
-// Keeps the first failure of a sequence.
-struct FirstFailure {
-    int result = kCmdSuccess;
-    int operator()(int step)
-    {
-        if (result == kCmdSuccess && step != kCmdSuccess)
-            result = step;
-        return step;
-    }
-};
 
 void Put16(std::uint8_t* at, unsigned value)
 {
@@ -163,20 +152,11 @@ DecodedSettings DecodeSettingsBlock(const SettingsBlock& block, const std::vecto
 
 std::vector<std::uint8_t> ReadShootEvents(const CDuiString& folder, int gun)
 {
-    std::vector<std::uint8_t> events;
     CDuiString path = folder;
     path += L"ShootData_";
     path += std::to_wstring(gun).c_str();
     path += L".Shoot";
-    const Json::Value document = JsonFileHelper().LoadJsonFile(path.GetData());
-    if (!document.isObject() || !document.isMember("Events") || !document["Events"].isArray())
-        return events;
-    for (const Json::Value& event : document["Events"]) {
-        std::uint8_t record[4] = {};
-        ReadMacroEvent(event, record);
-        events.insert(events.end(), record, record + 4);
-    }
-    return events;
+    return keyboard::ReadEventsFile(path);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,17 +363,7 @@ int CMouseCommands::WriteKeyTable(int blockIndex, const std::vector<KeyInfo>& ke
         const std::uint8_t k = m_keyPositions[static_cast<std::size_t>(b)];
         if (k == kNoPosition)
             continue;
-        KeyAssignment a = keys[static_cast<std::size_t>(b)].current;
-        if (IsMacroKind(a.kind)) {
-            if (a.p1 < macroCount) {
-                auto at = std::find(slots.begin(), slots.end(), a.p1);
-                if (at == slots.end())
-                    at = slots.insert(slots.end(), a.p1);
-                a.p1 = static_cast<std::uint8_t>(at - slots.begin());
-            } else {
-                a = keys[static_cast<std::size_t>(b)].defaults;
-            }
-        }
+        const KeyAssignment a = TableAssignment(keys[static_cast<std::size_t>(b)], macroCount, slots);
         table[3u * k] = a.kind;
         table[3u * k + 1] = a.p1;
         table[3u * k + 2] = a.p2;

@@ -77,10 +77,7 @@ void CJunovaMouseDevice::QueryPowerStatus()
     std::uint8_t status[6] = {};
     if (m_commands.QueryPowerStatus(status) != kCmdSuccess)
         return;
-    if (CMpDevicePowerUI* power = GetPowerControl())
-        power->UpdatePower(status, 6);
-    if (HWND host = GetHostWindow())
-        SendMessageW(host, WM_DEVICE_BATTERY_LEVEL, status[4], 0);
+    ShowPowerStatus(status);
 }
 
 void CJunovaMouseDevice::SetDpiStages(std::vector<DpiStage> stages)

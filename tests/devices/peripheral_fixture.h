@@ -1,0 +1,155 @@
+// The mouse pad and headset page tests' fixture: the page on the off-screen host with its
+// device-bar entry and a scratch user folder, its simulated device plugged, the command channel
+// opened by hand, and the helpers that read what went over the wire.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device_fixture.h"
+#include "page_fixture.h"
+#include "panels/DeviceOption.h"
+#include "panels/PanelControls.h"
+#include "platform/dui/UIHostOffscreen.h"
+#include "platform/dui/UIMessageBox.h"
+#include "platform/dui/UIlib.h"
+
+namespace devicetest {
+
+// Bytes [from, from + n) as upper-case hex pairs with single spaces.
+inline std::string Hex(const sim::Bytes& bytes, std::size_t from, std::size_t n)
+{
+    std::string text;
+    char part[4];
+    for (std::size_t i = from; i < from + n && i < bytes.size(); ++i) {
+        std::snprintf(part, sizeof part, "%02X", bytes[i]);
+        text += (text.empty() ? "" : " ") + std::string(part);
+    }
+    return text;
+}
+
+// Polls done every millisecond until it holds or ms have passed; what done says at the end.
+// The deadline is generous: on a loaded machine a thread may wait long for its turn.
+template <typename F>
+bool WaitUntil(F done, int ms = 10000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < deadline) ::usleep(1000);
+    return done();
+}
+
+// Receives what the page sends its host window (the device messages 0xD00 .. 0xDFF).
+struct HostWindow {
+    HostWindow()
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &HostWindow::Proc;
+        wc.lpszClassName = L"PeripheralTestHost";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowExW(0, L"PeripheralTestHost", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~HostWindow() { DestroyWindow(hwnd); }
+    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l)
+    {
+        if (msg >= 0xD00 && msg <= 0xDFF) messages.push_back({msg, w});
+        return DefWindowProcW(h, msg, w, l);
+    }
+    HWND hwnd = nullptr;
+    static inline std::vector<std::pair<UINT, WPARAM>> messages;
+};
+
+// What differs between the peripherals' pages in the fixture.
+struct PeripheralSetup {
+    const wchar_t* managerName;
+    const wchar_t* model;
+    const wchar_t* profileFile;
+    int leds;
+    int defaultLight;
+    sim::DeviceSpec (*device)();
+    // Where the command channel is: interface number and collection.
+    unsigned commandInterface;
+    unsigned commandCollection;
+};
+
+template <typename Page, typename Firmware>
+class PeripheralPageFixture : public ::testing::Test {
+protected:
+    explicit PeripheralPageFixture(PeripheralSetup setup) : m_setup(setup) {}
+
+    void SetUp() override
+    {
+        UISetMessageBoxResponder([](HWND, const std::wstring&, const std::wstring&, UINT) { return 1; });
+        RegisterPanelControls();
+        RegisterDevicePageControls();
+        CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+        m_pm.Init(nullptr, m_setup.managerName);
+        auto* root = new CHorizontalLayoutUI;
+        m_page = new Page;
+        root->Add(m_page);
+        m_pm.AttachDialog(root);
+        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 600, 200);
+        CDialogBuilder builder;
+        m_entry = dynamic_cast<CDeviceOptionUI*>(
+            builder.Create(L"XML\\CustomControlXML\\DeviceOption.xml", nullptr, nullptr, &m_pm));
+        ASSERT_NE(m_entry, nullptr);
+        root->Add(m_entry);
+        m_entry->SetDevice(m_page);
+        m_page->SetListItem(m_entry);
+        m_page->SetModelName(m_setup.model);
+        m_page->SetProfileFileName(m_setup.profileFile);
+        m_page->SetConfigFileName(L"pelmo_light");
+        m_page->SetLedCount(m_setup.leds);
+        m_page->SetDefaultLightIndex(m_setup.defaultLight);
+        m_page->LoadMacroAndLightLists();
+        HostWindow::messages.clear();
+        m_id = Simulator().plug(m_setup.device());
+        m_fw = Simulator().firmwareAs<Firmware>(m_id);
+        m_memory = m_fw->memory();
+    }
+    void TearDown() override
+    {
+        m_page->CloseSyncChannel();
+        m_page->StopLightThread();
+        CHidTransport& t = m_page->GetCommandTransport();
+        t.m_bOpen = FALSE;
+        t.m_channelA.Close();
+        m_host.reset();
+        Simulator().unplug(m_id);
+        UISetMessageBoxResponder(nullptr);
+    }
+    void Open()
+    {
+        const std::wstring path = FindPath(m_id, m_setup.commandInterface, m_setup.commandCollection);
+        ASSERT_FALSE(path.empty());
+        CHidTransport& t = m_page->GetCommandTransport();
+        ASSERT_TRUE(t.m_channelA.Open(path.c_str(), TRUE, TRUE, TRUE, FALSE));
+        t.m_bOpen = TRUE;
+    }
+    std::vector<sim::Bytes> Sent() const { return CommandReports(m_id); }
+    std::vector<int> Commands() const
+    {
+        std::vector<int> out;
+        for (const sim::Bytes& r : Sent()) out.push_back(r[3]);
+        return out;
+    }
+
+    PeripheralSetup m_setup;
+    ScratchDataHome m_home;
+    CPaintManagerUI m_pm;
+    std::unique_ptr<CUIHostOffscreen> m_host;
+    Page* m_page = nullptr;
+    CDeviceOptionUI* m_entry = nullptr;
+    sim::DeviceId m_id = 0;
+    std::shared_ptr<Firmware> m_fw;
+    std::shared_ptr<sim::DeviceMemory> m_memory;
+};
+
+}  // namespace devicetest
