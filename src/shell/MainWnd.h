@@ -82,6 +82,14 @@ public:
 };
 inline constexpr UINT_PTR kProfileApplyTimer = 1055;
 inline constexpr UINT WM_HOOK_CONTROL_MSG = 1054;
+// The open and save dialogs of the handlers: filter pairs ending in a double zero, the owner; true
+// with the chosen full path in path, false (cancelled, nothing chosen) leaving path as it was.
+bool ShowOpenFileDialog(const wchar_t* filter, HWND owner, std::wstring& path);
+bool ShowSaveFileDialog(const wchar_t* filter, HWND owner, std::wstring& path);
+// Opens the desktop's keyboard (0) or mouse (1) settings on a short thread of its own; other
+// values open nothing. Nothing waits for it.
+void StartControlPanel(int which);
+unsigned __stdcall ControlPanelThread(void* which);
 // ---- end of the handlers' block
 // Mouse screen editor: one cell of the current frame set (wParam lit, lParam y << 16 | x).
 inline constexpr UINT WM_SCREEN_SET_PIXEL = 1011;
@@ -265,6 +273,12 @@ public:
     void OnRenameProfile();
     void OnResetProfile();
     void DeleteColorOptionFile();
+    // Confirmed profile commands: the template's profile, a new profile, the selected one deleted.
+    void OnRestoreDefaults();
+    void OnAddProfile();
+    void OnDeleteProfile();
+    // The context menu of a macro action row, at the cursor.
+    void ShowMacroActionMenu(TNotifyUI& msg);
 
     // Keys
     void OnKeyButtonClick(int key);
@@ -357,6 +371,7 @@ private:
     void ForwardHookMessage(int slot, WPARAM wParam, LPARAM lParam);
     CDeviceHook m_hook;
     CMacroControlUI* m_recordingEditor = nullptr;
+    class CMenuWnd* m_macroMenu = nullptr;
     void RunNotifyAction(int action, int arg, TNotifyUI& msg);
     void OnCloseButton();
     void ToggleLightControl();

@@ -418,6 +418,13 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::ExportProfile: OnExportProfile(); break;
     case NotifyAction::RenameProfile: OnRenameProfile(); break;
     case NotifyAction::ResetProfile: OnResetProfile(); break;
+    // ---- confirmed profile commands, system settings and the macro row menu
+    case NotifyAction::RestoreDefaults: OnRestoreDefaults(); break;
+    case NotifyAction::AddProfile: OnAddProfile(); break;
+    case NotifyAction::DeleteProfile: OnDeleteProfile(); break;
+    case NotifyAction::StartControlPanel: shell::StartControlPanel(arg); break;
+    case NotifyAction::MacroActionMenu: ShowMacroActionMenu(msg); break;
+    // ---- end of confirmed commands
     case NotifyAction::LightModeSelect: OnLightPanelChange(LightChange::Mode); break;
     case NotifyAction::BrightnessChanged: OnLightPanelChange(LightChange::Brightness); break;
     case NotifyAction::SpeedChanged: OnLightPanelChange(LightChange::Speed); break;

@@ -84,6 +84,8 @@ bool CMainWnd::OnMacroMenuCommand(const wchar_t* name)
         if (recordMode == 0) {
             CMacroControlUI* editor = CurrentMacroEditor();
             recordMode = editor && editor->IsFixedDelay() ? 2 : 1;
+            // Recording before a row with fixed delays marks the keys unsaved first.
+            if (recordMode == 2 && item.hookMode == 8) SetKeyEditLock(false, false);
         }
         StartMacroRecord(recordMode, item.hookMode);
         return true;

@@ -10,6 +10,7 @@
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "panels/DeviceKeyButton.h"
 #include "panels/LightControl.h"
+#include "shell/LightSync.h"
 #include "shell/MainWnd.h"
 #include "shell/MainWndHandlers.h"
 
@@ -316,6 +317,9 @@ void CMainWnd::OnMouseKeyLightSelection(CControlUI* panel)
 void CMainWnd::PublishSyncLight(int type, const LightInfoRecord& r)
 {
     m_syncLight = {static_cast<std::uint8_t>(type), r.Light, r.Speed, r.Fx, r.MultiColor, r.Red, r.Green, r.Blue};
+    // The light-sync thread takes the effect from here, whole.
+    SetSyncLightSettings({m_syncLight[0], m_syncLight[1], m_syncLight[2], m_syncLight[3], m_syncLight[4],
+                          m_syncLight[5], m_syncLight[6], m_syncLight[7]});
 }
 
 }  // namespace shell

@@ -1,5 +1,8 @@
 // Macro, recoil and headset handlers of the main window: the current page's macro editor,
 // recoil editor and headset settings, with the key lists kept in step with the macro list.
+#include <algorithm>
+#include <vector>
+
 #include "devices/headset/JunovaDO6533Device.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "devices/mouse/JunovaMouseDevice.h"
@@ -7,6 +10,7 @@
 #include "panels/KeySetControl.h"
 #include "panels/MacroControl.h"
 #include "panels/ShootControl.h"
+#include "platform/dui/UIMenu.h"
 #include "shell/MainWnd.h"
 #include "shell/MainWndHandlers.h"
 
@@ -252,6 +256,23 @@ void CMainWnd::OnHeadset(HeadsetAction action, int n)
 void CMainWnd::OnProfileMenuToggle()
 {
     if (CDeviceProfileUI* panel = ProfilePanelOf(CurrentPage())) panel->ShowProfileMenu(!panel->IsProfileMenuVisible());
+}
+
+void CMainWnd::ShowMacroActionMenu(TNotifyUI& msg)
+{
+    if (!msg.pSender || lstrcmpiW(msg.pSender->GetName().GetData(), L"macro_action") != 0) return;
+    // A menu deletes itself once its window is gone: only one still open is closed here.
+    const std::vector<CMenuWnd*> open = CMenuWnd::GetOpenMenus();
+    if (std::find(open.begin(), open.end(), m_macroMenu) != open.end()) m_macroMenu->Close(0);
+    m_macroMenu = nullptr;
+    POINT point{};
+    GetCursorPos(&point);
+    auto* menu = new CMenuWnd();
+    // A menu that cannot be built has deleted itself.
+    if (menu->Init(nullptr, L"XML\\Menus\\macro_action_menu.xml", point, &m_pm, nullptr,
+                   eMenuAlignment_Left | eMenuAlignment_Top)) {
+        m_macroMenu = menu;
+    }
 }
 
 }  // namespace shell

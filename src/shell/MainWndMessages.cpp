@@ -157,10 +157,8 @@ void CMainWnd::ShowTrayMenu()
         PlaceTrayMenu(TaskBarRect(screen, work), point, alignment);
     }
     auto* menu = new CMenuWnd();
-    if (!menu->Init(nullptr, L"menu.xml", point, &m_pm, nullptr, static_cast<DWORD>(alignment))) {
-        delete menu;
-        return;
-    }
+    // A menu that cannot be built has deleted itself.
+    if (!menu->Init(nullptr, L"menu.xml", point, &m_pm, nullptr, static_cast<DWORD>(alignment))) return;
     m_trayMenu = menu;
 }
 

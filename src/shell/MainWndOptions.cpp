@@ -1,10 +1,14 @@
 // DPI, sensor and system option handlers of the main window: the value is read back from the
 // current page, stored in its record and profile, and written to the device where it holds it.
 #include <algorithm>
+#include <cstdint>
+#include <span>
 
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "platform/dui/UIProgress.h"
+#include "platform/win32/shell.h"
+#include "platform/win32/sync.h"
 #include "shell/MainWnd.h"
 #include "shell/MainWndHandlers.h"
 
@@ -200,6 +204,46 @@ void CMainWnd::OnFrameIntervalDone()
     if (!mouse || !IsKind(mouse, kMouse)) return;
     mouse->SetFrameInterval(mouse->GetFrameInterval());
     WriteSettingsOf(mouse);
+}
+
+namespace {
+
+struct SettingsProgram {
+    const wchar_t* file;
+    const wchar_t* parameters;
+};
+
+// The desktops' own settings programs, tried in this order; the first one that starts wins.
+constexpr SettingsProgram kKeyboardSettings[] = {
+    {L"gnome-control-center", L"keyboard"}, {L"xfce4-keyboard-settings", nullptr},
+    {L"mate-keyboard-properties", nullptr}, {L"cinnamon-settings", L"keyboard"}, {L"lxinput", nullptr}};
+constexpr SettingsProgram kMouseSettings[] = {
+    {L"gnome-control-center", L"mouse"}, {L"xfce4-mouse-settings", nullptr},
+    {L"mate-mouse-properties", nullptr}, {L"cinnamon-settings", L"mouse"}, {L"lxinput", nullptr}};
+
+}  // namespace
+
+unsigned __stdcall ControlPanelThread(void* which)
+{
+    const auto n = reinterpret_cast<std::intptr_t>(which);
+    std::span<const SettingsProgram> programs;
+    if (n == 0) programs = kKeyboardSettings;
+    if (n == 1) programs = kMouseSettings;
+    for (const SettingsProgram& program : programs) {
+        const auto started = reinterpret_cast<std::uintptr_t>(
+            ShellExecuteW(nullptr, L"open", program.file, program.parameters, nullptr, SW_SHOW));
+        if (started > 32) return 0;
+    }
+    if (!programs.empty()) OutputDebugStringW(L"no settings program of the desktop was found");
+    return 0;
+}
+
+void StartControlPanel(int which)
+{
+    const std::uintptr_t thread = _beginthreadex(nullptr, 0, ControlPanelThread,
+                                                 reinterpret_cast<void*>(static_cast<std::intptr_t>(which)), 0, nullptr);
+    // Nothing waits for it: the handle goes at once and the thread ends on its own.
+    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
 }
 
 }  // namespace shell

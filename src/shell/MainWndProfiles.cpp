@@ -41,12 +41,14 @@ CDuiString SelectedProfileName(CDeviceProfileUI* panel)
 
 }  // namespace
 
-bool CMainWnd::PickFile(bool save, const wchar_t* filter, std::wstring& path)
+namespace {
+
+bool RunFileDialog(bool save, const wchar_t* filter, HWND owner, std::wstring& path)
 {
     std::wstring buffer(26261, L'\0');
     OPENFILENAMEW ofn{};
     ofn.lStructSize = kOpenFileNameLegacySize;
-    ofn.hwndOwner = m_hWnd;
+    ofn.hwndOwner = owner;
     ofn.lpstrFilter = filter;
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = buffer.data();
@@ -57,9 +59,26 @@ bool CMainWnd::PickFile(bool save, const wchar_t* filter, std::wstring& path)
     ofn.Flags = save ? (OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT)
                      : (OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_READONLY);
     const BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
-    if (!chosen) return false;
+    if (!chosen || buffer[0] == L'\0') return false;
     path = buffer.c_str();
-    return !path.empty();
+    return true;
+}
+
+}  // namespace
+
+bool ShowOpenFileDialog(const wchar_t* filter, HWND owner, std::wstring& path)
+{
+    return RunFileDialog(false, filter, owner, path);
+}
+
+bool ShowSaveFileDialog(const wchar_t* filter, HWND owner, std::wstring& path)
+{
+    return RunFileDialog(true, filter, owner, path);
+}
+
+bool CMainWnd::PickFile(bool save, const wchar_t* filter, std::wstring& path)
+{
+    return save ? ShowSaveFileDialog(filter, m_hWnd, path) : ShowOpenFileDialog(filter, m_hWnd, path);
 }
 
 CDuiString CMainWnd::NumberedText(const wchar_t* textId, int number)
@@ -164,6 +183,35 @@ void CMainWnd::OnRenameProfile()
     case 2: ShowTextBox(L"message_text_25", false); break;
     default: break;
     }
+}
+
+void CMainWnd::OnRestoreDefaults()
+{
+    if (ShowTextBox(L"message_text_22", true) != IDOK) return;
+    CJunovaUSBDevice* page = CurrentPage();
+    if (!page) return;
+    page->RestoreDefaultProfile();
+    NoteDeviceWrite(page, page->WriteCurrentKeyTable(0));
+    WriteSettingsOf(page);
+    ReportDeviceWrites();
+}
+
+void CMainWnd::OnAddProfile()
+{
+    if (ShowTextBox(L"message_text_27", true) != IDOK) return;
+    if (CDeviceProfileUI* panel = ProfilePanel(CurrentPage())) panel->NewProfile();
+}
+
+void CMainWnd::OnDeleteProfile()
+{
+    if (ShowTextBox(L"message_text_29", true) != IDOK) return;
+    CDeviceProfileUI* panel = ProfilePanel(CurrentPage());
+    if (!panel) return;
+    const CDuiString before = panel->GetCurrentProfileUUID();
+    if (!panel->DeleteProfile() || panel->GetCurrentProfileUUID() == before.GetData()) return;
+    // The page goes on with the profile now selected; a later save would otherwise write the
+    // deleted document again.
+    ApplySelectedProfile();
 }
 
 void CMainWnd::DeleteColorOptionFile()

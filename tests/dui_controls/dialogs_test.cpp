@@ -491,3 +491,106 @@ TEST(MessageBox, closing_the_box_gives_the_result_of_its_type) {
     g_step = nullptr;
     DestroyWindow(driver);
 }
+
+namespace {
+
+// Steps run one after another inside the dialog's modal loop, each on the open dialog.
+std::vector<std::function<void(WindowImplBase&)>> g_dialogSteps;
+std::vector<size_t> g_stepsRun;
+
+LRESULT CALLBACK DialogStepProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_USER + 3) return DefWindowProcW(hwnd, message, wParam, lParam);
+    WindowImplBase* dialog = OpenFileDialog();
+    const size_t step = static_cast<size_t>(wParam);
+    if (dialog == nullptr) return 0;
+    // Still open after the last step: a failure, closed so the test ends.
+    if (step >= g_dialogSteps.size()) {
+        dialog->Close(IDCANCEL);
+        return 0;
+    }
+    g_stepsRun.push_back(step);
+    PostMessageW(hwnd, WM_USER + 3, step + 1, 0);
+    g_dialogSteps[step](*dialog);
+    return 0;
+}
+
+std::wstring ControlText(WindowImplBase& dialog, const wchar_t* name) {
+    CControlUI* c = dialog.m_pm.FindControl(name);
+    return c != nullptr ? c->GetText().Str() : L"(none)";
+}
+
+std::vector<std::wstring> Rows(WindowImplBase& dialog) {
+    std::vector<std::wstring> rows;
+    auto* list = static_cast<CListUI*>(dialog.m_pm.FindControl(L"fd_list")->GetInterface(DUI_CTR_LIST));
+    for (int i = 0; i < list->GetCount(); ++i) rows.push_back(list->GetItemAt(i)->GetText().Str());
+    return rows;
+}
+
+void Type(WindowImplBase& dialog, const wchar_t* name, const std::wstring& text, const wchar_t* then) {
+    CControlUI* c = dialog.m_pm.FindControl(name);
+    c->SetText(text.c_str());
+    dialog.m_pm.SendNotify(c, then);
+}
+
+}  // namespace
+
+TEST_F(FileDialogs, the_window_goes_to_a_typed_folder_and_says_why_it_stays_open) {
+    UISetFileDialogResponder(nullptr);
+    fs::create_directories(dir / "Sub");
+    for (const char* name : {"b.json", "A.json", "c.txt"}) std::ofstream(dir / "Sub" / name) << "{}";
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DialogStepProc;
+    wc.lpszClassName = L"FileDialogSteps";
+    RegisterClassExW(&wc);
+    HWND driver = CreateWindowExW(0, L"FileDialogSteps", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(driver, nullptr);
+    const std::wstring initialDir = dir.wstring();
+    ofn.lpstrInitialDir = initialDir.c_str();
+    g_dialogSteps = {
+        [&](WindowImplBase& d) {
+            EXPECT_EQ(ControlText(d, L"fd_title"), L"Open");
+            EXPECT_EQ(ControlText(d, L"fd_folder"), dir.wstring());
+            Type(d, L"fd_folder", L"Sub", DUI_MSGTYPE_RETURN);
+            // Folders and matching files, by name whatever the case.
+            EXPECT_EQ(Rows(d), (std::vector<std::wstring>{L"A.json", L"b.json"}));
+            Type(d, L"fd_folder", (dir / "nowhere").wstring(), DUI_MSGTYPE_RETURN);
+            EXPECT_EQ(ControlText(d, L"fd_status"), L"No such folder");
+            EXPECT_EQ(ControlText(d, L"fd_folder"), (dir / "Sub").wstring());
+        },
+        [&](WindowImplBase& d) {
+            Type(d, L"fd_name", L"missing.json", DUI_MSGTYPE_RETURN);
+            EXPECT_EQ(ControlText(d, L"fd_status"), L"No such file");
+        },
+        [&](WindowImplBase& d) {
+            // Still open; up again, where the sub-folder is listed.
+            d.m_pm.SendNotify(d.m_pm.FindControl(L"fd_up"), DUI_MSGTYPE_CLICK);
+            EXPECT_EQ(ControlText(d, L"fd_folder"), dir.wstring());
+            EXPECT_EQ(Rows(d), (std::vector<std::wstring>{L"[Sub]", L"profile.json"}));
+            Type(d, L"fd_name", L"Sub/b.json", DUI_MSGTYPE_RETURN);
+        },
+    };
+    g_stepsRun.clear();
+    PostMessageW(driver, WM_USER + 3, 0, 0);
+    ASSERT_TRUE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(std::wstring(buffer), (dir / "Sub" / "b.json").wstring());
+    EXPECT_EQ(g_stepsRun, (std::vector<size_t>{0, 1, 2}));
+
+    // The next dialog without a folder of its own starts where the last one ended; Escape cancels.
+    ofn.lpstrInitialDir = nullptr;
+    buffer[0] = L'\0';
+    g_dialogSteps = {[&](WindowImplBase& d) {
+        EXPECT_EQ(ControlText(d, L"fd_folder"), (dir / "Sub").wstring());
+        auto* host = dynamic_cast<CUIHostOffscreen*>(d.GetHost());
+        ASSERT_NE(host, nullptr);
+        host->KeyDown(0x1B);
+    }};
+    g_stepsRun.clear();
+    PostMessageW(driver, WM_USER + 3, 0, 0);
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(buffer[0], L'\0');
+    EXPECT_EQ(g_stepsRun, (std::vector<size_t>{0}));
+    g_dialogSteps.clear();
+    DestroyWindow(driver);
+}

@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "devices/JunovaUSBDevice.h"
 #include "platform/dui/UIContainer.h"
 #include "platform/dui/UIEdit.h"
+#include "platform/dui/UIMenu.h"
 
 #include "shell/MainWnd.h"
 #include "shell/Startup.h"
@@ -64,6 +66,60 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
         std::printf("text %s %s\n", name.c_str(), control ? Utf8(control->GetText()).c_str() : "-");
         std::fflush(stdout);
+        return;
+    }
+    if (line == "power") {
+        const std::vector<CJunovaUSBDevice*> mice = wnd ? wnd->Pages(shell::CMainWnd::kMousePages) : std::vector<CJunovaUSBDevice*>{};
+        if (mice.empty())
+            std::printf("power none\n");
+        else
+            std::printf("power %d %d\n", mice.front()->GetPowerLevel(), mice.front()->GetPowerState());
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("window ", 0) == 0) {
+        // A top-level window of this process by class: its middle on the screen.
+        const std::string cls = line.substr(7);
+        HWND h = FindWindowW(std::wstring(cls.begin(), cls.end()).c_str(), nullptr);
+        RECT rc{};
+        if (h && IsWindowVisible(h) && GetWindowRect(h, &rc))
+            std::printf("window %s %d %d\n", cls.c_str(), static_cast<int>((rc.left + rc.right) / 2),
+                        static_cast<int>((rc.top + rc.bottom) / 2));
+        else
+            std::printf("window %s none\n", cls.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("menupos ", 0) == 0) {
+        // An item of the open menu.
+        const std::string name = line.substr(8);
+        HWND h = FindWindowW(L"MenuWnd", nullptr);
+        auto* menu = h ? dynamic_cast<CMenuWnd*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(h, GWLP_USERDATA))) : nullptr;
+        CControlUI* item = menu ? menu->GetManager()->FindControl(std::wstring(name.begin(), name.end()).c_str()) : nullptr;
+        if (item && IsWindowVisible(h)) {
+            const RECT& rc = item->GetPos();
+            POINT p{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+            ClientToScreen(h, &p);
+            std::printf("menupos %s %d %d\n", name.c_str(), static_cast<int>(p.x), static_cast<int>(p.y));
+        } else {
+            std::printf("menupos %s none\n", name.c_str());
+        }
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("click ", 0) == 0) {
+        // A click notification of the named control, delivered from the message loop as a
+        // click would be (for controls a test cannot reach with the pointer).
+        const std::string name = line.substr(6);
+        static CControlUI standIn;
+        CControlUI* control = wnd ? wnd->m_pm.FindControl(std::wstring(name.begin(), name.end()).c_str()) : nullptr;
+        if (!control) {
+            standIn.SetName(std::wstring(name.begin(), name.end()).c_str());
+            control = &standIn;
+        }
+        std::printf("click %s sent\n", name.c_str());
+        std::fflush(stdout);
+        if (wnd) wnd->m_pm.SendNotify(control, L"click", 0, 0, true);
         return;
     }
     if (line.rfind("pos ", 0) != 0) return;

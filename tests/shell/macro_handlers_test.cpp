@@ -6,6 +6,7 @@
 #include "panels/KeySetControl.h"
 #include "panels/MacroControl.h"
 #include "platform/dui/UIList.h"
+#include "platform/dui/UIMenu.h"
 #include "shell/DeviceHook.h"
 #include "shell/MainWndHandlers.h"
 
@@ -76,6 +77,30 @@ TEST_F(MacroHandlers, ClickRowsInsertDownAndUpAndSaveOnce)
     EXPECT_TRUE(wnd->OnMacroMenuCommand(L"left_click"));
     ASSERT_EQ(Actions()->GetCount(), 2);
     // Reloading shows what was saved: both rows.
+    editor->ReloadCurrentMacro();
+    EXPECT_EQ(Actions()->GetCount(), 2);
+}
+
+TEST_F(MacroHandlers, ActionRowMenuOpensAtTheRowAndItsChoiceEditsTheMacro)
+{
+    SendNamed(L"macro_btn_name_add", L"click");
+    Names()->SelectItem(0, false, false);
+    editor->LoadSelectedMacro();
+    // Only an action row opens it.
+    SendNamed(L"macro_name_list", L"itemactivate");
+    EXPECT_TRUE(CMenuWnd::GetOpenMenus().empty());
+    SendNamed(L"macro_action", L"itemactivate");
+    ASSERT_EQ(CMenuWnd::GetOpenMenus().size(), 1u);
+    // A second one replaces the first.
+    SendNamed(L"MACRO_ACTION", L"itemactivate");
+    PumpUntil([] { return CMenuWnd::GetOpenMenus().size() == 1; });
+    ASSERT_EQ(CMenuWnd::GetOpenMenus().size(), 1u);
+    CMenuWnd* menu = CMenuWnd::GetOpenMenus().front();
+    EXPECT_NE(menu->GetManager()->FindControl(L"redio_later_ignore_time"), nullptr);
+    ASSERT_TRUE(menu->Choose(L"right_click"));
+    ASSERT_TRUE(PumpUntil([&] { return Actions()->GetCount() == 2; }));
+    EXPECT_TRUE(PumpUntil([] { return CMenuWnd::GetOpenMenus().empty(); }));
+    // Saved: reloading shows both rows.
     editor->ReloadCurrentMacro();
     EXPECT_EQ(Actions()->GetCount(), 2);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstring>
 
 #include "handler_fixture.h"
 #include "panels/DeviceProfile.h"
@@ -229,6 +230,134 @@ TEST_F(ProfileHandlers, WritesToADeviceNotOpenReportNothing)
     page->writeResult = -1;
     wnd->ApplySelectedProfile();
     EXPECT_TRUE(boxes.empty());
+}
+
+// A page that also logs the template being restored.
+class DefaultsPage : public LogPage {
+public:
+    void RestoreDefaultProfile() override { log.push_back("defaults"); }
+};
+
+TEST_F(ProfileHandlers, ConfirmedCommandsActOnlyOnConfirmation)
+{
+    auto* defaults = AddPage<DefaultsPage>(2);
+    pages.current = page;
+    // Cancelled: asked, nothing changed.
+    const std::string before = List();
+    for (const wchar_t* button : {L"device_add_btn", L"device_sub_btn"}) {
+        answers = {IDCANCEL};
+        Click(button);
+    }
+    pages.current = defaults;
+    answers = {IDCANCEL};
+    Click(L"default_btn");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::wstring>{Text(L"message_text_27"), Text(L"message_text_29"),
+                                                     Text(L"message_text_22")}));
+    EXPECT_EQ(List(), before);
+    EXPECT_EQ(combo->GetCount(), 2);
+    EXPECT_TRUE(page->log.empty());
+    EXPECT_TRUE(defaults->log.empty());
+
+    // Restoring the defaults: the template, then the key table and the settings go to the device.
+    Click(L"default_btn");
+    EXPECT_EQ(defaults->Log(), "defaults, keys, settings 001");
+    EXPECT_EQ(List(), before);
+
+    // A new profile takes the first free name and is the one selected at the next start; the page
+    // goes on with the profile it shows.
+    pages.current = page;
+    Click(L"device_add_btn");
+    ASSERT_EQ(combo->GetCount(), 3);
+    EXPECT_EQ(combo->GetItemAt(2)->GetText(), L"Profile3");
+    Json::Value list;
+    std::istringstream(List()) >> list;
+    EXPECT_EQ(list["profileselect"].asInt(), 2);
+    ASSERT_EQ(list["profilelist"].size(), 3u);
+    const std::string added = list["profilelist"][2]["profileUUID"].asString();
+    EXPECT_NE(Read(user + added + ".Json").find(R"("Light" : 7)"), std::string::npos);
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    EXPECT_TRUE(page->log.empty());
+
+    // Deleting the first profile: its document goes and the page loads and writes the next one.
+    Click(L"device_sub_btn");
+    EXPECT_FALSE(std::filesystem::exists(user + "u0.Json"));
+    std::istringstream(List()) >> list;
+    ASSERT_EQ(list["profilelist"].size(), 2u);
+    EXPECT_EQ(list["profilelist"][0]["profileUUID"].asString(), "u1");
+    EXPECT_EQ(list["profileselect"].asInt(), 0);
+    EXPECT_EQ(page->GetProfileFileName(), L"u1");
+    EXPECT_EQ(page->Log(), "load, macros changed, refresh, settings 001, macros, keys");
+}
+
+TEST_F(ProfileHandlers, LastProfileIsKeptAndWithoutADeviceOnlyTheQuestionsRemain)
+{
+    Click(L"device_sub_btn");
+    page->log.clear();
+    // One profile left: the panel keeps it and the page is not reloaded.
+    Click(L"device_sub_btn");
+    EXPECT_EQ(combo->GetCount(), 1);
+    EXPECT_TRUE(page->log.empty());
+
+    pages.current = nullptr;
+    boxes.clear();
+    const std::string before = List();
+    for (const wchar_t* button : {L"default_btn", L"device_add_btn", L"device_sub_btn"}) Click(button);
+    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(List(), before);
+    EXPECT_TRUE(page->log.empty());
+}
+
+TEST(HandlerFileDialogs, OpenNeedsAnExistingFileSaveTakesANewOne)
+{
+    std::vector<UIFileDialogRequest> asked;
+    std::wstring answer;
+    UISetFileDialogResponder([&](const UIFileDialogRequest& request, std::wstring& path) {
+        asked.push_back(request);
+        path = answer;
+        return !answer.empty();
+    });
+    char pattern[] = "/tmp/file-dialogs-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::wstring folder = std::wstring(pattern, pattern + std::strlen(pattern));
+    std::ofstream(std::string(pattern) + "/old.mac") << "x";
+    const HWND owner = reinterpret_cast<HWND>(0x1234);
+    constexpr wchar_t kFilter[] = L"Macro Files(*.mac)\0*.mac;\0\0";
+    struct Case {
+        bool save;
+        std::wstring chosen;
+        bool ok;
+        std::wstring path;  // afterwards; "kept" stays as given
+    } cases[] = {
+        {false, folder + L"/old.mac", true, folder + L"/old.mac"},
+        {false, folder + L"/new.mac", false, L"kept"},
+        {true, folder + L"/new.mac", true, folder + L"/new.mac"},
+        {true, folder + L"/missing/new.mac", false, L"kept"},
+        {true, L"", false, L"kept"},
+        {false, L"", false, L"kept"},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        answer = c.chosen;
+        std::wstring path = L"kept";
+        const bool ok = c.save ? shell::ShowSaveFileDialog(kFilter, owner, path) : shell::ShowOpenFileDialog(kFilter, owner, path);
+        EXPECT_EQ(ok, c.ok) << c.save << " " << std::string(c.chosen.begin(), c.chosen.end());
+        EXPECT_EQ(path, c.path);
+        ASSERT_EQ(asked.size(), 1u);
+        const UIFileDialogRequest& r = asked[0];
+        EXPECT_EQ(r.save, c.save);
+        EXPECT_EQ(r.owner, owner);
+        EXPECT_EQ(r.filterIndex, 1);
+        EXPECT_TRUE(r.fileName.empty());
+        EXPECT_TRUE(r.title.empty());
+        ASSERT_EQ(r.filters.size(), 1u);
+        EXPECT_EQ(r.filters[0].second, L"*.mac;");
+        // The open dialog as the program always asked; the save dialog asks before replacing
+        // instead of insisting on a file that exists.
+        EXPECT_EQ(r.flags, c.save ? DWORD{OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT}
+                                  : DWORD{OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_READONLY});
+    }
+    UISetFileDialogResponder(nullptr);
+    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

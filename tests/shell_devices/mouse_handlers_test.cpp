@@ -1,5 +1,10 @@
 // DPI, option, lighting and key handlers on the mouse page against the simulated mouse: the
 // settings memory after each change, the reports sent, and what the page shows.
+#include <json/json.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "panels/LightControl.h"
 #include "platform/dui/UICombo.h"
 #include "platform/dui/UIEdit.h"
@@ -147,6 +152,37 @@ TEST_F(MouseHandlers, OnlyLeftButtonKeyCannotBeReassigned)
     SendNamed((L"key_" + std::to_wstring(left)).c_str(), L"click");
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"message_text_6")});
     EXPECT_NE(mouse->GetSelectedKey(), left);
+}
+
+// ---- confirmed profile commands
+TEST_F(MouseHandlers, RestoringDefaultsWritesTheTemplatesKeysAndSettings)
+{
+    std::filesystem::copy_file(std::string(CORVANE_BUILT_SKIN) + "/../DefaultData/mouse.Json",
+                               root + "/prog/DefaultData/mouse.Json");
+    CControlUI* edit = Find(L"DPI_edit_3");
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(L"26000");
+    Send(edit, L"killfocus");
+    ASSERT_EQ(Settings(43, 2), "90 65");
+    Simulator().clearTraffic(cable);
+
+    answers = {IDCANCEL};
+    SendNamed(L"default_btn", L"click");
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(Settings(43, 2), "90 65");
+
+    SendNamed(L"default_btn", L"click");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::wstring>{Text(L"message_text_22"), Text(L"message_text_22")}));
+    // The template's 3200 for stage 3, in memory, on the page and in the profile.
+    EXPECT_EQ(Settings(43, 2), "80 0C");
+    EXPECT_EQ(mouse->GetDpiStages()[3].DpiX(), 3200);
+    EXPECT_EQ(edit->GetText().Str(), L"3200");
+    const std::wstring id = mouse->GetProfileFileName().GetData();
+    Json::Value doc;
+    std::ifstream(root + "/data/Dodaruvuri/mouse/" + std::string(id.begin(), id.end()) + ".Json") >> doc;
+    EXPECT_EQ(doc["Device"][0]["DPIStages"]["StageDPIs"][3]["StageDPIX"].asInt(), 3200);
+    // The key table first, then the settings block.
+    EXPECT_EQ(Commands(), (std::vector<int>{0x03, 0x01, 0x09, 0x02, 0x01, 0x06, 0x06, 0x06, 0x02}));
 }
 
 }  // namespace

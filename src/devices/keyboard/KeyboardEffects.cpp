@@ -241,6 +241,12 @@ std::uint8_t CKeyboardEffects::Plane(int plane, int column) const
     return m_planes.at(static_cast<std::size_t>(plane)).at(static_cast<std::size_t>(column));
 }
 
+std::int32_t CKeyboardEffects::AudioLevel(int band) const
+{
+    Lock lock(m_lock);
+    return band >= 0 && band < kAudioBands ? m_levels[static_cast<std::size_t>(band)] : 0;
+}
+
 // --------------------------------------------------------------------------- wave planes
 
 void CKeyboardEffects::LightWavePlanes(const LightInfoRecord& info)

@@ -65,6 +65,8 @@ public:
     std::uint8_t Hue(int led) const;
     std::uint8_t FadeState(int led) const;
     std::uint8_t Plane(int plane, int column) const;
+    // The audio level of a band as last received (0 outside the bands).
+    std::int32_t AudioLevel(int band) const;
 
 private:
     using Lock = std::lock_guard<std::mutex>;

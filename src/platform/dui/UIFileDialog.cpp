@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cwctype>
 #include <filesystem>
 #include <mutex>
 
@@ -61,31 +63,70 @@ bool ConfirmReplace(HWND owner, const std::wstring& path, const UIFileDialogRequ
 }
 
 constexpr const wchar_t* kSkin =
-    L"<Window size=\"560,400\">"
-    L"<VerticalLayout bkcolor=\"#FFF4F4F4\" bordersize=\"1\" bordercolor=\"#FF808080\" inset=\"10,8,10,10\" childpadding=\"6\">"
+    L"<Window size=\"600,430\" caption=\"0,0,0,30\">"
+    L"<VerticalLayout bkcolor=\"#FFF4F4F4\" bordersize=\"1\" bordercolor=\"#FF808080\">"
+    L"<HorizontalLayout height=\"30\" bkcolor=\"#FF2F3338\" inset=\"10,0,4,0\">"
+    L"<Label name=\"fd_title\" textcolor=\"#FFFFFFFF\" endellipsis=\"true\"/>"
+    L"<Button name=\"fd_close\" text=\"X\" width=\"30\" textcolor=\"#FFFFFFFF\" hotbkcolor=\"#FFC0392B\"/>"
+    L"</HorizontalLayout>"
+    L"<VerticalLayout inset=\"10,8,10,10\" childpadding=\"6\">"
     L"<HorizontalLayout height=\"24\" childpadding=\"6\">"
     L"<Button name=\"fd_up\" text=\"Up\" width=\"50\" bkcolor=\"#FFE0E0E0\" bordersize=\"1\" bordercolor=\"#FF909090\"/>"
-    L"<Label name=\"fd_folder\" textcolor=\"#FF202020\" endellipsis=\"true\"/>"
+    L"<Button name=\"fd_home\" text=\"Home\" width=\"56\" bkcolor=\"#FFE0E0E0\" bordersize=\"1\" bordercolor=\"#FF909090\"/>"
+    L"<Edit name=\"fd_folder\" bkcolor=\"#FFFFFFFF\" bordersize=\"1\" bordercolor=\"#FFB0B0B0\" textcolor=\"#FF202020\" textpadding=\"4,0,4,0\" maxchar=\"4096\"/>"
     L"</HorizontalLayout>"
     L"<List name=\"fd_list\" bkcolor=\"#FFFFFFFF\" bordersize=\"1\" bordercolor=\"#FFB0B0B0\" itemtextcolor=\"#FF000000\" itemselectedbkcolor=\"#FFBAE4FF\" itemhotbkcolor=\"#FFE8F2FF\" vscrollbar=\"true\"/>"
     L"<HorizontalLayout height=\"26\" childpadding=\"6\">"
     L"<Label text=\"File name\" width=\"70\" textcolor=\"#FF202020\"/>"
-    L"<Edit name=\"fd_name\" bkcolor=\"#FFFFFFFF\" bordersize=\"1\" bordercolor=\"#FFB0B0B0\" textcolor=\"#FF000000\" maxchar=\"1024\"/>"
+    L"<Edit name=\"fd_name\" bkcolor=\"#FFFFFFFF\" bordersize=\"1\" bordercolor=\"#FFB0B0B0\" textcolor=\"#FF000000\" textpadding=\"4,0,4,0\" maxchar=\"4096\"/>"
     L"<Combo name=\"fd_filter\" width=\"170\" bkcolor=\"#FFFFFFFF\" bordersize=\"1\" bordercolor=\"#FFB0B0B0\" itemtextcolor=\"#FF000000\" itemselectedbkcolor=\"#FFBAE4FF\"/>"
     L"</HorizontalLayout>"
     L"<HorizontalLayout height=\"28\" childpadding=\"8\">"
-    L"<Control/>"
+    L"<Label name=\"fd_status\" textcolor=\"#FFB03020\" endellipsis=\"true\"/>"
     L"<Button name=\"fd_ok\" text=\"OK\" width=\"80\" bkcolor=\"#FFE0E0E0\" bordersize=\"1\" bordercolor=\"#FF909090\"/>"
     L"<Button name=\"fd_cancel\" text=\"Cancel\" width=\"80\" bkcolor=\"#FFE0E0E0\" bordersize=\"1\" bordercolor=\"#FF909090\"/>"
-    L"</HorizontalLayout></VerticalLayout></Window>";
+    L"</HorizontalLayout></VerticalLayout></VerticalLayout></Window>";
 
-// The dialog window: browses folders, shows the files that match the chosen filter.
+// The folder the last dialog of this process ended in: the next one without a folder of its own
+// starts there.
+std::mutex g_folderLock;
+fs::path g_lastFolder;
+
+fs::path StartFolder(const std::wstring& initialDir) {
+    std::error_code ec;
+    std::vector<fs::path> candidates;
+    if (!initialDir.empty()) candidates.emplace_back(Narrow(initialDir));
+    {
+        std::lock_guard<std::mutex> guard(g_folderLock);
+        if (!g_lastFolder.empty()) candidates.push_back(g_lastFolder);
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') candidates.emplace_back(home);
+    for (const fs::path& candidate : candidates) {
+        if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec);
+    }
+    return fs::current_path(ec);
+}
+
+fs::path HomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr && *home != '\0' ? fs::path(home) : fs::path("/");
+}
+
+// Folders first, then files, each by name without regard to case.
+bool EntryBefore(const std::pair<bool, std::wstring>& a, const std::pair<bool, std::wstring>& b) {
+    if (a.first != b.first) return a.first;
+    const auto lower = [](wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); };
+    return std::lexicographical_compare(a.second.begin(), a.second.end(), b.second.begin(), b.second.end(),
+                                        [&](wchar_t x, wchar_t y) { return lower(x) < lower(y); });
+}
+
+// The dialog window: browses folders (the list, Up, Home, or a folder typed into the folder
+// edit), shows the files that match the chosen filter, and returns the name typed or picked.
 class CFileDialogWnd : public WindowImplBase {
 public:
-    explicit CFileDialogWnd(const UIFileDialogRequest& request) : m_request(request) {
-        std::error_code ec;
-        fs::path start = request.initialDir.empty() ? fs::current_path(ec) : fs::path(Narrow(request.initialDir));
-        m_folder = fs::is_directory(start, ec) ? start : fs::current_path(ec);
+    explicit CFileDialogWnd(const UIFileDialogRequest& request, std::wstring title)
+        : m_request(request), m_title(std::move(title)) {
+        m_folder = StartFolder(request.initialDir);
         m_filter = std::clamp<int>(request.filterIndex, 1, std::max<int>(1, static_cast<int>(request.filters.size()))) - 1;
     }
 
@@ -95,7 +136,11 @@ public:
     const std::wstring& Chosen() const { return m_chosen; }
 
     void InitWindow() override {
-        if (auto* name = FindAs<CEditUI>(L"fd_name", DUI_CTR_EDIT)) name->SetText(m_request.fileName.c_str());
+        if (CControlUI* title = m_pm.FindControl(L"fd_title")) title->SetText(m_title.c_str());
+        if (auto* name = FindAs<CEditUI>(L"fd_name", DUI_CTR_EDIT)) {
+            name->SetText(m_request.fileName.c_str());
+            name->SetFocus();
+        }
         if (auto* combo = FindAs<CComboUI>(L"fd_filter", DUI_CTR_COMBO)) {
             for (auto& [description, patterns] : m_request.filters) {
                 auto* row = new CListLabelElementUI;
@@ -109,12 +154,21 @@ public:
         Fill();
     }
 
+    // Escape cancels, as closing the window does.
+    LRESULT ResponseDefaultKeyEvent(WPARAM wParam) override {
+        if (wParam != duikey::kVkEscape) return FALSE;
+        Close(IDCANCEL);
+        return TRUE;
+    }
+
     void Notify(TNotifyUI& msg) override {
         const CDuiString name = msg.pSender != nullptr ? msg.pSender->GetName() : CDuiString();
+        auto* list = FindAs<CListUI>(L"fd_list", DUI_CTR_LIST);
         if (msg.sType == DUI_MSGTYPE_CLICK) {
             if (name == L"fd_ok") Accept();
-            else if (name == L"fd_cancel") Close(IDCANCEL);
+            else if (name == L"fd_cancel" || name == L"fd_close") Close(IDCANCEL);
             else if (name == L"fd_up") Enter(m_folder.parent_path());
+            else if (name == L"fd_home") Enter(HomeFolder());
             else WindowImplBase::Notify(msg);
             return;
         }
@@ -124,19 +178,23 @@ public:
             return;
         }
         if (msg.sType == DUI_MSGTYPE_ITEMSELECT && name == L"fd_list") {
-            CControlUI* row = FindAs<CListUI>(L"fd_list", DUI_CTR_LIST)->GetItemAt(static_cast<int>(msg.wParam));
+            CControlUI* row = list != nullptr ? list->GetItemAt(static_cast<int>(msg.wParam)) : nullptr;
             if (row != nullptr && row->GetTag() == 0) {
-                if (auto* edit = FindAs<CEditUI>(L"fd_name", DUI_CTR_EDIT)) edit->SetText(row->GetText().GetData());
+                if (auto* edit = FindAs<CEditUI>(L"fd_name", DUI_CTR_EDIT)) edit->SetText(row->GetUserData().GetData());
             }
             return;
         }
-        if (msg.sType == DUI_MSGTYPE_ITEMACTIVATE && msg.pSender != nullptr) {
+        if (msg.sType == DUI_MSGTYPE_ITEMACTIVATE && list != nullptr && list->GetItemIndex(msg.pSender) >= 0) {
             if (msg.pSender->GetTag() != 0) Enter(m_folder / Narrow(msg.pSender->GetUserData().Str()));
             else Accept();
             return;
         }
         if (msg.sType == DUI_MSGTYPE_RETURN && name == L"fd_name") {
             Accept();
+            return;
+        }
+        if (msg.sType == DUI_MSGTYPE_RETURN && name == L"fd_folder") {
+            GoToTypedFolder();
             return;
         }
         WindowImplBase::Notify(msg);
@@ -149,15 +207,41 @@ private:
         return c != nullptr ? static_cast<T*>(c->GetInterface(iface)) : nullptr;
     }
 
+    void Status(const wchar_t* text) {
+        if (CControlUI* status = m_pm.FindControl(L"fd_status")) status->SetText(text);
+    }
+
     void Enter(const fs::path& folder) {
         std::error_code ec;
-        if (!fs::is_directory(folder, ec)) return;
+        if (!fs::is_directory(folder, ec)) {
+            Status(L"No such folder");
+            return;
+        }
         m_folder = fs::weakly_canonical(folder, ec);
+        Status(L"");
         Fill();
     }
 
+    // A folder typed into the folder edit (relative to the one shown); a file typed there is
+    // taken as the file name in its folder.
+    void GoToTypedFolder() {
+        auto* edit = FindAs<CEditUI>(L"fd_folder", DUI_CTR_EDIT);
+        if (edit == nullptr) return;
+        fs::path typed(Narrow(edit->GetText().Str()));
+        if (typed.empty()) return;
+        if (typed.is_relative()) typed = m_folder / typed;
+        std::error_code ec;
+        if (fs::is_regular_file(typed, ec)) {
+            Enter(typed.parent_path());
+            if (auto* name = FindAs<CEditUI>(L"fd_name", DUI_CTR_EDIT)) name->SetText(Wide(typed.filename().string()).c_str());
+            return;
+        }
+        Enter(typed);
+        if (!fs::is_directory(typed, ec)) edit->SetText(Wide(m_folder.string()).c_str());
+    }
+
     void Fill() {
-        if (auto* label = FindAs<CLabelUI>(L"fd_folder", DUI_CTR_LABEL)) label->SetText(Wide(m_folder.string()).c_str());
+        if (CControlUI* folder = m_pm.FindControl(L"fd_folder")) folder->SetText(Wide(m_folder.string()).c_str());
         auto* list = FindAs<CListUI>(L"fd_list", DUI_CTR_LIST);
         if (list == nullptr) return;
         list->RemoveAll();
@@ -172,11 +256,7 @@ private:
                 continue;
             entries.emplace_back(folder, name);
         }
-        // Folders first, then files, each by name.
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-            if (a.first != b.first) return a.first;
-            return a.second < b.second;
-        });
+        std::sort(entries.begin(), entries.end(), EntryBefore);
         for (auto& [folder, name] : entries) {
             auto* row = new CListLabelElementUI;
             row->SetFixedHeight(22);
@@ -200,13 +280,24 @@ private:
             return;
         }
         std::wstring full = WithDefaultExtension(Wide(path.lexically_normal().string()), m_request.defExt);
-        if (UICheckChosenPath(full, m_request.flags, m_request.save) != 0) return;  // stays open
-        if (!ConfirmReplace(m_hWnd, full, m_request)) return;                      // stays open
+        // Refused names keep the window open and say why.
+        if (UICheckChosenPath(full, m_request.flags, m_request.save) != 0) {
+            std::error_code exists;
+            const bool folderThere = fs::is_directory(fs::path(Narrow(full)).parent_path(), exists);
+            Status(folderThere ? L"No such file" : L"No such folder");
+            return;
+        }
+        if (!ConfirmReplace(m_hWnd, full, m_request)) return;
         m_chosen = full;
+        {
+            std::lock_guard<std::mutex> guard(g_folderLock);
+            g_lastFolder = fs::path(Narrow(full)).parent_path();
+        }
         Close(IDOK);
     }
 
     UIFileDialogRequest m_request;
+    std::wstring m_title;
     fs::path m_folder;
     int m_filter = 0;
     std::wstring m_chosen;
@@ -251,9 +342,9 @@ BOOL RunDialog(LPOPENFILENAMEW ofn, bool save) {
             request.fileName = chosen;
         }
     } else {
-        CFileDialogWnd dialog(request);
         const wchar_t* title = !request.title.empty() ? request.title.c_str() : (save ? L"Save As" : L"Open");
-        if (dialog.Create(ofn->hwndOwner, title, duistyle::kPopup, duistyle::kExToolWindow, 0, 0, 560, 400) == nullptr) {
+        CFileDialogWnd dialog(request, title);
+        if (dialog.Create(ofn->hwndOwner, title, duistyle::kPopup, duistyle::kExToolWindow, 0, 0, 600, 430) == nullptr) {
             g_lastError = CDERR_INITIALIZATION;
             return FALSE;
         }

@@ -1,0 +1,281 @@
+// The test build of corvane under a private X server and bus, on the simulated mouse: the light
+// broadcast another program hears at start, the tray icon (docked in a tray of the test's own)
+// hiding and showing the window, and Alt+F4 in each secondary window.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+
+#include "bus/peer.h"
+#include "e2e_dui/xvfb.h"
+#include "sim/Server.h"
+#include "sim/Simulator.h"
+#include "sim/models/Models.h"
+
+namespace {
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// A system tray: owns the tray selection and embeds the icon that asks to dock.
+class TestTray {
+public:
+    explicit TestTray(const std::string& display)
+    {
+        m_dpy = XOpenDisplay(display.c_str());
+        if (!m_dpy) return;
+        XSetWindowAttributes attrs{};
+        attrs.override_redirect = True;
+        attrs.background_pixel = 0x404040;
+        m_window = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, kSize, kSize, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
+        XMapRaised(m_dpy, m_window);
+        XSetSelectionOwner(m_dpy, XInternAtom(m_dpy, "_NET_SYSTEM_TRAY_S0", False), m_window, CurrentTime);
+        XSync(m_dpy, False);
+    }
+    ~TestTray()
+    {
+        if (m_dpy) XCloseDisplay(m_dpy);
+    }
+    bool Ok() const { return m_dpy != nullptr; }
+    // Waits for the dock request and embeds the icon at the tray's corner.
+    bool Dock(int ms = 20000)
+    {
+        const Atom opcode = XInternAtom(m_dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
+        for (int waited = 0; waited < ms && !m_icon; waited += 20) {
+            while (XPending(m_dpy) > 0) {
+                XEvent ev;
+                XNextEvent(m_dpy, &ev);
+                if (ev.type == ClientMessage && ev.xclient.message_type == opcode && ev.xclient.data.l[1] == 0)
+                    m_icon = static_cast<Window>(ev.xclient.data.l[2]);
+            }
+            if (!m_icon) usleep(20000);
+        }
+        if (!m_icon) return false;
+        XReparentWindow(m_dpy, m_icon, m_window, 0, 0);
+        XMapWindow(m_dpy, m_icon);
+        XSync(m_dpy, False);
+        return true;
+    }
+    static constexpr int kSize = 24;
+
+private:
+    Display* m_dpy = nullptr;
+    Window m_window = 0;
+    Window m_icon = 0;
+};
+
+class ShellWindowsE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.Ok()) << "Xvfb did not start (scripts/deps.sh installs it)";
+        ASSERT_NE(RunCommand("command -v xdotool"), "") << "xdotool missing (scripts/deps.sh installs it)";
+        char pattern[] = "/tmp/windows-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        socket = home + "/devsim.sock";
+        ASSERT_TRUE(server.start(socket));
+        env = {"DISPLAY=" + x.Display(), "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+               "XDG_CONFIG_HOME=" + home + "/config", "TMPDIR=" + home, "CORVANE_BUS_DIR=" + home + "/bus",
+               "CORVANE_DEVSIM=" + socket};
+        simulator.plug(sim::models::mouseOnCable(memory));
+    }
+    void TearDown() override
+    {
+        if (input >= 0) close(input);
+        if (app) {
+            RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() +
+                       " timeout 10 " BUS_APP " SenderClass sender");
+            EXPECT_EQ(app->Wait(10000), 0);
+        }
+        app.reset();
+        server.stop();
+        RunCommand("rm -rf " + home);
+    }
+    std::string Env() const
+    {
+        std::string line = "env";
+        for (const std::string& e : env) line += " '" + e + "'";
+        return line;
+    }
+    void Start()
+    {
+        const std::string fifo = home + "/in";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        app = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/bin/sh", "-c", std::string("exec '") + E2E_CORVANE + "' < '" + fifo + "'"}, env);
+        ASSERT_TRUE(app->Started());
+        input = open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(input, 0);
+        mainWindow = Trim(RunCommand("DISPLAY=" + x.Display() +
+                                     " timeout 20 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
+        ASSERT_FALSE(mainWindow.empty()) << "the main window did not show";
+        ASSERT_EQ(mainWindow.find('\n'), std::string::npos) << mainWindow;
+    }
+    // The docked tray icon carries the same name: the main window is the one found at start.
+    bool MainShown()
+    {
+        const std::string shown =
+            RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^Dodaruvuri$' 2>/dev/null");
+        return ("\n" + shown).find("\n" + mainWindow + "\n") != std::string::npos;
+    }
+    std::string PowerState()
+    {
+        const std::string power = Ask("power");
+        return power.substr(power.find(' ') + 1);
+    }
+    // The program's answer to a query line, without the query's words.
+    std::string Ask(const std::string& query)
+    {
+        const std::string ask = query + "\n";
+        if (write(input, ask.data(), ask.size()) != static_cast<ssize_t>(ask.size())) return "";
+        std::string line;
+        while (app->ReadLine(line, 5000)) {
+            if (line.rfind(query + " ", 0) == 0) return line.substr(query.size() + 1);
+        }
+        return "";
+    }
+    // Waits until the program answers the query with a point; false when it never does.
+    bool Point(const std::string& query, int& px, int& py, int ms = 10000)
+    {
+        return WaitFor([&] {
+            std::istringstream in(Ask(query));
+            return static_cast<bool>(in >> px >> py);
+        }, ms);
+    }
+    void Xdo(const std::string& args) { RunCommand("DISPLAY=" + x.Display() + " xdotool " + args + " 2>/dev/null"); }
+    void ClickAt(int px, int py, int button = 1)
+    {
+        Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click " + std::to_string(button));
+    }
+    template <class Pred>
+    bool WaitFor(Pred pred, int ms = 10000)
+    {
+        for (int i = 0; i < ms / 50 && !pred(); ++i) usleep(50000);
+        return pred();
+    }
+    // Alt+F4 in the shown window of the class ends it; the main window stays and answers.
+    void CloseWithAltF4(const std::string& cls)
+    {
+        int px = 0, py = 0;
+        ASSERT_TRUE(Point("window " + cls, px, py)) << cls << " did not open";
+        Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " key alt+F4");
+        EXPECT_TRUE(WaitFor([&] { return Ask("window " + cls) == "none"; })) << cls << " still open";
+        EXPECT_TRUE(MainShown()) << "the main window went with " << cls;
+        EXPECT_NE(Ask("focus"), "") << "the program stopped answering after " << cls;
+    }
+
+    XvfbServer x;
+    sim::Simulator simulator;
+    sim::Server server{simulator};
+    std::shared_ptr<sim::DeviceMemory> memory = sim::models::mouseMemory();
+    std::string home, socket, mainWindow;
+    std::vector<std::string> env;
+    std::unique_ptr<ChildProcess> app;
+    int input = -1;
+};
+
+TEST_F(ShellWindowsE2E, AnotherProgramHearsTheLightBroadcastOnceAtStart)
+{
+    const std::string bus = home + "/bus";
+    mkdir(bus.c_str(), 0700);
+    bustest::Peer listener(bus, BUS_APP, {"ListenerClass", "listener"});
+    ASSERT_EQ(listener.next_reply().rfind("ready ", 0), 0u);
+    const std::string name = "{4695579F-999A-41d4-9FAF-EFFCE93EBF16}";
+    ASSERT_EQ(listener.ask("register " + name).rfind("id ", 0), 0u);
+    ASSERT_EQ(listener.ask("admit " + name), "admitted");
+    Start();
+    EXPECT_EQ(listener.next_event(std::chrono::seconds(20)).value_or(""), "got " + name + " 1 1 @listener");
+    // Once: nothing more of it by the time the program has ended.
+    close(input);
+    input = -1;
+    RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() +
+               " timeout 10 " BUS_APP " SenderClass sender");
+    EXPECT_EQ(app->Wait(10000), 0);
+    app.reset();
+    EXPECT_EQ(listener.ask("register sync").rfind("id ", 0), 0u);
+    EXPECT_EQ(listener.next_event(std::chrono::seconds(0)), std::nullopt);
+}
+
+TEST_F(ShellWindowsE2E, TrayClicksHideAndShowTheWindowAndTellTheMouse)
+{
+    TestTray tray(x.Display());
+    ASSERT_TRUE(tray.Ok());
+    Start();
+    ASSERT_TRUE(tray.Dock()) << "the tray icon never asked to dock";
+    // The battery's level is known once the mouse is bound; the power state needs it.
+    ASSERT_TRUE(WaitFor([&] {
+        std::istringstream in(Ask("power"));
+        int level = 0, state = -1;
+        return (in >> level >> state) && level != 0;
+    }, 20000)) << Ask("power");
+    const int corner = TestTray::kSize / 2;
+    // A device interface claimed late brings the window to the front again: click until the
+    // hide holds.
+    bool hidden = false;
+    for (int attempt = 0; attempt < 3 && !hidden; ++attempt) {
+        ClickAt(corner, corner);
+        hidden = WaitFor([&] { return !MainShown(); }, 3000) && PowerState() == "1";
+    }
+    EXPECT_TRUE(hidden) << "the window stayed";
+    ClickAt(corner, corner);
+    EXPECT_TRUE(WaitFor([&] { return MainShown(); })) << "the window did not come back";
+    EXPECT_EQ(PowerState(), "0");
+}
+
+TEST_F(ShellWindowsE2E, AltF4ClosesEachSecondaryWindowAndTheProgramGoesOn)
+{
+    TestTray tray(x.Display());
+    ASSERT_TRUE(tray.Ok());
+    Start();
+    ASSERT_TRUE(tray.Dock()) << "the tray icon never asked to dock";
+
+    // About, from the tray menu. On a loaded machine the menu can go before the click lands
+    // (any focus change closes it): open it again then.
+    const int corner = TestTray::kSize / 2;
+    int px = 0, py = 0;
+    bool about = false;
+    for (int attempt = 0; attempt < 3 && !about; ++attempt) {
+        // Focus given by no one (it follows the pointer) leaves a window that then takes it
+        // while under the pointer: the menu would close at once. A desktop always sets it.
+        Xdo("windowfocus --sync " + mainWindow);
+        ClickAt(corner, corner, 3);
+        if (!Point("menupos about_menu", px, py, 5000)) continue;
+        ClickAt(px, py);
+        about = Point("window AboutWnd", px, py, 5000);
+    }
+    ASSERT_TRUE(about) << "the about window did not open from the tray menu";
+    CloseWithAltF4("AboutWnd");
+
+    // The colour of DPI stage 0, from the mouse's DPI section.
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        ASSERT_TRUE(Point("pos mouse_device_seting_option_2", px, py, 20000));
+        ClickAt(px, py);
+        shown = Point("pos DPI_color_option_0", px, py, 3000);
+    }
+    ASSERT_TRUE(shown) << "the DPI section did not show";
+    int wx = 0, wy = 0;
+    bool picker = false;
+    for (int attempt = 0; attempt < 3 && !picker; ++attempt) {
+        ClickAt(px, py);
+        picker = Point("window ColorSelectWnd", wx, wy, 5000);
+    }
+    ASSERT_TRUE(picker) << "the colour window did not open";
+    CloseWithAltF4("ColorSelectWnd");
+
+    // The audio styles.
+    EXPECT_EQ(Ask("click music_setting_btn"), "sent");
+    CloseWithAltF4("MusicWnd");
+}
+
+}  // namespace
