@@ -80,7 +80,7 @@ void CMainWnd::OnImportPicture()
     CJunovaMouseDevice* mouse = CurrentMousePage();
     if (!mouse) return;
     std::wstring path;
-    if (!PickFile(false, kPictureFilter, path)) return;
+    if (!ShowOpenFileDialog(kPictureFilter, m_hWnd, path)) return;
     if (mouse->ScreenEditor().ImportPicture(path) == -1) ShowTextBox(L"import_erro_text", true);
 }
 
@@ -89,7 +89,7 @@ void CMainWnd::OnImportVideo()
     CJunovaMouseDevice* mouse = CurrentMousePage();
     if (!mouse) return;
     std::wstring path;
-    if (!PickFile(false, kVideoImportFilter, path)) return;
+    if (!ShowOpenFileDialog(kVideoImportFilter, m_hWnd, path)) return;
     // A video that gives no frame is told as a picture is, not passed over in silence.
     if (mouse->ScreenEditor().ImportVideo(path) == -1) ShowTextBox(L"import_erro_text", true);
 }
@@ -99,7 +99,7 @@ void CMainWnd::OnExportPicture()
     CJunovaMouseDevice* mouse = CurrentMousePage();
     if (!mouse) return;
     std::wstring path;
-    if (!PickFile(true, kPictureFilter, path) || path.empty()) return;
+    if (!ShowSaveFileDialog(kPictureFilter, m_hWnd, path) || path.empty()) return;
     if (mouse->ScreenEditor().ExportPicture(path) == -1) ShowTextBox(L"export_erro_text", true);
 }
 
@@ -108,7 +108,7 @@ void CMainWnd::OnExportVideo()
     CJunovaMouseDevice* mouse = CurrentMousePage();
     if (!mouse) return;
     std::wstring path;
-    if (!PickFile(true, kVideoExportFilter, path) || path.empty()) return;
+    if (!ShowSaveFileDialog(kVideoExportFilter, m_hWnd, path) || path.empty()) return;
     if (mouse->ScreenEditor().ExportVideo(path) == -1) ShowTextBox(L"export_erro_text", true);
 }
 

@@ -7,9 +7,12 @@
 //   "close" per WM_CLOSE, "disabled" when the D key disables the window for a second and "enabled"
 //   when it is enabled again. The first SC_CLOSE is kept (the window stays); later ones close the
 //   window, which ends the program.
-// argv[1] is the folder of e2e.xml. Exit code 2: no display.
+// argv[1] is the folder of e2e.xml. Exit code 2: no display. With "open <folder>" the program shows
+// only an open-file dialog there and prints "chosen <path>" or "cancelled".
 #include <cstdio>
+#include <string>
 
+#include "platform/dui/UIFileDialog.h"
 #include "platform/dui/UIHostX11.h"
 #include "platform/dui/WindowImplBase.h"
 #include "platform/win32/window.h"
@@ -107,6 +110,24 @@ int main(int argc, char** argv) {
     if (!UIInstallX11Host()) {
         std::fprintf(stderr, "no X display\n");
         return 2;
+    }
+    // "open <folder>": only the open-file dialog there; prints "chosen <path>" or "cancelled".
+    if (argc > 2 && std::string(argv[1]) == "open") {
+        std::wstring folder;
+        for (const char* p = argv[2]; *p; ++p) folder += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+        std::wstring buffer(1024, L'\0');
+        OPENFILENAMEW ofn{};
+        ofn.lStructSize = kOpenFileNameLegacySize;
+        ofn.lpstrFilter = L"Profile Files(*.json)\0*.json;\0\0";
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = buffer.data();
+        ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+        ofn.lpstrInitialDir = folder.c_str();
+        ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+        if (GetOpenFileNameW(&ofn)) std::printf("chosen %ls\n", buffer.c_str());
+        else std::printf("cancelled\n");
+        std::fflush(stdout);
+        return 0;
     }
     if (argc > 1) {
         std::wstring folder;

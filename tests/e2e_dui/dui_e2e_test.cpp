@@ -513,3 +513,38 @@ TEST_F(DuiE2E, a_disabled_window_takes_no_clicks_or_keys) {
     Xdotool("mousemove " + std::to_string(quit.x) + " " + std::to_string(quit.y) + " click 1");
     EXPECT_EQ(app.process->Wait(30000), 0);
 }
+
+TEST_F(DuiE2E, the_open_dialog_is_driven_from_the_keyboard) {
+    char pattern[] = "/tmp/dui-e2e-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    mkdir((dir + "/sub").c_str(), 0755);
+    RunCommand("echo '{}' > " + dir + "/sub/b.json");
+    struct Case {
+        std::vector<std::string> keys;  // xdotool arguments, in turn
+        std::string printed;
+    } cases[] = {
+        // A folder name enters the folder; a file name there is the choice.
+        {{"type sub", "key Return", "type b.json", "key Return"}, "chosen " + dir + "/sub/b.json"},
+        // A missing file keeps the dialog open; Escape cancels it.
+        {{"type nothere.json", "key Return", "key Escape"}, "cancelled"},
+    };
+    for (const Case& c : cases) {
+        ChildProcess app({DUI_E2E_APP, "open", dir}, {"DISPLAY=" + m_x.Display()});
+        ASSERT_TRUE(app.Started());
+        const std::string id = Xdotool("search --sync --name '^Open$'");
+        ASSERT_FALSE(id.empty());
+        // Keys go where the keyboard is: wait until the dialog has it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Xdotool("getwindowfocus") != id && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(Xdotool("getwindowfocus"), id);
+        for (const std::string& keys : c.keys) Xdotool(keys);
+        std::string line;
+        ASSERT_TRUE(app.ReadLine(line, 30000));
+        EXPECT_EQ(line, c.printed);
+        EXPECT_EQ(app.Wait(30000), 0);
+    }
+    RunCommand("rm -rf " + dir);
+}

@@ -154,6 +154,14 @@ public:
         Fill();
     }
 
+    // The keyboard goes to the name field whenever the window gets it with nothing focused.
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+        if (uMsg == WM_SETFOCUS && m_pm.GetFocus() == nullptr) {
+            if (CControlUI* name = m_pm.FindControl(L"fd_name")) name->SetFocus();
+        }
+        return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+    }
+
     // Escape cancels, as closing the window does.
     LRESULT ResponseDefaultKeyEvent(WPARAM wParam) override {
         if (wParam != duikey::kVkEscape) return FALSE;
