@@ -250,6 +250,8 @@ TEST_F(ShellWindowsE2E, AltF4ClosesEachSecondaryWindowAndTheProgramGoesOn)
         Xdo("windowfocus --sync " + mainWindow);
         ClickAt(corner, corner, 3);
         if (!Point("menupos about_menu", px, py, 5000)) continue;
+        // The menu opens at the pointer on the icon, its first item below it.
+        EXPECT_GT(py, corner + 8) << "the tray menu opened away from the pointer";
         ClickAt(px, py);
         about = Point("window AboutWnd", px, py, 5000);
     }

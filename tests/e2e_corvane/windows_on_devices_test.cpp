@@ -1,6 +1,6 @@
 // Main-window paths that end on a simulated device: a DPI stage colour picked in the colour
 // window reaches the mouse's settings, and the audio helper's levels reach a keyboard that the
-// scan bound.
+// scan bound. Also the program's font folder as the build lays it out.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "bus/peer.h"
+#include "platform/dui/UIRender.h"
 #include "shell/DeviceTables.h"
+#include "shell/Language.h"
 #include "shell/modal_driver.h"
 #include "shell_devices/sim_pages.h"
 
@@ -131,6 +133,29 @@ TEST_F(BoundKeyboard, HelperLevelsGiveOneSpectrumOnEveryThirdBlock)
         ASSERT_TRUE(Deliver(helper, "copy 1 " + blocks[i] + " 3000")) << i;
         for (int band = 0; band < 25; ++band)
             ASSERT_EQ(keyboard->Effects().AudioLevel(band), i == 2 ? 399 : 0) << "block " << i << " band " << band;
+    }
+}
+
+// The free faces standing in under the font files' names load at start, and the face the
+// Traditional Chinese language names ("family style") draws in its family.
+using StartupFonts = ShellFixture;
+
+TEST_F(StartupFonts, StandInsLoadAndTheLanguageFaceResolves)
+{
+    namespace fs = std::filesystem;
+    const fs::path program = fs::path(CORVANE_BUILT_SKIN).parent_path();
+    int present = 0;
+    for (const wchar_t* file : shell::kFontFiles) present += fs::exists(program / fs::path(file)) ? 1 : 0;
+    if (present == 0) GTEST_SKIP() << "no free font stands in on this machine (scripts/deps.sh installs them)";
+    fs::create_directory_symlink(program / "Font", fs::path(root) / "prog/Font");
+    WriteThreeLanguages();
+    shell::CorvaneApp app;
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.LoadedFonts(), present);
+    EXPECT_EQ(CRenderEngine::ResolveFontFace(shell::LanguageFace(2)), L"Noto Sans CJK TC");
+    EXPECT_EQ(app.Teardown(), 0);
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
 }
 

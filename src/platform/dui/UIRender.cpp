@@ -5,8 +5,12 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cwctype>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -577,12 +581,35 @@ cairo_surface_t* CRenderEngine::LoadImageFile(LPCTSTR path, DWORD mask) {
     return s;
 }
 
+namespace {
+
+// Whether fontconfig already holds the file (installed on the system, or added before under
+// another name): scanning it again costs tens of milliseconds for a large collection.
+bool FontFileKnown(FcConfig* config, const std::string& file) {
+    char* real = ::realpath(file.c_str(), nullptr);
+    if (!real) return false;
+    bool known = false;
+    for (FcSetName set : {FcSetSystem, FcSetApplication}) {
+        FcFontSet* fonts = FcConfigGetFonts(config, set);
+        for (int i = 0; fonts && i < fonts->nfont && !known; ++i) {
+            FcChar8* path = nullptr;
+            known = FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) == FcResultMatch && path &&
+                    std::strcmp(reinterpret_cast<const char*>(path), real) == 0;
+        }
+    }
+    std::free(real);
+    return known;
+}
+
+}  // namespace
+
 bool CRenderEngine::AddFontFile(LPCTSTR path) {
     std::string file = duiutil::FindFileNoCase(duiutil::ToUtf8(path));
     if (file.empty()) return false;
     static std::mutex lock;
     std::lock_guard<std::mutex> g(lock);
     FcConfig* config = FcConfigGetCurrent();
+    if (FontFileKnown(config, file)) return true;
     if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()))) return false;
     // Pango caches the font list of its default map; a fresh map sees the new file.
     pango_cairo_font_map_set_default(nullptr);

@@ -144,6 +144,8 @@ private:
         case 3: message = press ? kWmRButtonDown : kWmRButtonUp; break;
         default: return;
         }
+        // The owner places its menu at the cursor: the press on the icon is where it is now.
+        Win32SetCursorPos(button.x_root, button.y_root);
         m_owner->Deliver(message);
     }
 
