@@ -1,30 +1,61 @@
 #!/bin/bash
-# corvane's start-up time (start to the window shown), resident memory and load over 20 s,
+# corvane's start-up time (start to the window mapped), resident memory and load over 30 s,
 # under a private Xvfb with devsim playing the mouse on its cable, the receiver, the mouse pad
-# and the headset. Run from the build's bin folder: ./bench_corvane_figures.sh
+# and the headset. Run from the build's bin folder: ./bench_corvane_figures.sh [runs]
+# IDLE_SECONDS sets the sampling time; PER_THREAD=1 lists each thread's share.
 set -u
 bin=$(cd "$(dirname "$0")" && pwd)
+runs=${1:-1}
+idle=${IDLE_SECONDS:-30}
+hz=$(getconf CLK_TCK)
 work=$(mktemp -d /tmp/corvane-figures-XXXXXX)
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1920x1080x24 >/dev/null 2>&1 & xpid=$!
-sleep 0.5
+exec 3>"$work/xvfb.display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/xvfb.display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/xvfb.display")"
 "$bin/devsim" --socket "$work/s.sock" --device mouse --device receiver --device mousepad --device headset \
   2>"$work/devsim.log" & dpid=$!
 for _ in $(seq 50); do grep -q "devsim: serving" "$work/devsim.log" && break; sleep 0.1; done
-export DISPLAY=$display HOME=$work XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config TMPDIR=$work \
-  CORVANE_BUS_DIR=$work/bus CORVANE_DEVSIM=$work/s.sock
-t0=$(date +%s%N)
-"$bin/corvane" & cpid=$!
-xdotool search --sync --onlyvisible --name '^Dodaruvuri$' >/dev/null 2>&1
-t1=$(date +%s%N)
-echo "start to shown: $(( (t1 - t0) / 1000000 )) ms"
-sleep 5
-echo "resident memory: $(awk '/VmRSS/ {print $2}' /proc/$cpid/status) kB"
-hz=$(getconf CLK_TCK)
-a=$(awk '{print $14 + $15}' /proc/$cpid/stat)
-sleep 20
-b=$(awk '{print $14 + $15}' /proc/$cpid/stat)
-echo "load with the devices bound: $(echo "scale=2; ($b - $a) * 100 / $hz / 20" | bc) % of one core"
-kill $cpid; wait $cpid 2>/dev/null
+
+cpu_of() { awk '{print $14 + $15}' "$1" 2>/dev/null || echo 0; }
+
+for run in $(seq "$runs"); do
+  rm -rf "$work/home" && mkdir -p "$work/home" && mkdir -m 700 "$work/home/bus"
+  coproc WAIT { exec "$bin/bench_wait_mapped" Dodaruvuri 30; }
+  read -r _ <&"${WAIT[0]}"  # "ready": it listens before corvane starts
+  t0=${EPOCHREALTIME/./}
+  HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config TMPDIR=$work/home \
+    CORVANE_BUS_DIR=$work/home/bus CORVANE_DEVSIM=$work/s.sock "$bin/corvane" & cpid=$!
+  t1=""
+  read -r t1 <&"${WAIT[0]}"
+  wait "$WAIT_PID" 2>/dev/null
+  if [ -n "$t1" ]; then
+    echo "run $run: start to shown: $(( (t1 / 1000 - t0) / 1000 )) ms"
+  else
+    echo "run $run: the window was not shown"
+  fi
+  if [ "$run" -lt "$runs" ]; then
+    kill $cpid; wait $cpid 2>/dev/null
+    continue
+  fi
+  sleep 5
+  echo "resident memory: $(awk '/VmRSS/ {print $2}' /proc/$cpid/status) kB"
+  declare -A before=()
+  for t in /proc/$cpid/task/*; do before[${t##*/}]=$(cpu_of "$t/stat"); done
+  a=$(cpu_of /proc/$cpid/stat)
+  sleep "$idle"
+  b=$(cpu_of /proc/$cpid/stat)
+  echo "load with the devices bound: $(echo "scale=3; ($b - $a) * 100 / $hz / $idle" | bc) % of one core" \
+       "($((b - a)) ticks of 1/$hz s in $idle s)"
+  if [ "${PER_THREAD:-0}" = 1 ]; then
+    for t in /proc/$cpid/task/*; do
+      id=${t##*/}
+      d=$(( $(cpu_of "$t/stat") - ${before[$id]:-0} ))
+      [ "$d" -gt 0 ] && echo "  thread $id: $d ticks"
+    done
+  fi
+  kill $cpid; wait $cpid 2>/dev/null
+done
 kill $dpid $xpid; wait 2>/dev/null
 rm -rf "$work"

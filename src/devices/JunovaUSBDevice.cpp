@@ -277,7 +277,9 @@ void CJunovaUSBDevice::SetSubKind(int value)
 
 void CJunovaUSBDevice::SetLightsEnabled(int flag)
 {
+    const bool changed = flag != m_bLightsEnabled;
     m_bLightsEnabled = flag;
+    if (changed) m_light.MarkChanged();
     if (flag && m_nDeviceKind == 1) m_transport.SendCommand1C();
 }
 

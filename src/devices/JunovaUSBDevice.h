@@ -141,6 +141,11 @@ public:
     int IsLightsEnabled() const { return m_bLightsEnabled; }
     void SetWindowHovered(int flag) { m_bWindowHovered = flag; }
     int IsWindowHovered() override { return m_bWindowHovered; }
+    std::uint64_t GetLedFrameVersion() override { return m_light.Version(); }
+    bool ArmLedFrameWake(std::uint64_t seen, std::function<void()> wake) override
+    {
+        return m_light.ArmChangeWake(seen, std::move(wake));
+    }
     void SetListItem(CDeviceOptionUI* item) override { m_pListItem = item; }
     CDeviceOptionUI* GetListItem() const { return m_pListItem; }
     void SetPowerControl(CMpDevicePowerUI* control);

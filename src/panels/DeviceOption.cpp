@@ -258,8 +258,36 @@ void CDeviceOptionUI::OnLinkWatchTimer() {
 }
 
 void CDeviceOptionUI::OnLedFrameTimer() {
+    // A rest ends with its connection, as a running pump would have.
+    const bool woken = m_bFrameResting;
+    m_bFrameResting = false;
+    if (woken && !IsOpen()) return;
     m_pSelectPanel = m_pPage->GetSelectPanel();
+    const std::uint64_t frame = m_pPage->GetLedFrameVersion();
+    const bool changed = frame != m_shownFrame || frame == 0;
+    m_shownFrame = frame;
     m_pPage->SendLedFrame();
-    if (m_pSelectPanel && IsSelected() && m_pPage->IsWindowHovered()) m_pSelectPanel->Invalidate();
-    if (IsOpen()) Arm(kTimerLedFrame, IsReceiver() ? 50 : 10);
+    // The buttons repaint themselves when their state changes; the panel only needs a repaint
+    // when the frame did.
+    if (changed && m_pSelectPanel && IsSelected() && m_pPage->IsWindowHovered()) m_pSelectPanel->Invalidate();
+    if (!IsOpen()) return;
+    const UINT delay = IsReceiver() ? 50 : 10;
+    if (!changed) {
+        // The same frame again: rest until it changes instead of waking the loop for nothing.
+        CPaintManagerUI* manager = m_pManager;
+        CControlUI* self = this;
+        m_bFrameResting = manager != nullptr &&
+                          m_pPage->ArmLedFrameWake(frame, [manager, self, delay] {
+                              // The paint manager arms only a live control.
+                              manager->SetTimer(self, kTimerLedFrame, delay);
+                          });
+        if (m_bFrameResting) return;
+    }
+    Arm(kTimerLedFrame, delay);
+}
+
+void CDeviceOptionUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    CHorizontalLayoutUI::SetPos(rc, bNeedInvalidate);
+    // Tabs and pages that appear show light buttons that still hold an older state.
+    if (m_bFrameResting) Arm(kTimerLedFrame, 0);
 }

@@ -1,7 +1,9 @@
 // CDeviceOptionUI: one entry of the device bar. It shows a device's icon and name, an optional
 // synchronisation mark, and drives its device page through timers on the UI thread:
 //   1000 LED frame (re-armed every 10 ms on the cable, 50 ms through the receiver while the
-//        connection is open; first armed when the page has been opened by 1001),
+//        connection is open; first armed when the page has been opened by 1001). While frames
+//        repeat it rests: the next change of the LED list, or a layout pass that may have
+//        shown other light buttons, arms it again.
 //   1001 link check and first opening, 1002 resynchronisation (armed by the page's sync
 //   threads from any thread), 1003/1004 page hooks, 1005 battery, 1007 receiver link watch.
 // Each handler kills its own timer first, so a timer fires again only when armed again.
@@ -30,6 +32,7 @@ public:
     bool Activate() override;
     void DoEvent(TEventUI& event) override;
     void SetVisible(bool bVisible = true) override;
+    void SetPos(RECT rc, bool bNeedInvalidate = true) override;
 
     void SetDeviceKind(int kind, int subKind);
     int GetDeviceKind() const { return m_nKind; }
@@ -63,6 +66,8 @@ public:
     const CDuiString& GetIconPath(int state) const { return m_sIcons[state]; }
     // Link-downs seen by timer 1001 since the page was last opened (back to 0 at 5).
     int GetLinkFailureCount() const { return m_nLinkFailures; }
+    // True while the LED frame timer rests until the frame changes.
+    bool IsLedFrameResting() const { return m_bFrameResting; }
 
 private:
     void OnTimer(UINT id);
@@ -91,4 +96,6 @@ private:
     bool m_bShown = true;
     int m_nDeviceIndex = -1;
     int m_nLinkFailures = 0;
+    std::uint64_t m_shownFrame = ~std::uint64_t{0};
+    bool m_bFrameResting = false;
 };

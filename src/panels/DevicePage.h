@@ -2,6 +2,9 @@
 // derive from it, so a panel never includes a device model.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "device_io/HidTransport.h"
 #include "platform/win32/win32.h"
 
@@ -34,6 +37,11 @@ public:
     virtual void SendLedFrame() = 0;
     // Nonzero while the main window is active or hovered.
     virtual int IsWindowHovered() = 0;
+    // What SendLedFrame shows: a count that moves whenever that changes, and a one-shot wake
+    // (run on any thread) at the next change; false when it moved past `seen` already. A page
+    // that cannot tell answers 0 and false, and its frames are sent on every tick.
+    virtual std::uint64_t GetLedFrameVersion() { return 0; }
+    virtual bool ArmLedFrameWake(std::uint64_t, std::function<void()>) { return false; }
     // The device-bar entry that drives the page's timers.
     virtual void SetListItem(CDeviceOptionUI* item) = 0;
 

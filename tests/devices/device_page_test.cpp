@@ -400,37 +400,56 @@ TEST_F(WirePageTest, LightsEnabledSendsCommand1COnlyForTheKeyboardOnItsCable)
     EXPECT_EQ(sent[0], expected);
 }
 
+// The entry's frame pump from the first opening: a frame every period while the LED list
+// changes, a rest after a repeated frame (no timer runs), the next change ends the rest, and a
+// closed connection ends the pump.
+void ExpectFramePump(CountingPage* page, CDeviceOptionUI* entry, CUIHostOffscreen* host, int period)
+{
+    entry->StartLinkTimer();
+    host->AdvanceTime(50);
+    EXPECT_EQ(page->opened, 1);
+    EXPECT_EQ(page->frames.load(), 0);
+    host->AdvanceTime(static_cast<UINT>(period));
+    EXPECT_EQ(page->frames.load(), 1);
+    for (int n = 1; n <= 9; ++n) {
+        page->SetLedColor(0, static_cast<std::uint32_t>(n));
+        host->AdvanceTime(static_cast<UINT>(period));
+    }
+    EXPECT_EQ(page->frames.load(), 10);
+    // The same frame once more, then nothing until the list changes.
+    host->AdvanceTime(static_cast<UINT>(period * 20));
+    EXPECT_EQ(page->frames.load(), 11);
+    EXPECT_TRUE(entry->IsLedFrameResting());
+    page->SetLedColor(1, 0x00FF00FFu);
+    host->AdvanceTime(static_cast<UINT>(period - 1));
+    EXPECT_EQ(page->frames.load(), 11);
+    host->AdvanceTime(1);
+    EXPECT_EQ(page->frames.load(), 12);
+    page->SetLedColor(1, 0x00FF0000u);
+    host->AdvanceTime(static_cast<UINT>(period));
+    EXPECT_EQ(page->frames.load(), 13);
+    // Closed: the frame that finds the connection closed arms no other, and a change then
+    // wakes nothing either.
+    page->GetCommandTransport().m_bOpen = FALSE;
+    host->AdvanceTime(static_cast<UINT>(period));
+    const int last = page->frames.load();
+    page->SetLedColor(2, 5);
+    host->AdvanceTime(static_cast<UINT>(period * 20));
+    EXPECT_EQ(page->frames.load(), last);
+}
+
 TEST_F(WirePageTest, EntryPumpsFramesEvery10MsOnTheCableFromTheFirstOpening)
 {
     ASSERT_NE(BuildCounting(), nullptr);
     OpenKeyboard();
-    m_entry->StartLinkTimer();
-    m_host->AdvanceTime(50);
-    EXPECT_EQ(m_page->opened, 1);
-    EXPECT_EQ(m_page->frames.load(), 0);
-    m_host->AdvanceTime(100);
-    EXPECT_EQ(m_page->frames.load(), 10);
-    m_page->GetCommandTransport().m_bOpen = FALSE;
-    m_host->AdvanceTime(10);  // the frame that finds the connection closed arms no other
-    const int last = m_page->frames.load();
-    m_host->AdvanceTime(500);
-    EXPECT_EQ(m_page->frames.load(), last);
+    ExpectFramePump(m_page, m_entry, m_host.get(), 10);
 }
 
 TEST_F(WirePageTest, EntryPumpsFramesEvery50MsThroughTheReceiver)
 {
     ASSERT_NE(BuildCounting(), nullptr);
     OpenMouseReceiver();
-    m_entry->StartLinkTimer();
-    m_host->AdvanceTime(50);
-    EXPECT_EQ(m_page->opened, 1);
-    m_host->AdvanceTime(500);
-    EXPECT_EQ(m_page->frames.load(), 10);
-    m_page->GetCommandTransport().m_bOpen = FALSE;
-    m_host->AdvanceTime(50);
-    const int last = m_page->frames.load();
-    m_host->AdvanceTime(1000);
-    EXPECT_EQ(m_page->frames.load(), last);
+    ExpectFramePump(m_page, m_entry, m_host.get(), 50);
 }
 
 template <typename F>

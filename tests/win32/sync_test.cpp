@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,6 +68,33 @@ TEST_F(EventFixture, WaitWakesWhenAnotherThreadSets) {
     handles.push_back(t);
     started = true;
     SetEvent(e);
+    ASSERT_EQ(WaitForSingleObject(t, kLongMs), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(t, &code));
+    EXPECT_EQ(code, 7u);
+}
+
+// A thread waits on one event while another event is set over and over: setting an event
+// wakes only the threads that wait on it, so a waiting thread costs nothing while unrelated
+// events fly.
+TEST_F(EventFixture, SettingAnEventWakesOnlyItsOwnWaiters) {
+    HANDLE mine = Event(false, false);
+    HANDLE other = Event(false, false);
+    const std::size_t before = Win32WaitingThreads();
+    HANDLE t = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+        return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE) == WAIT_OBJECT_0 ? 7 : 1;
+    }, mine, 0, nullptr);
+    handles.push_back(t);
+    for (int i = 0; i < 20000 && Win32WaitingThreads() == before; ++i) Sleep(1);
+    ASSERT_EQ(Win32WaitingThreads(), before + 1);
+    const unsigned long wakes = Win32WaitWakeups();
+    for (int i = 0; i < 100; ++i) {
+        SetEvent(other);
+        ResetEvent(other);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // room for a wrongly woken thread
+    }
+    EXPECT_LT(Win32WaitWakeups() - wakes, 10u);
+    SetEvent(mine);
     ASSERT_EQ(WaitForSingleObject(t, kLongMs), WAIT_OBJECT_0);
     DWORD code = 0;
     ASSERT_TRUE(GetExitCodeThread(t, &code));

@@ -56,6 +56,7 @@ void CLightEngine::Resize(int count)
         m_nLeds = count;
     }
     for (int i = 0; i < m_nLeds; ++i) m_leds[i].store(0, std::memory_order_relaxed);
+    NoteChange();
     std::lock_guard lock(m_layerLock);
     m_layers.assign(static_cast<std::size_t>(count), LightInfoRecord{});
 }
@@ -63,7 +64,10 @@ void CLightEngine::Resize(int count)
 void CLightEngine::SetLedColor(int index, std::uint32_t packed)
 {
     if (index < 0 || index >= m_nLeds) return;
+    // Most frames repeat the one before: only a new value counts as a change.
+    if (m_leds[index].load(std::memory_order_relaxed) == packed) return;
     m_leds[index].store(packed, std::memory_order_relaxed);
+    NoteChange();
 }
 
 std::uint32_t CLightEngine::GetLedColor(int index) const
@@ -80,7 +84,45 @@ void CLightEngine::SetLed(int index, Rgb colour, std::uint8_t level)
 void CLightEngine::FillLeds(Rgb colour, std::uint8_t level)
 {
     const std::uint32_t packed = PackLedColor({colour.r, colour.g, colour.b, level});
-    for (int i = 0; i < m_nLeds; ++i) m_leds[i].store(packed, std::memory_order_relaxed);
+    bool changed = false;
+    for (int i = 0; i < m_nLeds; ++i) {
+        if (m_leds[i].load(std::memory_order_relaxed) == packed) continue;
+        m_leds[i].store(packed, std::memory_order_relaxed);
+        changed = true;
+    }
+    if (changed) NoteChange();
+}
+
+void CLightEngine::NoteChange()
+{
+    // Sequentially consistent with ArmChangeWake: either this sees the wake armed, or the
+    // arming sees the new version.
+    m_version.fetch_add(1);
+    if (!m_wakeArmed.load()) return;
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(m_wakeLock);
+        if (!m_wakeArmed.exchange(false)) return;
+        wake = std::move(m_wake);
+        m_wake = nullptr;
+    }
+    if (wake) wake();
+}
+
+bool CLightEngine::ArmChangeWake(std::uint64_t seen, std::function<void()> wake)
+{
+    {
+        std::lock_guard lock(m_wakeLock);
+        m_wake = std::move(wake);
+        m_wakeArmed.store(m_wake != nullptr);
+        if (!m_wake) return true;
+    }
+    if (m_version.load() == seen) return true;
+    std::lock_guard lock(m_wakeLock);
+    // Taken by a change meanwhile: that change wakes.
+    if (!m_wakeArmed.exchange(false)) return true;
+    m_wake = nullptr;
+    return false;
 }
 
 void CLightEngine::SetLightSetting(const PackedLightSetting& setting)

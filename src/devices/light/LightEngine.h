@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -50,6 +51,15 @@ public:
     LedColor GetLed(int index) const { return UnpackLedColor(GetLedColor(index)); }
     void SetLed(int index, Rgb colour, std::uint8_t level);
     void FillLeds(Rgb colour, std::uint8_t level);
+
+    // --- Change pacing: whoever shows the list need not look again until it changes.
+    // Moves whenever an LED takes a different value (or MarkChanged is called).
+    std::uint64_t Version() const { return m_version.load(); }
+    // Has wake run once, on the thread that makes the next change. False, with wake dropped,
+    // when the list already moved past `seen`. A null wake disarms.
+    bool ArmChangeWake(std::uint64_t seen, std::function<void()> wake);
+    // Something that shows the list other than its LEDs changed.
+    void MarkChanged() { NoteChange(); }
 
     // --- Light setting: published whole, read as one snapshot per frame.
     void SetLightSetting(const PackedLightSetting& setting);
@@ -127,9 +137,14 @@ public:
 
 private:
     int LayerSpan() const;
+    void NoteChange();
 
     int m_nLeds = 0;
     std::unique_ptr<std::atomic<std::uint32_t>[]> m_leds;
+    std::atomic<std::uint64_t> m_version{0};
+    std::atomic<bool> m_wakeArmed{false};
+    std::mutex m_wakeLock;
+    std::function<void()> m_wake;  // under m_wakeLock
 
     mutable std::mutex m_settingLock;
     PackedLightSetting m_setting{};

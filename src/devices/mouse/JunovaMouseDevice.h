@@ -227,6 +227,7 @@ private:
     CDeviceKeyButtonUI* m_pLogoControl = nullptr;
     std::vector<CDeviceKeyButtonUI*> m_logoLightButtons;
     CControlUI* m_pLogoLightPanel = nullptr;
+    std::uint64_t m_logoPanelFrame = ~std::uint64_t{0};  // the LED list last painted on it
 
     std::atomic<int> m_uploadState{0};
     std::mutex m_uploadLock;

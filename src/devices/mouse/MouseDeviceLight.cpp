@@ -38,8 +38,11 @@ void CJunovaMouseDevice::SendLedFrame()
         const LedColor c = m_light.GetLed(static_cast<int>(n));
         button->SetLightState(PackedColour(c), c.level, 1);
     }
-    if (m_pLogoLightPanel && IsWindowHovered())
+    // A frame like the last one paints nothing new.
+    if (m_pLogoLightPanel && IsWindowHovered() && m_logoPanelFrame != m_light.Version()) {
+        m_logoPanelFrame = m_light.Version();
         m_pLogoLightPanel->Invalidate();
+    }
     if (m_pLogoControl && m_pLogoControl->IsVisible() && m_nLogoLedIndex >= 0 && m_nLogoLedIndex < leds) {
         const LedColor c = m_light.GetLed(m_nLogoLedIndex);
         m_pLogoControl->SetLightState(PackedColour(c), c.level, 1);

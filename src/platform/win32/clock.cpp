@@ -31,13 +31,15 @@ std::int64_t TickFloor(std::int64_t ns) { return ns - ns % kWin32TickNs; }
 
 // Good for any clock that runs with real time: waits in real time for what is left, and
 // looks again, since the clock and the steady clock need not agree on the origin.
-bool Win32Clock::SleepUntilNsOr(std::int64_t deadlineNs, const std::function<bool()>& wokenLocked) {
+bool Win32Clock::SleepUntilNsOr(std::int64_t deadlineNs, const std::function<bool()>& wokenLocked,
+                                Win32Waitable* object) {
     std::unique_lock lock(Win32Waitable::WaitLock());
+    Win32WaitScope scope(lock, &object, object != nullptr ? 1 : 0);
     for (;;) {
         if (wokenLocked()) return true;
         const std::int64_t left = deadlineNs - NowNs();
         if (left <= 0) return false;
-        Win32Waitable::WaitCondition().wait_for(lock, std::chrono::nanoseconds(left));
+        scope.WaitUntil(std::chrono::steady_clock::now() + std::chrono::nanoseconds(left));
     }
 }
 
@@ -55,8 +57,8 @@ void Win32ManualClock::SleepUntilNs(std::int64_t deadlineNs) {
     changed_.notify_all();
 }
 
-bool Win32ManualClock::SleepUntilNsOr(std::int64_t deadlineNs,
-                                      const std::function<bool()>& wokenLocked) {
+bool Win32ManualClock::SleepUntilNsOr(std::int64_t deadlineNs, const std::function<bool()>& wokenLocked,
+                                      Win32Waitable* object) {
     std::multiset<std::int64_t>::iterator it;
     {
         std::lock_guard lock(mutex_);
@@ -67,6 +69,7 @@ bool Win32ManualClock::SleepUntilNsOr(std::int64_t deadlineNs,
     {
         // Lock order: the wait lock, then the clock's own (NowNs); NotifyMoved never holds both.
         std::unique_lock lock(Win32Waitable::WaitLock());
+        Win32WaitScope scope(lock, &object, object != nullptr ? 1 : 0);
         for (;;) {
             if (wokenLocked()) {
                 woken = true;
@@ -76,7 +79,7 @@ bool Win32ManualClock::SleepUntilNsOr(std::int64_t deadlineNs,
                 woken = false;
                 break;
             }
-            Win32Waitable::WaitCondition().wait(lock);
+            scope.Wait();
         }
     }
     std::lock_guard lock(mutex_);
@@ -89,8 +92,7 @@ void Win32ManualClock::NotifyMoved() {
     changed_.notify_all();
     // Passing through the wait lock orders this after any waiter's look at the time, so a
     // waiter that saw the old time is already waiting and gets the notification.
-    { std::lock_guard waitLock(Win32Waitable::WaitLock()); }
-    Win32Waitable::NotifyWaiters();
+    Win32Waitable::NotifyAllWaiters();
 }
 
 void Win32ManualClock::AdvanceNs(std::int64_t deltaNs) {

@@ -9,6 +9,8 @@
 
 #include "platform/win32/wintypes.h"
 
+class Win32Waitable;
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -26,9 +28,10 @@ public:
     // Blocks until NowNs() >= deadlineNs.
     virtual void SleepUntilNs(std::int64_t deadlineNs) = 0;
     // Blocks until NowNs() >= deadlineNs (false) or wokenLocked() is true (true). wokenLocked
-    // runs with Win32Waitable::WaitLock() held, and whatever makes it true must notify
-    // Win32Waitable::WaitCondition() afterwards, as every waitable kind does.
-    virtual bool SleepUntilNsOr(std::int64_t deadlineNs, const std::function<bool()>& wokenLocked);
+    // runs with Win32Waitable::WaitLock() held and looks at `object`, whose NotifyWaiters
+    // follows whatever makes it true, as every waitable kind does.
+    virtual bool SleepUntilNsOr(std::int64_t deadlineNs, const std::function<bool()>& wokenLocked,
+                                Win32Waitable* object);
 };
 
 // A clock that moves only when the test calls Advance/Set. Sleepers block until it reaches
@@ -38,7 +41,8 @@ public:
     explicit Win32ManualClock(std::int64_t startNs = 0) : now_(startNs) {}
     std::int64_t NowNs() override;
     void SleepUntilNs(std::int64_t deadlineNs) override;
-    bool SleepUntilNsOr(std::int64_t deadlineNs, const std::function<bool()>& wokenLocked) override;
+    bool SleepUntilNsOr(std::int64_t deadlineNs, const std::function<bool()>& wokenLocked,
+                        Win32Waitable* object) override;
     void AdvanceNs(std::int64_t deltaNs);
     void SetNs(std::int64_t nowNs);
     // Number of threads sleeping on the clock (Sleep and Win32WaitTickClock alike), and the earliest deadline among them (-1 if none).

@@ -1,5 +1,7 @@
 #include "platform/win32/handle.h"
 
+#include <atomic>
+
 #include <unordered_map>
 
 namespace {
@@ -27,12 +29,68 @@ std::mutex& Win32Waitable::WaitLock() {
     return *lock;
 }
 
-std::condition_variable& Win32Waitable::WaitCondition() {
-    static std::condition_variable* cv = new std::condition_variable;
-    return *cv;
+namespace {
+
+// Every thread inside a wait, for NotifyAllWaiters; under WaitLock().
+std::vector<std::condition_variable*>& AllWaiters() {
+    static auto* waiters = new std::vector<std::condition_variable*>;
+    return *waiters;
 }
 
-void Win32Waitable::NotifyWaiters() { WaitCondition().notify_all(); }
+std::atomic<unsigned long> g_wakeups{0};
+
+void Unlist(std::vector<std::condition_variable*>& list, std::condition_variable* cv) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it == cv) {
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void Win32Waitable::NotifyWaiters() {
+    std::lock_guard lock(WaitLock());
+    for (std::condition_variable* cv : waiters_) cv->notify_one();
+}
+
+void Win32Waitable::NotifyAllWaiters() {
+    std::lock_guard lock(WaitLock());
+    for (std::condition_variable* cv : AllWaiters()) cv->notify_one();
+}
+
+Win32WaitScope::Win32WaitScope(std::unique_lock<std::mutex>& lock, Win32Waitable* const* objects, std::size_t count)
+    : lock_(lock), objects_(objects), count_(count) {
+    // One condition per thread: a thread is in at most one wait at a time.
+    thread_local std::condition_variable own;
+    cv_ = &own;
+    AllWaiters().push_back(cv_);
+    for (std::size_t i = 0; i < count_; ++i) objects_[i]->waiters_.push_back(cv_);
+}
+
+Win32WaitScope::~Win32WaitScope() {
+    for (std::size_t i = 0; i < count_; ++i) Unlist(objects_[i]->waiters_, cv_);
+    Unlist(AllWaiters(), cv_);
+}
+
+void Win32WaitScope::Wait() {
+    cv_->wait(lock_);
+    g_wakeups.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool Win32WaitScope::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    const bool notified = cv_->wait_until(lock_, deadline) == std::cv_status::no_timeout;
+    g_wakeups.fetch_add(1, std::memory_order_relaxed);
+    return notified;
+}
+
+std::size_t Win32WaitingThreads() {
+    std::lock_guard lock(Win32Waitable::WaitLock());
+    return AllWaiters().size();
+}
+
+unsigned long Win32WaitWakeups() { return g_wakeups.load(); }
 
 HANDLE Win32MakeHandle(std::shared_ptr<Win32Object> object) {
     if (!object) {

@@ -12,9 +12,12 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/wintypes.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class Win32Object : public std::enable_shared_from_this<Win32Object> {
 public:
@@ -26,8 +29,9 @@ public:
 
 // An object a thread can wait on. Its state lives under one process-wide lock (WaitLock());
 // every change of state that may satisfy a wait must be made under that lock and followed by
-// NotifyWaiters(). A single lock keeps WaitForMultipleObjects(bWaitAll) atomic and simple;
-// waits are rare and short-held, so contention is not a concern here.
+// NotifyWaiters() on the object. A single lock keeps WaitForMultipleObjects(bWaitAll) atomic
+// and simple. Each waiting thread sleeps on a condition of its own, registered with the objects
+// it waits on (Win32WaitScope), so a change wakes only the threads that wait for it.
 class Win32Waitable : public Win32Object {
 public:
     // True when a wait on the object would return now. Called with WaitLock() held.
@@ -37,11 +41,42 @@ public:
     virtual void ConsumeLocked() {}
 
     static std::mutex& WaitLock();
-    // Wakes every waiting thread so it checks its objects again. Call after a state change,
-    // with or without WaitLock() held.
-    static void NotifyWaiters();
-    static std::condition_variable& WaitCondition();
+    // Wakes the threads waiting on this object so they check it again. Call after a state
+    // change, without WaitLock() held.
+    void NotifyWaiters();
+    // Wakes every waiting thread: for changes that no single object stands for (a message
+    // sent, a test clock moved). Call without WaitLock() held.
+    static void NotifyAllWaiters();
+
+private:
+    friend class Win32WaitScope;
+    std::vector<std::condition_variable*> waiters_;  // under WaitLock()
 };
+
+// One wait of the calling thread: registers the thread's condition with each object (and in
+// the list NotifyAllWaiters wakes) for its lifetime. Construct and sleep with WaitLock() held
+// through `lock`; spurious wake-ups happen, so the caller looks at its objects after each.
+class Win32WaitScope {
+public:
+    Win32WaitScope(std::unique_lock<std::mutex>& lock, Win32Waitable* const* objects, std::size_t count);
+    ~Win32WaitScope();
+    Win32WaitScope(const Win32WaitScope&) = delete;
+    Win32WaitScope& operator=(const Win32WaitScope&) = delete;
+    void Wait();
+    // False when the time ran out.
+    bool WaitUntil(std::chrono::steady_clock::time_point deadline);
+
+private:
+    std::unique_lock<std::mutex>& lock_;
+    Win32Waitable* const* objects_;
+    std::size_t count_;
+    std::condition_variable* cv_;
+};
+
+// Counters for tests and benchmarks: threads inside a wait now, and times a waiting thread has
+// woken (for whatever reason) since the process started.
+std::size_t Win32WaitingThreads();
+unsigned long Win32WaitWakeups();
 
 // Registers the object and returns its new handle (never NULL or INVALID_HANDLE_VALUE).
 HANDLE Win32MakeHandle(std::shared_ptr<Win32Object> object);

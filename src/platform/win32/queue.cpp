@@ -566,11 +566,8 @@ bool SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time
     }
     target->Wake();
     g_sendGeneration.fetch_add(1);
-    {
-        // Taken so a waiter between its check and its sleep cannot miss the notification.
-        std::lock_guard lock(Win32Waitable::WaitLock());
-    }
-    Win32Waitable::NotifyWaiters();
+    // Under the wait lock, so a waiter between its check and its sleep cannot miss it.
+    Win32Waitable::NotifyAllWaiters();
     return WaitForCall(call, timeoutMs, result);
 }
 

@@ -183,6 +183,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         if (auto thread = std::dynamic_pointer_cast<Thread>(object)) awaitedThreads.push_back(thread->id);
     const bool breakSends = !awaitedThreads.empty() && win32_detail::CurrentThreadHasQueue();
 
+    std::vector<Win32Waitable*> raw;
+    raw.reserve(objects.size());
+    for (const auto& object : objects) raw.push_back(object.get());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         unsigned generation = win32_detail::SendGeneration();
@@ -191,10 +194,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         DWORD result = satisfied();
         if (result != WAIT_TIMEOUT || timeoutMs == 0) return result;
         if (breakSends && win32_detail::SendGeneration() != generation) continue;
+        Win32WaitScope scope(lock, raw.data(), raw.size());
         if (timeoutMs == INFINITE) {
-            Win32Waitable::WaitCondition().wait(lock);
-        } else if (Win32Waitable::WaitCondition().wait_until(lock, deadline) ==
-                   std::cv_status::timeout) {
+            scope.Wait();
+        } else if (!scope.WaitUntil(deadline)) {
             // One last look: the state may have changed just as the time ran out.
             return satisfied();
         }
@@ -224,11 +227,14 @@ DWORD Win32WaitTickClock(HANDLE hEvent, DWORD milliseconds) {
         deadline = end - end % kWin32TickNs;
         if (deadline < end) deadline += kWin32TickNs;
     }
-    const bool woken = clock.SleepUntilNsOr(deadline, [&] {
-        if (!object->IsSignalledLocked()) return false;
-        object->ConsumeLocked();
-        return true;
-    });
+    const bool woken = clock.SleepUntilNsOr(
+        deadline,
+        [&] {
+            if (!object->IsSignalledLocked()) return false;
+            object->ConsumeLocked();
+            return true;
+        },
+        object.get());
     return woken ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
@@ -283,7 +289,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
             t_layerThread = true;
             {
                 std::unique_lock lock(Win32Waitable::WaitLock());
-                Win32Waitable::WaitCondition().wait(lock, [&] { return !thread->suspended; });
+                Win32Waitable* self = thread.get();
+                Win32WaitScope scope(lock, &self, 1);
+                while (thread->suspended) scope.Wait();
             }
             DWORD code = 0;
             try {
