@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -503,6 +504,41 @@ TEST_F(HandlersE2E, PictureImportedInTheScreenEditorIsUploadedToTheMouse)
     EXPECT_EQ(Hex(sim::Bytes(slot.begin() + 110078, slot.begin() + 110082)), "F8 00 00 00");
     const std::string shot = std::string(E2E_OUT_DIR) + "mouse_screen.png";
     RunCommand("import -display " + x.Display() + " -window " + window + " " + shot);
+}
+
+TEST_F(HandlersE2E, ProfileChoiceIsWrittenOnce)
+{
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_TRUE(ClickUntil("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }));
+    ASSERT_TRUE(ClickUntil("device_add_btn", [&] {
+        return !Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^msgwnd$' 2>/dev/null")).empty();
+    }));
+    ASSERT_TRUE(ConfirmBox());
+    ASSERT_TRUE(WaitFor([&] { return Items("device_profile_combo") == 2; })) << Items("device_profile_combo");
+    const int from = Selected("device_profile_combo");
+    ASSERT_GE(from, 0);
+    // Command bytes the mouse gets from here on.
+    const std::size_t seen = simulator.traffic(mouse).size();
+    auto commands = [&] {
+        std::vector<int> out;
+        const std::vector<sim::TrafficRecord> records = simulator.traffic(mouse);
+        for (std::size_t i = seen; i < records.size(); ++i) {
+            const sim::TrafficRecord& r = records[i];
+            if (r.kind == sim::ReportKind::Output && r.bytes.size() > 3 && r.bytes[0] == 4) out.push_back(r.bytes[3]);
+        }
+        return out;
+    };
+    auto count = [&](int command) {
+        const std::vector<int> sent = commands();
+        return std::count(sent.begin(), sent.end(), command);
+    };
+    ASSERT_TRUE(ChooseItem("device_profile_combo", 1 - from)) << Ask("sel device_profile_combo");
+    // The choice is applied once, after a short pause: the settings block (0x06 in three chunks),
+    // then the key table (0x09) after a look at the device's information (0x03).
+    ASSERT_TRUE(WaitFor([&] { return count(0x09) >= 1 && count(0x02) >= 2; }, 10000));
+    Ask("focus");  // the program is idle again
+    EXPECT_EQ(commands(), (std::vector<int>{0x01, 0x06, 0x06, 0x06, 0x02, 0x03, 0x03, 0x01, 0x09, 0x02}));
 }
 
 }  // namespace
