@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,18 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     if (line == "focus") {
         CControlUI* focus = wnd ? wnd->m_pm.GetFocus() : nullptr;
         std::printf("focus %s\n", focus ? Utf8(focus->GetName()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("choose ", 0) == 0) {
+        // "choose NAME INDEX": the item chosen as the drop list would (with its notification).
+        const std::string rest = line.substr(7);
+        const std::string name = rest.substr(0, rest.find(' '));
+        const int index = std::atoi(rest.substr(name.size()).c_str());
+        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        auto* combo = dynamic_cast<CComboUI*>(control);
+        const bool done = combo && combo->IsEnabled() && combo->SelectItem(index, false, true);
+        std::printf("choose %s %d %d\n", name.c_str(), index, done ? 1 : 0);
         std::fflush(stdout);
         return;
     }

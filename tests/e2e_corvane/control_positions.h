@@ -6,7 +6,8 @@
 // NAME" answers "items NAME COUNT" (-1 for neither). "power" answers "power LEVEL STATE" of the
 // first mouse page; "window CLASS" the middle of a shown top-level window of the class; "menupos
 // NAME" the middle of an item of the open menu; "click NAME" sends that control's click
-// notification. The toolkit has no control dump, so tests find what to click and
+// notification; "choose NAME INDEX" chooses a shown combo's item as its drop list would and answers
+// "choose NAME INDEX 1" (0 when it could not). The toolkit has no control dump, so tests find what to click and
 // what it shows through this.
 #pragma once
 
