@@ -168,6 +168,7 @@ protected:
     {
         int px = 0, py = 0;
         ASSERT_TRUE(Point("window " + cls, px, py)) << cls << " did not open";
+        RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + cls + ".png");
         Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " key alt+F4");
         EXPECT_TRUE(WaitFor([&] { return Ask("window " + cls) == "none"; })) << cls << " still open";
         EXPECT_TRUE(MainShown()) << "the main window went with " << cls;
@@ -252,6 +253,8 @@ TEST_F(ShellWindowsE2E, AltF4ClosesEachSecondaryWindowAndTheProgramGoesOn)
         if (!Point("menupos about_menu", px, py, 5000)) continue;
         // The menu opens at the pointer on the icon, its first item below it.
         EXPECT_GT(py, corner + 8) << "the tray menu opened away from the pointer";
+        // Kept for a look at the menu.
+        RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "tray_menu.png");
         ClickAt(px, py);
         about = Point("window AboutWnd", px, py, 5000);
     }
