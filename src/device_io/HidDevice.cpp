@@ -188,16 +188,7 @@ BOOL CHidDevice::Open(LPCWSTR devicePath, BOOL read, BOOL write, BOOL overlapped
 BOOL CHidDevice::Reopen()
 {
     std::unique_lock lock(m_ioMutex);
-    m_bClosing = true;
-    if (m_nActiveIo > 0) {
-        SetEvent(m_hAbortEvent);
-        m_ioIdle.wait(lock, [&] { return m_nActiveIo == 0; });
-    }
-    ResetEvent(m_hAbortEvent);
-    FreeCaps();
-    if (m_hDevice)
-        CloseHandle(m_hDevice);
-    m_hDevice = nullptr;
+    CloseLocked(lock);
 
     // New reads and writes fail at the gate until the open has finished.
     DWORD access = (m_bRead ? GENERIC_READ : 0) | (m_bWrite ? GENERIC_WRITE : 0);
@@ -229,6 +220,12 @@ void CHidDevice::Close()
 void CHidDevice::Shutdown()
 {
     std::unique_lock lock(m_ioMutex);
+    CloseLocked(lock);
+    m_bClosing = false;
+}
+
+void CHidDevice::CloseLocked(std::unique_lock<std::mutex>& lock)
+{
     m_bClosing = true;
     if (m_nActiveIo > 0) {
         SetEvent(m_hAbortEvent);
@@ -239,7 +236,6 @@ void CHidDevice::Shutdown()
     if (m_hDevice)
         CloseHandle(m_hDevice);
     m_hDevice = nullptr;
-    m_bClosing = false;
 }
 
 BOOL CHidDevice::FillDeviceInfo()

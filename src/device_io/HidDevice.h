@@ -123,6 +123,8 @@ private:
     void FreeCaps();
     // Ends running I/O and closes the handle; the caps are freed after the I/O has left.
     void Shutdown();
+    // The same with the gate held; new I/O stays shut out (m_bClosing) until the caller says.
+    void CloseLocked(std::unique_lock<std::mutex>& lock);
     BOOL Transfer(bool read, PVOID buffer, DWORD bytes, LPDWORD transferred, DWORD timeoutMs);
 
     // Gate between the I/O calls and Close/Reopen.

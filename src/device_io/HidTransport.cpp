@@ -34,6 +34,21 @@ void PutSum(BYTE* report)
     report[2] = static_cast<BYTE>(sum >> 8);
 }
 
+// The request at the start of a zeroed command report; a longer request is cut to the report.
+void FillReport(BYTE* report, const BYTE* request, int requestLength)
+{
+    if (request && requestLength > 0)
+        std::memcpy(report, request, static_cast<size_t>(std::min(requestLength, kCommandReportLength)));
+}
+
+// Bytes 1-2: the CRC-16/MODBUS of bytes 3-31, low byte first.
+void PutCrc(BYTE* report)
+{
+    const USHORT check = Crc16Modbus(report + 3, 29);
+    report[1] = static_cast<BYTE>(check);
+    report[2] = static_cast<BYTE>(check >> 8);
+}
+
 bool CrcMatches(const BYTE* report)
 {
     const USHORT crc = Crc16Modbus(report + 3, 29);
@@ -157,8 +172,7 @@ int CHidTransport::Transact(const BYTE* request, int requestLength, BYTE* reply,
     if (!m_bOpen)
         return kCmdNoReply;
     BYTE report[kCommandReportLength] = {};
-    if (request && requestLength > 0)
-        std::memcpy(report, request, static_cast<size_t>(std::min(requestLength, kCommandReportLength)));
+    FillReport(report, request, requestLength);
     TraceReport(L"命令", report);
 
     const bool crc = m_bCrcMode;
@@ -171,11 +185,8 @@ int CHidTransport::Transact(const BYTE* request, int requestLength, BYTE* reply,
         // Held from the write to the last read, so no other exchange takes this one's reply.
         Locked transaction(&m_csTransact);
         WaitQuietLocked();
-        if (crc) {
-            const USHORT check = Crc16Modbus(report + 3, 29);
-            report[1] = static_cast<BYTE>(check);
-            report[2] = static_cast<BYTE>(check >> 8);
-        }
+        if (crc)
+            PutCrc(report);
         int resendRequests = 0;
         int mismatches = 0;
         bool write = true;
@@ -231,18 +242,14 @@ int CHidTransport::TransactNoReply(const BYTE* request, int requestLength, BYTE*
     if (!m_bOpen)
         return kCmdNoReply;
     BYTE report[kCommandReportLength] = {};
-    if (request && requestLength > 0)
-        std::memcpy(report, request, static_cast<size_t>(std::min(requestLength, kCommandReportLength)));
+    FillReport(report, request, requestLength);
     TraceReport(L"命令", report);
     const bool crc = m_bCrcMode;
     {
         Locked transaction(&m_csTransact);
         WaitQuietLocked();
-        if (crc) {
-            const USHORT check = Crc16Modbus(report + 3, 29);
-            report[1] = static_cast<BYTE>(check);
-            report[2] = static_cast<BYTE>(check >> 8);
-        }
+        if (crc)
+            PutCrc(report);
         DWORD written = 0;
         const auto sent = std::chrono::steady_clock::now();
         if (!(crc ? m_channelB : m_channelA).Write(report, kCommandReportLength, &written,
@@ -268,8 +275,7 @@ int CHidTransport::TransactQuiet(const BYTE* request, int requestLength, BYTE* r
     if (!m_bOpen)
         return kCmdNoReply;
     BYTE report[kCommandReportLength] = {};
-    if (request && requestLength > 0)
-        std::memcpy(report, request, static_cast<size_t>(std::min(requestLength, kCommandReportLength)));
+    FillReport(report, request, requestLength);
     const bool crc = m_bCrcMode;
     CHidDevice& channel = crc ? m_channelB : m_channelA;
     const DWORD timeout = crc ? kCrcTimeoutMs : kSumTimeoutMs;
@@ -279,11 +285,8 @@ int CHidTransport::TransactQuiet(const BYTE* request, int requestLength, BYTE* r
     {
         Locked transaction(&m_csTransact);
         WaitQuietLocked();
-        if (crc) {
-            const USHORT check = Crc16Modbus(report + 3, 29);
-            report[1] = static_cast<BYTE>(check);
-            report[2] = static_cast<BYTE>(check >> 8);
-        }
+        if (crc)
+            PutCrc(report);
         DWORD written = 0;
         if (!channel.Write(report, kCommandReportLength, &written, timeout))
             return kCmdWriteFailed;

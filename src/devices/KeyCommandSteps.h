@@ -23,14 +23,14 @@ struct FirstFailure {
 };
 
 // Assignment kinds whose p1 is a macro number.
-inline bool IsMacroKind(std::uint8_t kind)
+constexpr bool IsMacroKind(std::uint8_t kind)
 {
     return kind == 0x70 || kind == 0x71;
 }
 
 // The key's current assignment as the key table holds it. A macro goes by its slot: its place
-// in `slots`, the macros in the order the keys first use them (extended here). A macro number
-// past the list gives the key's default assignment.
+// in `slots`, the macros in the order the keys first use them (extended here), which is also the
+// order their data is sent in. A macro number past the list gives the key's default assignment.
 inline KeyAssignment TableAssignment(const KeyInfo& key, int macroCount, std::vector<int>& slots)
 {
     KeyAssignment a = key.current;

@@ -5,6 +5,7 @@
 #include "panels/DeviceProfile.h"
 #include "platform/dui/UILayouts.h"
 #include "shell/MainWnd.h"
+#include "shell/MainWndHandlers.h"
 
 namespace shell {
 namespace {
@@ -172,10 +173,12 @@ void CMainWnd::SelectNextDevice()
 
 void CMainWnd::SelectDeviceTab(int tab)
 {
-    CJunovaUSBDevice* page = GetCurrentDevice();
+    CJunovaUSBDevice* page = CurrentPage();
     if (!page) return;
     page->SetFunctionPage(tab);
-    if (CDeviceProfileUI* profile = page->GetProfilePanel()) profile->SelectOpTab(tab);
+    CDeviceProfileUI* profile = page->GetProfilePanel();
+    if (!profile) profile = handlers::FindPanel<CDeviceProfileUI>(page);
+    if (profile) profile->SelectOpTab(tab);
 }
 
 void CMainWnd::CloseChildWindows()

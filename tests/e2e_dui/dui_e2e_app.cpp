@@ -4,16 +4,18 @@
 //   "workarea <l> <t> <r> <b>" once laid out and on a click on btn_stats, "activate <0|1>" per WM_ACTIVATE,
 //   "hover <x> <y>" per WM_MOUSEHOVER and "displaychange <w> <h> <l> <t> <r> <b>" per
 //   WM_DISPLAYCHANGE (the new size and the work area then), "syscommand <hex>" per WM_SYSCOMMAND and
-//   "close" per WM_CLOSE, "disabled" when the D key disables the window for a second and "enabled"
+//   "close" per WM_CLOSE, "menu open" and "chose <name>" with DUI_E2E_MENU set (below), "disabled" when the D key disables the window for a second and "enabled"
 //   when it is enabled again. The first SC_CLOSE is kept (the window stays); later ones close the
 //   window, which ends the program.
 // argv[1] is the folder of e2e.xml. Exit code 2: no display. With "open <folder>" the program shows
 // only an open-file dialog there and prints "chosen <path>" or "cancelled".
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/dui/UIFileDialog.h"
 #include "platform/dui/UIHostX11.h"
+#include "platform/dui/UIMenu.h"
 #include "platform/dui/WindowImplBase.h"
 #include "platform/win32/window.h"
 
@@ -44,6 +46,17 @@ public:
                 std::printf("wakeups %lu\n", UIX11LoopWakeups());
                 PrintWorkArea("workarea");
             }
+            // With DUI_E2E_MENU set, btn_hello opens a menu at the pointer ("menu open"); a
+            // choice prints "chose <name>".
+            if (msg.pSender->GetName() == L"btn_hello" && std::getenv("DUI_E2E_MENU") != nullptr) {
+                POINT at{};
+                ::GetCursorPos(&at);
+                auto* menu = new CMenuWnd;
+                if (menu->Init(nullptr, L"<Menu width='150'><MenuElement name='first' text='First' height='24'/>"
+                                        L"<MenuElement name='second' text='Second' height='24'/></Menu>",
+                               at, &m_pm))
+                    std::printf("menu open\n");
+            }
             std::fflush(stdout);
             if (msg.pSender->GetName() == L"btn_quit") PostQuitMessage(0);
             return;
@@ -68,6 +81,14 @@ public:
         bHandled = false;
         switch (uMsg) {
         case WM_CLOSE: std::printf("close\n"); break;
+        case UIMSG_MENUCLICK: {
+            auto* cmd = reinterpret_cast<MenuCmd*>(wParam);
+            if (cmd == nullptr) return 0;
+            std::printf("chose %ls\n", cmd->szName);
+            CPaintManagerUI::DeletePtr(cmd);
+            bHandled = true;
+            break;
+        }
         case WM_KEYDOWN:
             if (wParam != 'D') return 0;
             ::EnableWindow(m_hWnd, FALSE);

@@ -218,9 +218,9 @@ struct App {
     std::map<std::string, Point> buttons;
     std::string workArea;
 
-    bool Start(const std::string& display) {
-        process = std::make_unique<ChildProcess>(std::vector<std::string>{DUI_E2E_APP, DUI_E2E_SKIN_DIR},
-                                                 std::vector<std::string>{"DISPLAY=" + display});
+    bool Start(const std::string& display, std::vector<std::string> env = {}) {
+        env.push_back("DISPLAY=" + display);
+        process = std::make_unique<ChildProcess>(std::vector<std::string>{DUI_E2E_APP, DUI_E2E_SKIN_DIR}, env);
         if (!process->Started()) return false;
         std::string line;
         while ((buttons.size() < 3 || workArea.empty()) && process->ReadLine(line, 30000)) {
@@ -547,4 +547,21 @@ TEST_F(DuiE2E, the_open_dialog_is_driven_from_the_keyboard) {
         EXPECT_EQ(app.Wait(30000), 0);
     }
     RunCommand("rm -rf " + dir);
+}
+
+TEST_F(DuiE2E, a_menu_opened_under_the_pointer_stays_open_for_a_choice) {
+    App app;
+    ASSERT_TRUE(app.Start(m_x.Display(), {"DUI_E2E_MENU=1"}));
+    const Point hello = app.Screen("btn_hello");
+    Xdotool("mousemove " + std::to_string(hello.x) + " " + std::to_string(hello.y) + " click 1");
+    std::string rest;
+    ASSERT_TRUE(app.WaitFor("menu open", rest, 10000));
+    ASSERT_FALSE(Xdotool("search --sync --name '^menu$'").empty());
+    // The menu lies right and below the pointer: its second item, 24 pixels high each.
+    Xdotool("mousemove " + std::to_string(hello.x + 20) + " " + std::to_string(hello.y + 36) + " click 1");
+    ASSERT_TRUE(app.WaitFor("chose ", rest, 10000)) << "the menu closed before the choice";
+    EXPECT_EQ(rest, "second");
+    const Point quit = app.Screen("btn_quit");
+    Xdotool("mousemove " + std::to_string(quit.x) + " " + std::to_string(quit.y) + " click 1");
+    EXPECT_EQ(app.process->Wait(30000), 0);
 }

@@ -10,6 +10,7 @@
 #include "handler_fixture.h"
 #include "panels/DeviceProfile.h"
 #include "platform/dui/UICombo.h"
+#include "platform/dui/UIOption.h"
 
 namespace {
 
@@ -305,6 +306,19 @@ TEST_F(ProfileHandlers, LastProfileIsKeptAndWithoutADeviceOnlyTheQuestionsRemain
     EXPECT_EQ(boxes.size(), 3u);
     EXPECT_EQ(List(), before);
     EXPECT_TRUE(page->log.empty());
+}
+
+TEST_F(ProfileHandlers, FunctionTabGoesToThePageAndItsProfilePanel)
+{
+    auto* tab = Add<COptionUI>(L"macro_Op_tab");
+    Send(tab, L"selectchanged");
+    EXPECT_EQ(page->GetFunctionPage(), 3);
+    EXPECT_EQ(panel->GetSelectedOpTab(), 3);
+    // Without a device nothing changes.
+    pages.current = nullptr;
+    Send(Add<COptionUI>(L"screen_Op_tab"), L"selectchanged");
+    EXPECT_EQ(page->GetFunctionPage(), 3);
+    EXPECT_EQ(panel->GetSelectedOpTab(), 3);
 }
 
 TEST(HandlerFileDialogs, OpenNeedsAnExistingFileSaveTakesANewOne)

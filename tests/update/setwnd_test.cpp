@@ -199,6 +199,15 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    // Holds the tick clock and returns once `threads` of the window's threads sleep on it with
+    // their deadlines still ahead. A thread the last tick woke may not have looked at its flags
+    // yet; a parked one has, and stays where it is until the clock moves again.
+    bool HoldClockWithThreadsParked(std::size_t threads)
+    {
+        HoldClock();
+        return PumpUntil(
+            [&] { return clock.EarliestDeadlineNs() > clock.NowNs() && clock.SleeperCount() >= threads; });
+    }
 
     // Runs the thread's messages until pred holds; false after 30 s.
     template <class Pred>
@@ -311,7 +320,8 @@ TEST_F(SetWndTest, TickedRowIsDownloadedInstalledAndFollowedOverTheBus)
     EXPECT_FALSE(wnd->IsRowChecked(1));
     EXPECT_TRUE(wnd->m_pm.FindControl(L"update_fw_and_ap")->IsVisible());
     ClickNamed(L"update_fw_and_ap");
-    HoldClock();  // the download thread waits for the clock: the row stays waiting
+    // The download and install threads wait for the clock: the row stays waiting.
+    ASSERT_TRUE(HoldClockWithThreadsParked(2));
     ClickNamed(L"update_OK_btn");
     EXPECT_EQ(wnd->GetRowState(0), 3);
     EXPECT_EQ(wnd->GetRowState(1), 1);

@@ -10,7 +10,6 @@
 namespace keyboard {
 
 using keycmd::FirstFailure;
-using keycmd::IsMacroKind;
 using keycmd::TableAssignment;
 
 CKeyboardCommands::CKeyboardCommands(CHidTransport& transport) : m_transport(transport)
@@ -188,9 +187,7 @@ std::vector<int> CKeyboardCommands::GetMacroList(const std::vector<KeyInfo>& key
 {
     std::vector<int> list;
     for (const auto& [i, k] : MappedKeys(keys.size())) {
-        const KeyAssignment& a = keys[static_cast<std::size_t>(i)].current;
-        if (IsMacroKind(a.kind) && a.p1 < macroCount && std::find(list.begin(), list.end(), a.p1) == list.end())
-            list.push_back(a.p1);
+        TableAssignment(keys[static_cast<std::size_t>(i)], macroCount, list);
     }
     return list;
 }
@@ -272,9 +269,9 @@ int CKeyboardCommands::IsWirelessLinkUp()
     return m_transport.IsOpen() && m_transport.m_bCrcMode && m_transport.CheckLinkAA() ? 1 : 0;
 }
 
-DeviceBuffer CKeyboardCommands::BuildLedFrame(const std::vector<LedColor>& leds) const
+DeviceBuffer CKeyboardCommands::SlotTable(const std::vector<LedColor>& leds, SlotBytes bytes) const
 {
-    DeviceBuffer frame{};
+    DeviceBuffer table{};
     std::array<bool, kLedCount> taken{};
     const int count = static_cast<int>(std::min<std::size_t>(leds.size(), kLedCount));
     for (int i = 0; i < count; ++i) {
@@ -282,12 +279,19 @@ DeviceBuffer CKeyboardCommands::BuildLedFrame(const std::vector<LedColor>& leds)
         if (s == kNoPosition || taken[s])
             continue;
         taken[s] = true;
-        const LedColor& c = leds[static_cast<std::size_t>(i)];
-        frame[3u * s] = static_cast<std::uint8_t>(c.red * c.level >> 8);
-        frame[3u * s + 1] = static_cast<std::uint8_t>(c.green * c.level >> 8);
-        frame[3u * s + 2] = static_cast<std::uint8_t>(c.blue * c.level >> 8);
+        const std::array<std::uint8_t, 3> b = bytes(leds[static_cast<std::size_t>(i)]);
+        std::copy(b.begin(), b.end(), table.begin() + 3 * s);
     }
-    return frame;
+    return table;
+}
+
+DeviceBuffer CKeyboardCommands::BuildLedFrame(const std::vector<LedColor>& leds) const
+{
+    return SlotTable(leds, [](const LedColor& c) {
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(c.red * c.level >> 8),
+                                           static_cast<std::uint8_t>(c.green * c.level >> 8),
+                                           static_cast<std::uint8_t>(c.blue * c.level >> 8)};
+    });
 }
 
 bool CKeyboardCommands::LightHeld() const
@@ -337,19 +341,8 @@ int CKeyboardCommands::SendCustomColors(int group, const std::vector<LedColor>& 
 {
     if (group < 0)
         return kCmdOutOfRange;
-    DeviceBuffer table{};
-    std::array<bool, kLedCount> taken{};
-    const int count = static_cast<int>(std::min<std::size_t>(leds.size(), kLedCount));
-    for (int i = 0; i < count; ++i) {
-        const std::uint8_t s = m_ledSlots[static_cast<std::size_t>(i)];
-        if (s == kNoPosition || taken[s])
-            continue;
-        taken[s] = true;
-        const LedColor& c = leds[static_cast<std::size_t>(i)];
-        table[3u * s] = c.red;
-        table[3u * s + 1] = c.green;
-        table[3u * s + 2] = c.blue;
-    }
+    const DeviceBuffer table =
+        SlotTable(leds, [](const LedColor& c) { return std::array<std::uint8_t, 3>{c.red, c.green, c.blue}; });
     const int result = m_transport.WriteBlock0B(table.data(), 3 * m_mappedKeyCount, group, kCustomGroupStride);
     NoteLightResult(result);
     return result;

@@ -97,6 +97,9 @@ public:
     int MappedKeyCount() const { return m_mappedKeyCount; }
 
 private:
+    // Three bytes per light slot from the LEDs that reach one, the first LED of a slot winning.
+    using SlotBytes = std::array<std::uint8_t, 3> (*)(const LedColor& led);
+    DeviceBuffer SlotTable(const std::vector<LedColor>& leds, SlotBytes bytes) const;
     // Reads 0x03; false (image kept) when it fails or names more than 170 keys.
     int RefreshInfo();
     bool LightHeld() const;

@@ -26,7 +26,6 @@ const std::array<MouseKeyButton, kKeyCount> MouseKeyButtons = {{
 }};
 
 using keycmd::FirstFailure;
-using keycmd::IsMacroKind;
 using keycmd::TableAssignment;
 
 namespace {
@@ -336,9 +335,7 @@ std::vector<int> CMouseCommands::GetMacroList(const std::vector<KeyInfo>& keys, 
     for (int b = 0; b < kKeyCount && static_cast<std::size_t>(b) < keys.size(); ++b) {
         if (m_keyPositions[static_cast<std::size_t>(b)] == kNoPosition)
             continue;
-        const KeyAssignment& a = keys[static_cast<std::size_t>(b)].current;
-        if (IsMacroKind(a.kind) && a.p1 < macroCount && std::find(list.begin(), list.end(), a.p1) == list.end())
-            list.push_back(a.p1);
+        TableAssignment(keys[static_cast<std::size_t>(b)], macroCount, list);
     }
     return list;
 }

@@ -712,6 +712,7 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
         if (m_parentHwnd == nullptr &&
             (static_cast<DWORD>(::GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE)) & WS_EX_TOOLWINDOW) != 0) {
             XSetInputFocus(dpy, m_window, RevertToParent, CurrentTime);
+            m_takingFocus = true;
         }
         break;
     case UnmapNotify:
@@ -721,11 +722,16 @@ void CUIHostX11::OnXEvent(const XEvent& event) {
     case FocusIn:
         if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) {
             // Focus that only follows the pointer (no one set it) does not activate.
-            if (event.xfocus.detail != NotifyPointer) Activate(true);
+            if (event.xfocus.detail != NotifyPointer) {
+                m_takingFocus = false;
+                Activate(true);
+            }
             Deliver(duimsg::kSetFocus, 0, 0);
         }
         break;
     case FocusOut:
+        // The pointer's focus gives way to the focus this window asked for.
+        if (m_takingFocus && event.xfocus.detail == NotifyPointer) break;
         if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) {
             if (event.xfocus.detail != NotifyPointer) Activate(false);
             Deliver(duimsg::kKillFocus, 0, 0);

@@ -99,6 +99,9 @@ private:
     SIZE m_size{0, 0};
     RECT m_dirty{0, 0, 0, 0};
     bool m_mapped = false;
+    // Set while a transient window takes the keyboard it asked for: the pointer-only focus it
+    // loses on the way is no loss.
+    bool m_takingFocus = false;
     bool m_captured = false;
     unsigned long m_cursor = 0;
     UICursor m_cursorShape = UICursor::Arrow;
