@@ -178,3 +178,55 @@ TEST_F(HandlersE2E, DpiTypedOnTheMouseReachesItsSettings)
 }
 
 }  // namespace
+
+// ---- mouse screen editor: a picture chosen in the open dialog reaches the mouse's screen
+namespace {
+
+TEST_F(HandlersE2E, PictureImportedInTheScreenEditorIsUploadedToTheMouse)
+{
+    // The screen is offered over the receiver only.
+    const sim::DeviceId receiver = simulator.plug(sim::models::mouseReceiver(memory));
+    const std::string picture = home + "/red.png";
+    ASSERT_EQ(RunCommand("convert -size 320x172 xc:'#FF0000' '" + picture + "' && echo made"), "made\n");
+    Start();
+    // A click that lands before the page is bound can be lost: click the tab until the editor shows.
+    int px = 0, py = 0;
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        ClickAt("screen_Op_tab");
+        shown = Position("import_pictrue_btn", px, py, 3000);
+    }
+    ASSERT_TRUE(shown) << "the screen editor did not show";
+    std::string dialog;
+    for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
+        ClickAt("import_pictrue_btn");
+        dialog = Trim(RunCommand("DISPLAY=" + x.Display() + " timeout 5 xdotool search --sync --name '^Open$' 2>/dev/null"));
+    }
+    ASSERT_FALSE(dialog.empty()) << "the open dialog did not show";
+    // Keys go where the keyboard is: wait until the dialog has it.
+    ASSERT_TRUE(WaitFor([&] { return Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool getwindowfocus")) == dialog; },
+                        20000));
+    Xdo("type --delay 20 '" + picture + "'");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] {
+        return RunCommand("DISPLAY=" + x.Display() + " xdotool search --name '^Open$' 2>/dev/null").empty();
+    }, 20000)) << "the dialog stayed open";
+
+    ClickAt("uploading_option");
+    ClickAt("uploading_frame_btn");
+    auto mouse = simulator.firmwareAs<sim::models::MouseFirmware>(receiver);
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_TRUE(WaitFor([&] {
+        const sim::models::MouseScreenShown s = mouse->screenShown();
+        return s.oledMode == 1 && s.pictureCount == 1;
+    }, 60000)) << "the frame did not reach the mouse";
+    // Red in RGB565, high byte first, from the first pixel to the last; then the slot's zero tail.
+    const sim::Bytes slot = mouse->pictureSlot(0);
+    ASSERT_EQ(slot.size(), 0x20000u);
+    EXPECT_EQ(Hex(sim::Bytes(slot.begin(), slot.begin() + 4)), "F8 00 F8 00");
+    EXPECT_EQ(Hex(sim::Bytes(slot.begin() + 110078, slot.begin() + 110082)), "F8 00 00 00");
+    const std::string shot = std::string(E2E_OUT_DIR) + "mouse_screen.png";
+    RunCommand("import -display " + x.Display() + " -window " + window + " " + shot);
+}
+
+}  // namespace
