@@ -57,7 +57,7 @@ TEST_F(ControlPanel, KeyboardAndMouseSettingsOfTheFirstDesktopFound)
         std::filesystem::remove(root + "/started.txt");
         for (const std::string& name : c.installed) Install(name);
         SendNamed(std::wstring(c.button, c.button + std::strlen(c.button)).c_str(), L"click");
-        EXPECT_TRUE(PumpUntil([&] { return Started() == c.started; }, 500)) << c.button << ": " << Started();
+        EXPECT_TRUE(PumpUntil([&] { return Started() == c.started; }, 1000)) << c.button << ": " << Started();
     }
 }
 

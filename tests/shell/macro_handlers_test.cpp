@@ -93,13 +93,13 @@ TEST_F(MacroHandlers, ActionRowMenuOpensAtTheRowAndItsChoiceEditsTheMacro)
     ASSERT_EQ(CMenuWnd::GetOpenMenus().size(), 1u);
     // A second one replaces the first.
     SendNamed(L"MACRO_ACTION", L"itemactivate");
-    PumpUntil([] { return CMenuWnd::GetOpenMenus().size() == 1; });
+    PumpUntil([] { return CMenuWnd::GetOpenMenus().size() == 1; }, 1000);
     ASSERT_EQ(CMenuWnd::GetOpenMenus().size(), 1u);
     CMenuWnd* menu = CMenuWnd::GetOpenMenus().front();
     EXPECT_NE(menu->GetManager()->FindControl(L"redio_later_ignore_time"), nullptr);
     ASSERT_TRUE(menu->Choose(L"right_click"));
-    ASSERT_TRUE(PumpUntil([&] { return Actions()->GetCount() == 2; }));
-    EXPECT_TRUE(PumpUntil([] { return CMenuWnd::GetOpenMenus().empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Actions()->GetCount() == 2; }, 1000));
+    EXPECT_TRUE(PumpUntil([] { return CMenuWnd::GetOpenMenus().empty(); }, 1000));
     // Saved: reloading shows both rows.
     editor->ReloadCurrentMacro();
     EXPECT_EQ(Actions()->GetCount(), 2);

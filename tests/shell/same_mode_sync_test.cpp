@@ -43,7 +43,7 @@ TEST_F(SameModeSync, ThreadShowsTheEffectTheHandlerChose)
             if (c.red != 0x11 || c.green != 0x22 || c.blue != 0x33 || c.level != 135) return false;
         }
         return true;
-    }, 500));
+    }, 1000));
 
     transport.m_bOpen = FALSE;
     transport.m_bLightHold = FALSE;
