@@ -8,7 +8,9 @@
 
 #include "devices/JunovaUSBDevice.h"
 #include "platform/dui/UIContainer.h"
+#include "platform/dui/UICombo.h"
 #include "platform/dui/UIEdit.h"
+#include "platform/dui/UIList.h"
 #include "platform/dui/UIMenu.h"
 
 #include "shell/MainWnd.h"
@@ -50,6 +52,23 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     if (line == "focus") {
         CControlUI* focus = wnd ? wnd->m_pm.GetFocus() : nullptr;
         std::printf("focus %s\n", focus ? Utf8(focus->GetName()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("sel ", 0) == 0 || line.rfind("items ", 0) == 0) {
+        const bool sel = line[0] == 's';
+        const std::string name = line.substr(sel ? 4 : 6);
+        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        auto* combo = dynamic_cast<CComboUI*>(control);
+        auto* list = dynamic_cast<CListUI*>(control);
+        if (sel) {
+            const int index = combo ? combo->GetCurSel() : list ? list->GetCurSel() : -1;
+            CControlUI* item = index < 0 ? nullptr : combo ? combo->GetItemAt(index) : list->GetItemAt(index);
+            std::printf("sel %s %d %s\n", name.c_str(), index, item ? Utf8(item->GetText()).c_str() : "-");
+        } else {
+            const int count = combo ? combo->GetCount() : list ? list->GetCount() : -1;
+            std::printf("items %s %d\n", name.c_str(), count);
+        }
         std::fflush(stdout);
         return;
     }

@@ -2,10 +2,11 @@
 // point at the middle of the first control of that name that is shown, or "pos NAME none".
 // "focus" answers "focus NAME" (the control with the keyboard focus, "-" for none), "text NAME"
 // answers "text NAME TEXT", "editing NAME" answers "editing NAME 1" while that edit takes typing
-// (else 0). "power" answers "power LEVEL STATE" of the first mouse page; "window CLASS" the
-// middle of a shown top-level window of the class; "menupos NAME" the middle of an item of the
-// open menu; "click NAME" sends that control's click notification. The toolkit has no control
-// dump, so tests find what to click and
+// (else 0). "sel NAME" answers "sel NAME INDEX TEXT" for a combo or list (-1 - for none), "items
+// NAME" answers "items NAME COUNT" (-1 for neither). "power" answers "power LEVEL STATE" of the
+// first mouse page; "window CLASS" the middle of a shown top-level window of the class; "menupos
+// NAME" the middle of an item of the open menu; "click NAME" sends that control's click
+// notification. The toolkit has no control dump, so tests find what to click and
 // what it shows through this.
 #pragma once
 

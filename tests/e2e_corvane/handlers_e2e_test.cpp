@@ -7,16 +7,82 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "e2e_dui/xvfb.h"
+#include "sim/CommandEngine.h"
 #include "sim/Server.h"
 #include "sim/Simulator.h"
 #include "sim/models/Models.h"
 
+// After gtest and the simulator: X.h defines None.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
 namespace {
+
+// Another X client: a window of its own with the keyboard focus, counting the keys it gets.
+class Witness {
+public:
+    explicit Witness(const std::string& display)
+    {
+        m_dpy = XOpenDisplay(display.c_str());
+        if (!m_dpy) return;
+        m_win = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 60, 60, 0, 0, 0);
+        XSelectInput(m_dpy, m_win, KeyPressMask | StructureNotifyMask);
+        XMapWindow(m_dpy, m_win);
+        XEvent e;
+        do XNextEvent(m_dpy, &e);
+        while (e.type != MapNotify);
+        Focus();
+    }
+    ~Witness()
+    {
+        if (m_dpy) XCloseDisplay(m_dpy);
+    }
+    Witness(const Witness&) = delete;
+    Witness& operator=(const Witness&) = delete;
+    bool Ok() const { return m_dpy != nullptr; }
+    void Focus()
+    {
+        XSetInputFocus(m_dpy, m_win, RevertToParent, CurrentTime);
+        XSync(m_dpy, False);
+    }
+    // Key presses received since the last call.
+    int TakePresses()
+    {
+        XSync(m_dpy, False);
+        int n = 0;
+        while (XPending(m_dpy)) {
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            if (e.type == KeyPress) ++n;
+        }
+        return n;
+    }
+    bool CapsLockOn()
+    {
+        unsigned state = 0;
+        XkbGetIndicatorState(m_dpy, XkbUseCoreKbd, &state);
+        return (state & 1) != 0;
+    }
+    // Whether the keyboard is free: a grab held elsewhere refuses this one.
+    bool KeyboardFree()
+    {
+        const int r = XGrabKeyboard(m_dpy, DefaultRootWindow(m_dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (r == GrabSuccess) XUngrabKeyboard(m_dpy, CurrentTime);
+        XSync(m_dpy, False);
+        return r == GrabSuccess;
+    }
+
+private:
+    Display* m_dpy = nullptr;
+    Window m_win = 0;
+};
 
 std::string Trim(std::string s)
 {
@@ -52,6 +118,11 @@ protected:
     }
     void TearDown() override
     {
+        // What the window showed when a step failed, kept beside the test.
+        if (HasFailure() && app && !window.empty()) {
+            const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "failed_" + name + ".png");
+        }
         if (input >= 0) close(input);  // the program's stdin ends; the installer's quit ends it
         if (app) {
             RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() +
@@ -111,20 +182,104 @@ protected:
         }
         return "";
     }
-    void Xdo(const std::string& args) { RunCommand("DISPLAY=" + x.Display() + " xdotool " + args + " 2>/dev/null"); }
+    void Xdo(const std::string& args) {
+        RunCommand("DISPLAY=" + x.Display() + " xdotool " + args + " 2>/dev/null"); }
     // Clicks (two: a double click) where the program shows the control.
     void ClickAt(const std::string& name, int clicks = 1)
     {
         int px = 0, py = 0;
         ASSERT_TRUE(Position(name, px, py)) << name << " is not shown";
-        Xdo("mousemove --sync " + std::to_string(px) + " " + std::to_string(py) + " click --repeat " +
+        Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click --repeat " +
             std::to_string(clicks) + " --delay 60 1");
     }
+    // Polls until the condition holds or the deadline passes (a clock, not a count of naps: a nap
+    // that a signal cuts short must not shorten the wait).
     template <class Pred>
     bool WaitFor(Pred pred, int ms = 5000)
     {
-        for (int i = 0; i < ms / 50 && !pred(); ++i) usleep(50000);
-        return pred();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() >= deadline) return pred();
+            usleep(50000);
+        }
+        return true;
+    }
+    // Clicks the control until the program shows what the click should bring: a click that lands
+    // while the window is still settling (a page binding, a closing drop list) can be lost.
+    template <class Pred>
+    bool ClickUntil(const std::string& name, Pred done, int clicks = 1)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            int px = 0, py = 0;
+            if (!Position(name, px, py)) return false;
+            Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click --repeat " +
+                std::to_string(clicks) + " --delay 60 1");
+            if (WaitFor(done, 3000)) return true;
+        }
+        return false;
+    }
+    bool Shown(const std::string& name)
+    {
+        int px = 0, py = 0;
+        return Position(name, px, py, 0);
+    }
+    // The selected item of a combo or list: "INDEX TEXT".
+    int Selected(const std::string& name)
+    {
+        const std::string answer = Ask("sel " + name);
+        return answer.empty() ? -2 : std::atoi(answer.c_str());
+    }
+    int Items(const std::string& name)
+    {
+        const std::string answer = Ask("items " + name);
+        return answer.empty() ? -2 : std::atoi(answer.c_str());
+    }
+    // Picks the item of a combo with the arrow keys on the focused combo, one step at a time. A
+    // click gives the combo the focus (a choice can move it away) and opens its drop list, which
+    // Escape closes again, so the keys reach the combo alone.
+    bool ChooseItem(const std::string& combo, int item)
+    {
+        int px = 0, py = 0;
+        if (!Position(combo, px, py)) return false;
+        // The keys go to the window with the X focus; a click does not move it there.
+        Xdo("windowfocus " + window);
+        for (int step = 0; step < 40; ++step) {
+            const int at = Selected(combo);
+            if (at == item || at == -2) break;
+            if (Ask("focus") != combo) {
+                Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+                Xdo("key Escape");
+                WaitFor([&] { return Ask("focus") == combo; }, 2000);
+                continue;
+            }
+            Xdo(std::string("key ") + (at < item ? "Down" : "Up"));
+            WaitFor([&] { return Selected(combo) != at; }, 2000);
+        }
+        return Selected(combo) == item;
+    }
+    // Answers the program's message box with its confirm button (the box's own layout puts it 306,
+    // 168 from the box's corner), and waits until the box is gone.
+    bool ConfirmBox()
+    {
+        const std::string box = Trim(RunCommand("DISPLAY=" + x.Display() +
+                                                " timeout 15 xdotool search --sync --onlyvisible --name '^msgwnd$' 2>/dev/null"));
+        if (box.empty()) return false;
+        const std::string first = box.substr(0, box.find('\n'));
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Xdo("mousemove --window " + first + " 306 168 click 1");
+            if (WaitFor([&] { return Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^msgwnd$' 2>/dev/null")).empty(); }, 3000))
+                return true;
+        }
+        return false;
+    }
+    std::string Read(const std::shared_ptr<sim::DeviceMemory>& from, const char* region, std::uint32_t offset,
+                     std::size_t length) const
+    {
+        return Hex(from->read(region, offset, length).value_or(sim::Bytes{}));
+    }
+    std::string UserFile(const std::string& relative) const
+    {
+        return RunCommand("cat '" + home + "/data/Dodaruvuri/" + relative + "' 2>/dev/null");
     }
     std::string Settings(std::uint32_t offset, std::size_t length) const
     {
@@ -175,6 +330,127 @@ TEST_F(HandlersE2E, DpiTypedOnTheMouseReachesItsSettings)
     ASSERT_TRUE(Position("DPI_edit_3", px, py));
     const std::string shot = std::string(E2E_OUT_DIR) + "mouse_dpi.png";
     RunCommand("import -display " + x.Display() + " -window " + window + " " + shot);
+}
+
+TEST_F(HandlersE2E, KeyboardPollingRateReachesItsSettings)
+{
+    std::shared_ptr<sim::DeviceMemory> keyboard = sim::models::keyboardMemory();
+    simulator.plug(sim::models::keyboardOnCable(keyboard));
+    Start();
+    ASSERT_TRUE(ClickUntil("system_Op_tab", [&] { return Shown("polling_rate_option_3"); }))
+        << "the keyboard's system tab did not show";
+    EXPECT_TRUE(ClickUntil("polling_rate_option_3", [&] { return Read(keyboard, "settings", 22, 1) == "03"; }))
+        << Read(keyboard, "settings", 22, 1);
+}
+
+TEST_F(HandlersE2E, KeyChoiceIsSavedIntoTheMouseKeyTable)
+{
+    simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show";
+    // Key 4 (back) is position 5 of the mouse's key table.
+    ASSERT_EQ(Read(memory, "keys", 15, 3), "10 08 00");
+    ASSERT_TRUE(ClickUntil("key_4", [&] { return Shown("keyset_function_combo"); })) << "the key panel did not show";
+    // The eighth function is the media keys; their second item is play/pause.
+    ASSERT_TRUE(ChooseItem("keyset_function_combo", 7)) << Ask("sel keyset_function_combo");
+    ASSERT_TRUE(WaitFor([&] { return Shown("keyset_media_combo"); }));
+    ASSERT_TRUE(ChooseItem("keyset_media_combo", 1)) << Ask("sel keyset_media_combo");
+    // A choice changes the profile in memory only: the device gets it with the save button.
+    EXPECT_EQ(Read(memory, "keys", 15, 3), "10 08 00");
+    EXPECT_TRUE(ClickUntil("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "30 CD 00"; }))
+        << Read(memory, "keys", 15, 3);
+}
+
+// A new macro on the mouse's macro tab, then its recording (a step that does not show fails).
+#define START_RECORDING()                                                                                      \
+    ASSERT_TRUE(ClickUntil("macro_Op_tab", [&] { return Shown("macro_btn_name_add"); }));                     \
+    ASSERT_TRUE(ClickUntil("macro_btn_name_add", [&] { return !Trim(RunCommand("DISPLAY=" + x.Display() +        \
+                                                                 " xdotool search --onlyvisible --name '^msgwnd$' " \
+                                                                 "2>/dev/null")).empty(); }));                 \
+    ASSERT_TRUE(ConfirmBox());                                                                                 \
+    ASSERT_TRUE(WaitFor([&] { return Items("macro_name_list") == 1; })) << Items("macro_name_list");           \
+    ASSERT_TRUE(ClickUntil("macro_btn_starredio", [&] { return Shown("macro_btn_stopredio"); }))
+
+TEST_F(HandlersE2E, RecordedMacroTakesOnlyTheProgramsKeysAndIsWrittenWithItsKey)
+{
+    simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    Witness other(x.Display());
+    ASSERT_TRUE(other.Ok());
+    START_RECORDING();
+    EXPECT_FALSE(other.KeyboardFree()) << "the recording holds the keyboard";
+    other.Focus();
+    Xdo("key a");
+    ASSERT_TRUE(WaitFor([&] { return Items("macro_action_list") == 2; })) << Items("macro_action_list");
+    EXPECT_EQ(other.TakePresses(), 0) << "a key reached another client during the recording";
+    ASSERT_TRUE(ClickUntil("macro_btn_stopredio", [&] { return Shown("macro_btn_starredio"); }));
+    EXPECT_TRUE(WaitFor([&] { return other.KeyboardFree(); })) << "the keyboard stayed held after the recording";
+    const std::string macroFile =
+        Trim(RunCommand("ls '" + home + "/data/Dodaruvuri/mouse/' | grep '[.]mac$'"));
+    const std::string macro = UserFile("mouse/" + macroFile);
+    EXPECT_NE(macro.find("\"Action\""), std::string::npos) << macro;
+
+    // The macro on key 4, written with the key table.
+    ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); }));
+    ASSERT_TRUE(ClickUntil("key_4", [&] { return Shown("keyset_function_combo"); }));
+    ASSERT_TRUE(ChooseItem("keyset_function_combo", 9)) << Ask("sel keyset_function_combo");
+    ASSERT_TRUE(WaitFor([&] { return Shown("keyset_macro_combo"); }));
+    ASSERT_TRUE(ChooseItem("keyset_macro_combo", 0)) << Ask("sel keyset_macro_combo");
+    EXPECT_TRUE(ClickUntil("key_butt_prosave", [&] { return Read(memory, "keys", 15, 1) == "70"; }))
+        << Read(memory, "keys", 15, 3);
+    // Macro 0, played once; the macro memory holds A down and up (the measured delay between them
+    // sits in between and is not looked at).
+    EXPECT_EQ(Read(memory, "keys", 15, 3), "70 00 00");
+    EXPECT_EQ(Read(memory, "macro", 0, 20), "AA 55 1E 00 01 00 00 00 00 00 00 00 00 00 00 00 12 00 02 00");
+    EXPECT_EQ(Read(memory, "macro", 24, 8), "8A 04 00 00 0A 04 00 00");
+}
+
+TEST_F(HandlersE2E, UnpluggingTheMouseDuringARecordingFreesTheKeyboard)
+{
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    Witness other(x.Display());
+    ASSERT_TRUE(other.Ok());
+    START_RECORDING();
+    // The lock keys keep working for everyone while the rest reach only the recording.
+    const bool caps = other.CapsLockOn();
+    Xdo("key Caps_Lock");
+    EXPECT_TRUE(WaitFor([&] { return other.CapsLockOn() != caps; })) << "Caps Lock did not toggle";
+    Xdo("key b");
+    ASSERT_TRUE(WaitFor([&] { return Items("macro_action_list") == 4; })) << Items("macro_action_list");
+    EXPECT_EQ(other.TakePresses(), 0);
+
+    ASSERT_TRUE(simulator.unplug(mouse));
+    EXPECT_TRUE(WaitFor([&] { return other.KeyboardFree(); }, 10000)) << "the keyboard stayed held";
+    // The window shows that no device is left (and moves its own focus) before the client takes it.
+    ASSERT_TRUE(WaitFor([&] { return Shown("No_device_Link"); }, 10000));
+    other.Focus();
+    Xdo("key c");
+    EXPECT_TRUE(WaitFor([&] { return other.TakePresses() > 0; })) << "another client gets keys again";
+}
+
+TEST_F(HandlersE2E, SameLightModeFromThePadReachesTheMouse)
+{
+    simulator.plug(sim::models::mouseOnCable(memory));
+    sim::DeviceSpec pad = sim::models::mousePad();
+    const std::shared_ptr<sim::DeviceMemory> padMemory =
+        std::dynamic_pointer_cast<sim::CommandEngine>(pad.firmware)->memory();
+    simulator.plug(std::move(pad));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Shown("device_select_next"); }, 15000));
+    ASSERT_TRUE(ClickUntil("device_select_next", [&] { return Shown("mousepad_device_key_light"); }))
+        << "the pad's page did not show";
+    ASSERT_TRUE(ClickUntil("deng_Op_tab", [&] { return Shown("light_combo_modeSelect"); }));
+    const std::string mouseBefore = Settings(0, 10);
+    // Pad mode 4 (sync type 2): its code is 4 on the pad, and the mouse's mode 4 has code 4 too.
+    ASSERT_TRUE(ChooseItem("light_combo_modeSelect", 4)) << Ask("sel light_combo_modeSelect");
+    ASSERT_TRUE(WaitFor([&] { return Shown("deng_same_mode"); })) << "the same-mode button did not show";
+    EXPECT_TRUE(WaitFor([&] { return Read(padMemory, "settings", 0, 10) == "00 04 04 02 40 01 FF 00 00 09"; }))
+        << Read(padMemory, "settings", 0, 10);
+    EXPECT_EQ(Settings(0, 10), mouseBefore) << "the pad's own mode reached the mouse";
+    // The mouse takes the pad's brightness, speed, direction, colour cycle and colour.
+    EXPECT_TRUE(ClickUntil("deng_same_mode", [&] { return Settings(0, 10) == "00 04 04 02 01 01 FF 00 00 00"; }))
+        << mouseBefore << " -> " << Settings(0, 10);
 }
 
 }  // namespace
