@@ -2,7 +2,8 @@
 # corvane's start-up time (start to the window mapped), resident memory and load over 30 s,
 # under a private Xvfb with devsim playing the mouse on its cable, the receiver, the mouse pad
 # and the headset. Run from the build's bin folder: ./bench_corvane_figures.sh [runs]
-# IDLE_SECONDS sets the sampling time; PER_THREAD=1 lists each thread's share.
+# IDLE_SECONDS sets the sampling time; PER_THREAD=1 lists each thread's share (with its
+# voluntary wake-ups per second); DEVICES="mouse mousepad" picks other simulated devices.
 set -u
 bin=$(cd "$(dirname "$0")" && pwd)
 runs=${1:-1}
@@ -14,11 +15,13 @@ Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/xvfb.display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/xvfb.display")"
-"$bin/devsim" --socket "$work/s.sock" --device mouse --device receiver --device mousepad --device headset \
-  2>"$work/devsim.log" & dpid=$!
+devices=()
+for d in ${DEVICES:-mouse receiver mousepad headset}; do devices+=(--device "$d"); done
+"$bin/devsim" --socket "$work/s.sock" "${devices[@]}" 2>"$work/devsim.log" & dpid=$!
 for _ in $(seq 50); do grep -q "devsim: serving" "$work/devsim.log" && break; sleep 0.1; done
 
 cpu_of() { awk '{print $14 + $15}' "$1" 2>/dev/null || echo 0; }
+wakes_of() { awk '/^voluntary_ctxt_switches/ {print $2}' "$1" 2>/dev/null || echo 0; }
 
 for run in $(seq "$runs"); do
   rm -rf "$work/home" && mkdir -p "$work/home" && mkdir -m 700 "$work/home/bus"
@@ -41,8 +44,8 @@ for run in $(seq "$runs"); do
   fi
   sleep 5
   echo "resident memory: $(awk '/VmRSS/ {print $2}' /proc/$cpid/status) kB"
-  declare -A before=()
-  for t in /proc/$cpid/task/*; do before[${t##*/}]=$(cpu_of "$t/stat"); done
+  declare -A before=() woken=()
+  for t in /proc/$cpid/task/*; do before[${t##*/}]=$(cpu_of "$t/stat"); woken[${t##*/}]=$(wakes_of "$t/status"); done
   a=$(cpu_of /proc/$cpid/stat)
   sleep "$idle"
   b=$(cpu_of /proc/$cpid/stat)
@@ -52,7 +55,8 @@ for run in $(seq "$runs"); do
     for t in /proc/$cpid/task/*; do
       id=${t##*/}
       d=$(( $(cpu_of "$t/stat") - ${before[$id]:-0} ))
-      [ "$d" -gt 0 ] && echo "  thread $id: $d ticks"
+      w=$(( $(wakes_of "$t/status") - ${woken[$id]:-0} ))
+      echo "  thread $id: $d ticks, $(echo "scale=1; $w / $idle" | bc) wake-ups/s"
     done
   fi
   kill $cpid; wait $cpid 2>/dev/null

@@ -1,8 +1,10 @@
 #include "shell/DeviceScan.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "device_io/HidDevice.h"
+#include "platform/hid/hid.h"
 #include "platform/win32/localtime.h"
 #include "platform/win32/sync.h"
 #include "shell/MainWnd.h"
@@ -17,9 +19,18 @@ DeviceScanner::DeviceScanner(DeviceTable& table, IScanBus& bus, ScanSink sink)
 
 void DeviceScanner::Pass(int localSeconds)
 {
+    m_needsLook = false;
     if (localSeconds == 0 && m_sink.send) m_sink.send(WM_CLOCK_TICK_MSG, 0);
     if (!m_table.AreAllEntriesClaimed()) Enumerate();
     ProbeClaimed();
+}
+
+DWORD ScanRestMs(bool busWatched, bool needsLook, int second, int millisecond)
+{
+    constexpr DWORD kPassMs = 100;
+    if (!busWatched || needsLook || second <= 0 || second >= 60) return kPassMs;
+    const int untilMinute = (60 - second) * 1000 - millisecond;
+    return static_cast<DWORD>(std::max(untilMinute, 1));
 }
 
 void DeviceScanner::Enumerate()
@@ -36,11 +47,16 @@ void DeviceScanner::Enumerate()
             record.InterfaceNumber = ParseInterfaceNumber(path);
             record.DevicePath = path;
             if (!m_table.IsWantedInterface(record)) continue;
-            if (!m_bus.ReadIdentity(path, record)) continue;
+            if (!m_bus.ReadIdentity(path, record)) {
+                m_needsLook = true;
+                continue;
+            }
             const int index = m_table.Claim(record);
+            if (index < 0) m_needsLook = true;
             if (index >= 0 && m_sink.send) m_sink.send(WM_DEVICE_ARRIVED_MSG, static_cast<WPARAM>(index));
         }
     } else {
+        m_needsLook = true;
         OutputDebugStringW(L"device scan: the HID interfaces could not be listed");
     }
     if (m_firstPass) {
@@ -105,13 +121,26 @@ unsigned __stdcall DeviceScanThread(void* arg)
     };
     // The stop event is not reset here: a stop that came before the thread ran must hold.
     DeviceScanner scanner(owner->Devices(), bus, std::move(sink));
+    // Plug and unplug notices end a rest early, so a steady bus costs no wake-ups between
+    // minutes; without notices the scan looks every 100 ms.
+    HANDLE changed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (changed != nullptr) hid::AddChangeEvent(changed);
     for (;;) {
-        if (WaitForSingleObject(param->stopEvent, 1) != WAIT_TIMEOUT) break;
+        if (WaitForSingleObject(param->stopEvent, 0) != WAIT_TIMEOUT) break;
         SYSTEMTIME now{};
         GetLocalTime(&now);
         scanner.Pass(now.wSecond);
-        // The pause ends at once when the window stops the threads.
-        if (Win32WaitTickClock(param->stopEvent, 100) != WAIT_TIMEOUT) break;
+        GetLocalTime(&now);
+        const bool watched = changed != nullptr && hid::ChangesWatched();
+        const DWORD rest = ScanRestMs(watched, scanner.NeedsAnotherLook(), now.wSecond, now.wMilliseconds);
+        // The rest ends at once when the window stops the threads.
+        const HANDLE waits[2] = {param->stopEvent, changed};
+        const DWORD woke = WaitForMultipleObjects(changed != nullptr ? 2 : 1, waits, FALSE, rest);
+        if (woke != WAIT_TIMEOUT && woke != WAIT_OBJECT_0 + 1) break;
+    }
+    if (changed != nullptr) {
+        hid::RemoveChangeEvent(changed);
+        CloseHandle(changed);
     }
     OutputDebugStringW(L"抓取设备线程设定退出");
     return 0;

@@ -44,6 +44,9 @@ public:
     // One pass with the local time's seconds field.
     void Pass(int localSeconds);
     bool FirstPassDone() const { return !m_firstPass; }
+    // The last pass left something that only another look can settle: the bus could not be
+    // listed, or an interface that a free entry wants did not open or claim.
+    bool NeedsAnotherLook() const { return m_needsLook; }
 
 private:
     void Enumerate();
@@ -53,7 +56,14 @@ private:
     IScanBus& m_bus;
     ScanSink m_sink;
     bool m_firstPass = true;
+    bool m_needsLook = false;
 };
+
+// How long the scan thread rests after a pass, in milliseconds. A pass about every 100 ms while
+// the bus gives no plug and unplug notices, while the last pass needs another look, and through
+// second 0 of each minute (the clock message goes out once a pass there); otherwise until the
+// next second 0, unless a notice comes first. `second` and `millisecond` are the local time's.
+DWORD ScanRestMs(bool busWatched, bool needsLook, int second, int millisecond);
 
 // The bus through CHidDevice and zero-access CreateFileW.
 class HidScanBus : public IScanBus {

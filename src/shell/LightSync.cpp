@@ -116,11 +116,15 @@ unsigned __stdcall LightSyncThread(void* arg)
     CMainWnd* owner = param->owner;
     LightSyncEffect effect;
     effect.Start(GetTickCount());
+    bool rested = false;
     for (;;) {
-        // Both waits follow the tick clock and end at once on a stop.
-        if (Win32WaitTickClock(param->stopEvent, 1) != WAIT_TIMEOUT) break;
+        // Both waits follow the tick clock and end at once on a stop. The second's rest already
+        // ends on a tick: the short wait after it would only wake the thread once more.
+        if (!rested && Win32WaitTickClock(param->stopEvent, 1) != WAIT_TIMEOUT) break;
+        rested = false;
         if (!owner->AnyPageInLightSync()) {
             if (Win32WaitTickClock(param->stopEvent, 1000) != WAIT_TIMEOUT) break;
+            rested = true;
             continue;
         }
         LedColor colour;

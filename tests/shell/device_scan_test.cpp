@@ -1,6 +1,7 @@
 // The scan's passes on a fake bus: what is opened, claimed, released and told to the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ public:
     bool ReadIdentity(const wchar_t* path, DeviceRecord& record) override
     {
         log.push_back("open " + Short(path));
+        if (refuseOpen) return false;
         for (const FakeInterface& i : present) {
             if (i.path != path) continue;
             record.VendorId = i.vid;
@@ -82,6 +84,7 @@ public:
     std::vector<FakeInterface> present;
     std::size_t listed = 0;
     bool failNext = false;
+    bool refuseOpen = false;
     std::vector<std::string> log;
 };
 
@@ -177,6 +180,69 @@ TEST(DeviceScan, Passes)
             step.change(h.bus);
             EXPECT_EQ(h.Pass(step.seconds), step.expected);
         }
+    }
+}
+
+// Whether a pass leaves something only another look can settle (the thread then keeps looking
+// every 100 ms instead of resting until a plug or unplug notice).
+TEST(DeviceScan, APassTellsWhetherItNeedsAnotherLook)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeBus&)> change;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"nothing there", Nothing, false},
+        {"everything present claimed", [](FakeBus& b) { b.Plug(kMouseCable); }, false},
+        {"the bus could not be listed", [](FakeBus& b) { b.failNext = true; }, true},
+        {"a wanted interface did not open",
+         [](FakeBus& b) {
+             b.Plug(kMouseCable);
+             b.refuseOpen = true;
+         },
+         true},
+        {"an opened interface matched no free entry",
+         [](FakeBus& b) { b.present.push_back({kNoIdsKeyboardCommand, 0x1234, 0x5678, 0xFF1C, 0x92}); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        c.change(h.bus);
+        h.Pass();
+        EXPECT_EQ(h.scanner.NeedsAnotherLook(), c.expected);
+        // The next pass looks afresh.
+        h.bus.refuseOpen = false;
+        h.bus.present.erase(std::remove_if(h.bus.present.begin(), h.bus.present.end(),
+                                           [](const FakeInterface& i) { return i.path == kNoIdsKeyboardCommand; }),
+                            h.bus.present.end());
+        h.Pass();
+        EXPECT_FALSE(h.scanner.NeedsAnotherLook());
+    }
+}
+
+TEST(DeviceScan, RestsUntilTheNextMinuteOnlyWhileTheBusSendsNotices)
+{
+    struct Case {
+        bool watched;
+        bool needsLook;
+        int second;
+        int millisecond;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {false, false, 30, 0, 100},     // no notices: a pass every 100 ms
+        {true, true, 30, 0, 100},       // something to look at again
+        {true, false, 0, 0, 100},       // second 0: a clock message each pass
+        {true, false, 0, 950, 100},
+        {true, false, 1, 0, 59000},     // then rest until the next minute
+        {true, false, 30, 250, 29750},
+        {true, false, 59, 999, 1},
+        {true, false, 60, 0, 100},      // a leap second looks like second 0's neighbour
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.watched << c.needsLook << " " << c.second << "." << c.millisecond);
+        EXPECT_EQ(shell::ScanRestMs(c.watched, c.needsLook, c.second, c.millisecond), c.expected);
     }
 }
 

@@ -61,6 +61,9 @@ public:
     virtual bool snapshot(InterfaceList& out, std::string& error) = 0;
     // Looks up one interface by instance name; nullopt when it is gone.
     virtual std::optional<InterfaceInfo> find(const std::string& instance);
+    // True while the list is kept current from plug and unplug events, which then reach
+    // notify_interfaces_changed(); false when every snapshot looks for itself.
+    virtual bool watching() { return false; }
     // Opens an interface for I/O. `write` asks for write access. Null with errno in `error`.
     virtual std::unique_ptr<Connection> open(const InterfaceInfo& info, bool read, bool write,
                                              int& error) = 0;
@@ -68,6 +71,10 @@ public:
 
 std::unique_ptr<Backend> make_hidraw_backend();
 std::unique_ptr<Backend> make_devsim_backend(const std::string& socket_path);
+
+// Tells the change events (hid.h) that the list changed or the watch stopped; the backends call
+// it from their own threads, after the new list is in place.
+void notify_interfaces_changed();
 
 // The backend of this process, chosen at first use from the environment.
 Backend& current_backend();

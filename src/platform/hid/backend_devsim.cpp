@@ -481,10 +481,15 @@ private:
                     return false;
                 }
                 lock.lock();
+                const bool changed = list_ && *list_ != *list;
                 list_ = std::move(list);
                 outstanding_ = 0;
                 ask = again_;
                 again_ = false;
+                if (changed) {
+                    lock.unlock();
+                    notify_interfaces_changed();
+                }
                 break;
             }
             case w::MsgType::kDeviceArrived:
@@ -514,12 +519,24 @@ private:
     }
 
     void lost(std::string why) {
-        std::lock_guard lock(mutex_);
-        connected_ = false;
-        busy_ = false;
-        failure_ = std::move(why);
-        cv_.notify_all();
+        {
+            std::lock_guard lock(mutex_);
+            connected_ = false;
+            busy_ = false;
+            failure_ = std::move(why);
+            cv_.notify_all();
+        }
+        // Whoever waits for notices must look again (and connect again) by itself now.
+        notify_interfaces_changed();
     }
+
+public:
+    bool watching() {
+        std::lock_guard lock(mutex_);
+        return connected_ && list_ != nullptr;
+    }
+
+private:
 
     const std::string path_;
     std::mutex mutex_;
@@ -543,6 +560,7 @@ public:
     bool snapshot(InterfaceList& out, std::string& error) override {
         return watch_.snapshot(out, error);
     }
+    bool watching() override { return watch_.watching(); }
 
     std::unique_ptr<Connection> open(const InterfaceInfo& info, bool read, bool write, int& error) override {
         std::uint32_t device_id = 0;

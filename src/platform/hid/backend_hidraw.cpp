@@ -288,17 +288,32 @@ private:
             UdevPtr<udev_device> dev(udev_monitor_receive_device(monitor_.get()));
             std::shared_ptr<std::vector<InterfaceInfo>> changed;
             if (dev) changed = apply(dev.get());
+            const bool moved = changed != nullptr;
+            {
+                std::lock_guard lock(mutex_);
+                if (moved) list_ = std::move(changed);
+                busy_ = false;
+                cv_.notify_all();
+            }
+            if (moved) notify_interfaces_changed();
+        }
+        // The monitor failed: from now on every call walks sysfs.
+        {
             std::lock_guard lock(mutex_);
-            if (changed) list_ = std::move(changed);
+            watching_ = false;
             busy_ = false;
             cv_.notify_all();
         }
-        // The monitor failed: from now on every call walks sysfs.
-        std::lock_guard lock(mutex_);
-        watching_ = false;
-        busy_ = false;
-        cv_.notify_all();
+        notify_interfaces_changed();
     }
+
+public:
+    bool watching() override {
+        std::lock_guard lock(mutex_);
+        return watching_ && list_ != nullptr;
+    }
+
+private:
 
     // The list after one event, or null when it stays as it is.
     std::shared_ptr<std::vector<InterfaceInfo>> apply(udev_device* dev) {

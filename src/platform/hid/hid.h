@@ -18,4 +18,12 @@ std::string LastErrorText(HANDLE handle);
 // writer thread do not overwrite each other's message.
 std::string LastReadErrorText(HANDLE handle);
 
+// Plug and unplug notices, for a scan that would rather wait than look again and again:
+// `event` is set after every change of the HID interfaces present, and when the notices stop.
+void AddChangeEvent(HANDLE event);
+void RemoveChangeEvent(HANDLE event);
+// True while such notices come (the list is kept from the bus's own events); false when only
+// looking again can find a change. Asks nothing of the bus.
+bool ChangesWatched();
+
 }  // namespace hid

@@ -1,5 +1,7 @@
 #include "platform/hid/interfaces.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -8,6 +10,7 @@
 #include "platform/hid/devsim_wire.h"
 #include "platform/hid/hid.h"
 #include "platform/win32/handle.h"
+#include "platform/win32/sync.h"
 
 #if __has_include("platform/win32/trace.h")
 #include "platform/win32/trace.h"
@@ -63,6 +66,34 @@ std::wstring path_of(const InterfaceInfo& info, const ParsedDescriptor& d, std::
 
 }  // namespace
 
+namespace {
+
+std::mutex g_change_mutex;
+std::vector<HANDLE> g_change_events;
+std::atomic<bool> g_backend_made{false};
+
+}  // namespace
+
+void notify_interfaces_changed() {
+    std::lock_guard lock(g_change_mutex);
+    for (HANDLE event : g_change_events) SetEvent(event);
+}
+
+void AddChangeEvent(HANDLE event) {
+    std::lock_guard lock(g_change_mutex);
+    g_change_events.push_back(event);
+}
+
+void RemoveChangeEvent(HANDLE event) {
+    std::lock_guard lock(g_change_mutex);
+    std::erase(g_change_events, event);
+}
+
+bool ChangesWatched() {
+    // Before the first listing there is no backend, and nothing to watch yet.
+    return g_backend_made.load() && current_backend().watching();
+}
+
 Backend& current_backend() {
     std::lock_guard lock(g_backend_mutex);
     if (!g_backend) {
@@ -71,6 +102,7 @@ Backend& current_backend() {
             g_backend = make_devsim_backend(socket);
         else
             g_backend = make_hidraw_backend();
+        g_backend_made = true;
     }
     return *g_backend;
 }
@@ -79,6 +111,7 @@ void reset_backend_for_testing() {
     {
         std::lock_guard lock(g_backend_mutex);
         g_backend.reset();
+        g_backend_made = false;
     }
     // Scans take this lock first and the backend's second: never both here.
     std::lock_guard lock(g_parsed_mutex);

@@ -6,11 +6,33 @@
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
 
-#include "device_io/JsonFileHelper.h"
-
 namespace screenmedia {
 
 namespace {
+
+// Paths go to OpenCV as UTF-8.
+std::string WideToUtf8(const wchar_t* wide) {
+    std::string out;
+    for (; *wide != 0; ++wide) {
+        const auto c = static_cast<std::uint32_t>(*wide);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 
 constexpr int kWidth = CScreenViewControlUI::kWidth;
 constexpr int kHeight = CScreenViewControlUI::kHeight;
@@ -116,3 +138,11 @@ int WriteVideo(const std::wstring& path, const std::vector<const ScreenPixel*>& 
 }
 
 }  // namespace screenmedia
+
+// The module's one entry point.
+extern "C" __attribute__((visibility("default"))) const screenmedia::Codecs* corvane_screen_codecs() {
+    static const screenmedia::Codecs codecs{&screenmedia::HasVideoBackend, &screenmedia::ReadPicture,
+                                            &screenmedia::WritePicture, &screenmedia::ReadVideo,
+                                            &screenmedia::WriteVideo};
+    return &codecs;
+}
