@@ -311,6 +311,28 @@ TEST_F(ScreenHandlers, UploadButtonsPrepareTheFramesUnderTheBusyLayer)
     mouse->SetUploadState(0);
 }
 
+TEST_F(ScreenHandlers, WhileFramesGoOutTheEditorTakesNoClicks)
+{
+    mouse->SetFunctionPage(9);
+    OpenScreenTab();
+    ASSERT_NE(Board(), nullptr);
+    static_cast<CUIHostOffscreen*>(wnd->GetHost())->Render();
+    // What a press at each button would reach, as the window finds it.
+    auto reached = [&](const wchar_t* layout, const wchar_t* button) {
+        const RECT rc = Find(button)->GetPos();
+        const POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+        return wnd->m_pm.FindSubControlByPoint(Find(layout), pt) == Find(button);
+    };
+    const std::pair<const wchar_t*, const wchar_t*> buttons[] = {
+        {L"import_layout", L"import_pictrue_btn"},
+        {L"screen_function_switch", L"add_frame_btn"},
+    };
+    Editor().ShowUploadingTip(true);
+    for (auto [layout, button] : buttons) EXPECT_FALSE(reached(layout, button)) << WideToUtf8(button);
+    Editor().ShowUploadingTip(false);
+    for (auto [layout, button] : buttons) EXPECT_TRUE(reached(layout, button)) << WideToUtf8(button);
+}
+
 TEST_F(ScreenHandlers, PenAndBackgroundColoursComeFromThePicker)
 {
     OpenScreenTab();

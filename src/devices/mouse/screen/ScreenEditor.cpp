@@ -576,6 +576,11 @@ void CScreenEditor::SetUploadProgress(int percent) {
 }
 
 void CScreenEditor::EnableScreenFunctions(bool enable) {
-    for (const wchar_t* name : {L"import_layout", L"screen_function_switch", L"function_mode_layout"})
-        if (CControlUI* c = Find(name)) c->SetEnabled(enable);
+    for (const wchar_t* name : {L"import_layout", L"screen_function_switch", L"function_mode_layout"}) {
+        CControlUI* c = Find(name);
+        if (c == nullptr) continue;
+        c->SetEnabled(enable);
+        // A disabled layout still lets clicks reach its buttons: shut them out too.
+        if (auto* container = dynamic_cast<CContainerUI*>(c)) container->SetMouseChildEnabled(enable);
+    }
 }
