@@ -2,7 +2,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 
 #include <cmath>
@@ -153,9 +152,12 @@ private:
         Display* dpy = m_x->GetDisplay();
         XWindowAttributes attrs;
         if (!XGetWindowAttributes(dpy, m_window, &attrs)) return;
-        cairo_surface_t* surface =
-            cairo_xlib_surface_create(dpy, m_window, attrs.visual, attrs.width, attrs.height);
+        // Drawn in memory and put as the windows' frames are: an xlib surface would leave cairo
+        // caches on the display for the life of the process.
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, attrs.width, attrs.height);
         cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 0, 0, 0);  // the window's background
+        cairo_paint(cr);
         cairo_surface_t* image = nullptr;
         auto it = IconFiles().find(m_owner->m_iconId);
         if (it != IconFiles().end()) {
@@ -181,6 +183,7 @@ private:
             cairo_fill(cr);
         }
         cairo_destroy(cr);
+        m_x->PutFrame(m_window, surface, 0, 0);
         cairo_surface_destroy(surface);
         XFlush(dpy);
     }
