@@ -347,6 +347,14 @@ bool CJunovaUSBDevice::BeginLightPass(const DeviceThreadParam* param)
     return !m_transport.m_bLightHold;
 }
 
+bool CJunovaUSBDevice::ShowsLedFrames()
+{
+    const int n = std::min(m_light.LedCount(), static_cast<int>(m_lightButtons.size()));
+    for (int i = 0; i < n; ++i)
+        if (m_lightButtons[i] != nullptr && m_lightButtons[i]->IsVisible()) return true;
+    return false;
+}
+
 void CJunovaUSBDevice::SendLedFrame()
 {
     if (!m_bLightsEnabled) return;

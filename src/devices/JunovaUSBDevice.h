@@ -142,6 +142,7 @@ public:
     void SetWindowHovered(int flag) { m_bWindowHovered = flag; }
     int IsWindowHovered() override { return m_bWindowHovered; }
     std::uint64_t GetLedFrameVersion() override { return m_light.Version(); }
+    bool ShowsLedFrames() override;
     bool ArmLedFrameWake(std::uint64_t seen, std::function<void()> wake) override
     {
         return m_light.ArmChangeWake(seen, std::move(wake));

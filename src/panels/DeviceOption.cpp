@@ -272,15 +272,19 @@ void CDeviceOptionUI::OnLedFrameTimer() {
     if (changed && m_pSelectPanel && IsSelected() && m_pPage->IsWindowHovered()) m_pSelectPanel->Invalidate();
     if (!IsOpen()) return;
     const UINT delay = IsReceiver() ? 50 : 10;
-    if (!changed) {
+    const bool shown = m_pPage->ShowsLedFrames();
+    if (!changed || !shown) {
         // The same frame again: rest until it changes instead of waking the loop for nothing.
+        // Frames that nothing shows rest until a layout pass (SetPos) may have shown them.
         CPaintManagerUI* manager = m_pManager;
         CControlUI* self = this;
-        m_bFrameResting = manager != nullptr &&
-                          m_pPage->ArmLedFrameWake(frame, [manager, self, delay] {
-                              // The paint manager arms only a live control.
-                              manager->SetTimer(self, kTimerLedFrame, delay);
-                          });
+        std::function<void()> wake;
+        if (shown)
+            wake = [manager, self, delay] {
+                // The paint manager arms only a live control.
+                manager->SetTimer(self, kTimerLedFrame, delay);
+            };
+        m_bFrameResting = manager != nullptr && m_pPage->ArmLedFrameWake(frame, std::move(wake));
         if (m_bFrameResting) return;
     }
     Arm(kTimerLedFrame, delay);

@@ -42,6 +42,10 @@ public:
     // that cannot tell answers 0 and false, and its frames are sent on every tick.
     virtual std::uint64_t GetLedFrameVersion() { return 0; }
     virtual bool ArmLedFrameWake(std::uint64_t, std::function<void()>) { return false; }
+    // False while SendLedFrame would change nothing that is seen or sent (no light button
+    // shown, no frame for the device): the entry then waits for the layout pass that shows
+    // the buttons rather than for each change of the list.
+    virtual bool ShowsLedFrames() { return true; }
     // The device-bar entry that drives the page's timers.
     virtual void SetListItem(CDeviceOptionUI* item) = 0;
 

@@ -452,6 +452,37 @@ TEST_F(WirePageTest, EntryPumpsFramesEvery50MsThroughTheReceiver)
     ExpectFramePump(m_page, m_entry, m_host.get(), 50);
 }
 
+// Frames that no light button shows do not wake the window for each change: the pump rests
+// until the layout pass that shows the page again, which shows the latest frame at once.
+TEST_F(WirePageTest, FramesNothingShowsWaitForTheLayoutThatShowsThem)
+{
+    ASSERT_NE(BuildCounting(), nullptr);
+    OpenKeyboard();
+    m_entry->StartLinkTimer();
+    m_host->AdvanceTime(60);
+    ASSERT_EQ(m_page->frames.load(), 1);
+    m_page->SetVisible(false);
+    m_host->Render();
+    m_page->SetLedColor(0, 7);
+    m_host->AdvanceTime(10);
+    EXPECT_EQ(m_page->frames.load(), 2);
+    EXPECT_TRUE(m_entry->IsLedFrameResting());
+    for (std::uint32_t n = 8; n < 20; ++n) {
+        m_page->SetLedColor(0, n);
+        m_host->AdvanceTime(10);
+    }
+    EXPECT_EQ(m_page->frames.load(), 2);
+    m_page->SetVisible(true);
+    m_host->Render();
+    m_host->AdvanceTime(1);
+    EXPECT_EQ(m_page->frames.load(), 3);
+    // Shown again: each change wakes the pump.
+    m_host->AdvanceTime(10);
+    m_page->SetLedColor(0, 1);
+    m_host->AdvanceTime(10);
+    EXPECT_EQ(m_page->frames.load(), 5);
+}
+
 template <typename F>
 bool WaitUntil(F done)
 {

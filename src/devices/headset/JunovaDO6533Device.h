@@ -32,6 +32,8 @@ public:
     void InitPage() override;
     void InitDeviceUI() override;
     void SendLedFrame() override;
+    // Its frames go to the device.
+    bool ShowsLedFrames() override { return true; }
     void OnDeviceOpened() override;
     // The light's profile, then the audio settings it carries.
     int LoadProfile() override;

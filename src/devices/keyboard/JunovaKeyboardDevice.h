@@ -65,6 +65,8 @@ public:
     void QueryPowerStatus() override;
     int IsWirelessLinkUp() override;
     void SendLedFrame() override;
+    // Its frames may go to the device, and its hidden buttons are darkened by them.
+    bool ShowsLedFrames() override { return true; }
     int WriteSettings(int blockIndex, int byte0, int, int, int) override;
     int WriteKeyTable(int blockIndex, std::vector<KeyInfo> keys) override;
     int WriteCurrentKeyTable(int blockIndex) override;

@@ -104,6 +104,7 @@ public:
     void RenderChasePairs();
     void RenderChase();
     void SendLedFrame() override;
+    bool ShowsLedFrames() override;
     void OnKeyNotification(int code, int action);
     void StartLedFade(std::uint8_t led, int state);
     void SetLedFadeState(std::uint8_t led, std::uint8_t state);

@@ -50,6 +50,15 @@ void CJunovaMouseDevice::SendLedFrame()
     CJunovaUSBDevice::SendLedFrame();
 }
 
+bool CJunovaMouseDevice::ShowsLedFrames()
+{
+    for (CDeviceKeyButtonUI* button : m_logoLightButtons)
+        if (button != nullptr && button->IsVisible()) return true;
+    if (m_pLogoLightPanel != nullptr && m_pLogoLightPanel->IsVisible()) return true;
+    if (m_pLogoControl != nullptr && m_pLogoControl->IsVisible() && m_nLogoLedIndex >= 0) return true;
+    return CJunovaUSBDevice::ShowsLedFrames();
+}
+
 void CJunovaMouseDevice::OnKeyNotification(int, int) { m_effects.OnKeyPressed(); }
 
 void CJunovaMouseDevice::StartLedFade(std::uint8_t led, int state)
