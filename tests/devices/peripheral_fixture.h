@@ -21,6 +21,7 @@
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UIMessageBox.h"
 #include "platform/dui/UIlib.h"
+#include "support/page_host.h"
 
 namespace devicetest {
 
@@ -87,22 +88,9 @@ protected:
     void SetUp() override
     {
         UISetMessageBoxResponder([](HWND, const std::wstring&, const std::wstring&, UINT) { return 1; });
-        RegisterPanelControls();
-        RegisterDevicePageControls();
-        CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
-        m_pm.Init(nullptr, m_setup.managerName);
-        auto* root = new CHorizontalLayoutUI;
         m_page = new Page;
-        root->Add(m_page);
-        m_pm.AttachDialog(root);
-        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 600, 200);
-        CDialogBuilder builder;
-        m_entry = dynamic_cast<CDeviceOptionUI*>(
-            builder.Create(L"XML\\CustomControlXML\\DeviceOption.xml", nullptr, nullptr, &m_pm));
+        m_entry = testsupport::HostPageWithEntry(m_pm, m_setup.managerName, m_page, m_host);
         ASSERT_NE(m_entry, nullptr);
-        root->Add(m_entry);
-        m_entry->SetDevice(m_page);
-        m_page->SetListItem(m_entry);
         m_page->SetModelName(m_setup.model);
         m_page->SetProfileFileName(m_setup.profileFile);
         m_page->SetConfigFileName(L"pelmo_light");

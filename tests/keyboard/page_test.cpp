@@ -15,6 +15,7 @@
 #include "panels/PanelControls.h"
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UIlib.h"
+#include "support/page_host.h"
 
 using namespace keyboard_test;
 
@@ -33,22 +34,9 @@ protected:
     void SetUp() override
     {
         KeyboardTest::SetUp();
-        RegisterPanelControls();
-        RegisterDevicePageControls();
-        CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
-        m_pm.Init(nullptr, L"keyboardpage");
-        auto* root = new CHorizontalLayoutUI;
         m_page = new CJunovaKeyboardDevice;
-        root->Add(m_page);
-        m_pm.AttachDialog(root);
-        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 600, 200);
-        CDialogBuilder builder;
-        m_entry = dynamic_cast<CDeviceOptionUI*>(
-            builder.Create(L"XML\\CustomControlXML\\DeviceOption.xml", nullptr, nullptr, &m_pm));
+        m_entry = testsupport::HostPageWithEntry(m_pm, L"keyboardpage", m_page, m_host);
         ASSERT_NE(m_entry, nullptr);
-        root->Add(m_entry);
-        m_entry->SetDevice(m_page);
-        m_page->SetListItem(m_entry);
         m_page->SetLedCount(keyboard::kLedCount);
         // The page's user folder lives in the test's folder.
         const char* old = std::getenv("XDG_DATA_HOME");

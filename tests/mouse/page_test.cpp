@@ -18,6 +18,7 @@
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UIlib.h"
 #include "platform/win32/localtime.h"
+#include "support/page_host.h"
 
 using namespace mouse_test;
 
@@ -60,22 +61,9 @@ protected:
         MouseTest::SetUp();
         m_data = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (m_dir / "data").string());
         m_config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (m_dir / "config").string());
-        RegisterPanelControls();
-        RegisterDevicePageControls();
-        CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
-        m_pm.Init(nullptr, L"mousepage");
-        auto* root = new CHorizontalLayoutUI;
         m_page = new CJunovaMouseDevice;
-        root->Add(m_page);
-        m_pm.AttachDialog(root);
-        m_host = std::make_unique<CUIHostOffscreen>(m_pm, 600, 200);
-        CDialogBuilder builder;
-        m_entry = dynamic_cast<CDeviceOptionUI*>(
-            builder.Create(L"XML\\CustomControlXML\\DeviceOption.xml", nullptr, nullptr, &m_pm));
+        m_entry = testsupport::HostPageWithEntry(m_pm, L"mousepage", m_page, m_host);
         ASSERT_NE(m_entry, nullptr);
-        root->Add(m_entry);
-        m_entry->SetDevice(m_page);
-        m_page->SetListItem(m_entry);
         m_page->SetModelName(L"mouse");
         m_page->SetProfileFileName(L"profile-under-test");
         m_page->SetKeyCount(mouse::kKeyCount);

@@ -83,6 +83,14 @@ void CKeyboardEffects::ShowFull(int led, Rgb colour)
     m_engine.SetLed(led, colour, m_brightness);
 }
 
+void CKeyboardEffects::ShowWavePoint(int led, const LightInfoRecord& info, const std::uint8_t* curve, int k)
+{
+    if (info.MultiColor)
+        ShowFull(led, kColorWheel[k]);
+    else
+        Show(led, ColourOf(info), curve[k]);
+}
+
 Rgb CKeyboardEffects::EffectColour(const LightInfoRecord& info, int led) const
 {
     return info.MultiColor ? kColorWheel[m_hue[static_cast<std::size_t>(led)]] : ColourOf(info);
@@ -491,10 +499,7 @@ void CKeyboardEffects::RenderColumnWave(const LightInfoRecord& info)
         for (std::uint8_t led : kKeyMatrix[c]) {
             if (led == kNoLed)
                 continue;
-            if (info.MultiColor)
-                ShowFull(led, kColorWheel[k]);
-            else
-                Show(led, ColourOf(info), light::kBreathCurve96[k]);
+            ShowWavePoint(led, info, light::kBreathCurve96.data(), k);
         }
         k = (k + 7) % period;
     }
@@ -509,10 +514,7 @@ void CKeyboardEffects::RenderColumnFlow(const LightInfoRecord& info)
         for (std::uint8_t led : kKeyMatrix[c]) {
             if (led == kNoLed)
                 continue;
-            if (info.MultiColor)
-                ShowFull(led, kColorWheel[k]);
-            else
-                Show(led, ColourOf(info), kPulseCurve[k]);
+            ShowWavePoint(led, info, kPulseCurve.data(), k);
         }
         k = (k + (info.MultiColor ? 2 : 7)) % period;
     }
@@ -526,10 +528,7 @@ void CKeyboardEffects::RenderOrderGradient(const LightInfoRecord& info)
     for (std::uint8_t led : kLedOrder) {
         if (led == kNoLed)
             continue;
-        if (info.MultiColor)
-            ShowFull(led, kColorWheel[k]);
-        else
-            Show(led, ColourOf(info), light::kBreathCurve96[k]);
+        ShowWavePoint(led, info, light::kBreathCurve96.data(), k);
         k = (k + 5) % period;
     }
 }

@@ -78,6 +78,9 @@ private:
     // A colour at level Bf x scale / 256, or at Bf.
     void Show(int led, light::Rgb colour, int scale);
     void ShowFull(int led, light::Rgb colour);
+    // Point k of a wave: the colour wheel at full level with the colour cycle, else the set
+    // colour at curve[k].
+    void ShowWavePoint(int led, const LightInfoRecord& info, const std::uint8_t* curve, int k);
     light::Rgb EffectColour(const LightInfoRecord& info, int led) const;
     void ShowEffectColour(const LightInfoRecord& info, int led);
 
