@@ -9,6 +9,13 @@ bool DeviceThreadWait(const DeviceThreadParam* param, DWORD ms)
     return Win32WaitTickClock(param->hStopEvent, ms) == WAIT_TIMEOUT;
 }
 
+DWORD LightPassesWaitMs(int passes)
+{
+    // Each pass follows a tick boundary: n passes end on the n-th boundary from the last.
+    if (passes <= 1) return 1;
+    return static_cast<DWORD>((passes - 1) * kWin32TickNs / 1'000'000) + 1;
+}
+
 CDeviceThread::CDeviceThread(DWORD joinTimeoutMs) : m_joinTimeoutMs(joinTimeoutMs) {}
 
 CDeviceThread::~CDeviceThread() { Stop(); }

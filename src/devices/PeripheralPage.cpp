@@ -148,9 +148,17 @@ unsigned __stdcall CPeripheralPage<ProfileData>::LightThread(void* param)
 {
     auto* p = static_cast<DeviceThreadParam*>(param);
     auto* page = static_cast<CPeripheralPage*>(p->pDevice);
-    while (DeviceThreadWait(p)) {
-        if (!page->BeginLightPass(p)) continue;
-        page->m_loop.Pass(page->m_light, page->m_block.Mode(), page->m_block.Speed());
+    int passes = 1;
+    while (DeviceThreadWait(p, LightPassesWaitMs(passes))) {
+        if (!page->BeginLightPass(p)) {
+            passes = 1;
+            continue;
+        }
+        for (int i = 0; i < passes; ++i) page->m_loop.Pass(page->m_light, page->m_block.Mode(), page->m_block.Speed());
+        // Frames nobody sees: sleep through the passes that would only count.
+        passes = page->AreLedFramesSeen()
+                     ? 1
+                     : page->m_loop.PassesToNextFrame(page->m_light, page->m_block.Mode(), page->m_block.Speed());
     }
     DebugOutput(L"MS灯光线程设定退出\n");
     return 0;

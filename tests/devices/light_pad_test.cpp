@@ -79,6 +79,26 @@ TEST_F(PadLightTest, StaticRendersOnceTheIntervalIsReached)
     EXPECT_EQ(loop.Counter(), 0);
 }
 
+// What a light thread whose frames nobody sees may sleep through: the counting passes left of
+// the interval, and no more than one pass while anything else needs every pass.
+TEST_F(PadLightTest, PassesToTheNextFrameAreTheRestOfTheInterval)
+{
+    EXPECT_EQ(loop.PassesToNextFrame(engine, padlight::kStatic, 1), 1);  // a mode's first pass
+    loop.Pass(engine, padlight::kStatic, 1);
+    EXPECT_EQ(loop.PassesToNextFrame(engine, padlight::kStatic, 1), 5);
+    for (int i = 0; i < 4; ++i) loop.Pass(engine, padlight::kStatic, 1);
+    EXPECT_EQ(loop.PassesToNextFrame(engine, padlight::kStatic, 1), 1);
+    loop.Pass(engine, padlight::kStatic, 1);  // renders
+    EXPECT_EQ(loop.PassesToNextFrame(engine, padlight::kStatic, 1), 6);
+    EXPECT_EQ(loop.PassesToNextFrame(engine, padlight::kStatic, 4), 1);
+    EXPECT_EQ(loop.PassesToNextFrame(engine, padlight::kBreathing, 1), 1);  // another mode
+    EXPECT_EQ(loop.PassesToNextFrame(engine, padlight::kSequence, 1), 1);
+    std::vector<LightInfoRecord> layers(4);
+    layers[2].Present = 1;
+    engine.SetLayers(layers);
+    EXPECT_EQ(loop.PassesToNextFrame(engine, padlight::kStatic, 1), 1);
+}
+
 TEST_F(PadLightTest, StepModesWithoutStepsGoDark)
 {
     for (std::uint8_t mode : {5, 9}) {

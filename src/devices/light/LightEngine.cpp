@@ -540,6 +540,15 @@ int CLightEngine::LayerSpan() const
     return std::min({static_cast<int>(m_layers.size()), m_nLeds, kKeyLevelCount});
 }
 
+bool CLightEngine::HasLayers() const
+{
+    std::lock_guard lock(m_layerLock);
+    const int span = LayerSpan();
+    for (int i = 0; i < span; ++i)
+        if (m_layers[i].Present) return true;
+    return false;
+}
+
 void CLightEngine::SetLayers(std::vector<LightInfoRecord> layers)
 {
     std::lock_guard lock(m_layerLock);

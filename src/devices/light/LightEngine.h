@@ -122,6 +122,8 @@ public:
     // reset, as loading a profile does.
     void SetLayers(std::vector<LightInfoRecord> layers);
     std::vector<LightInfoRecord> GetLayers() const;
+    // True when some LED has a layer that the layer pass draws.
+    bool HasLayers() const;
     void ApplyKeyLightLayers();
     // The passes; the caller holds the layer lock (it is recursive).
     void RenderLayerBreathing(bool reset);

@@ -1,5 +1,7 @@
 #include "devices/mousepad/PadLight.h"
 
+#include <algorithm>
+
 namespace padlight {
 
 namespace {
@@ -40,6 +42,12 @@ std::uint8_t PadFrameInterval(std::uint8_t mode, std::uint8_t speed)
 {
     if (mode == kSequence || mode > kOff) return 0;
     return light::kLightTickTable[mode][speed < 14 ? speed : 14];
+}
+
+int CPadLightLoop::PassesToNextFrame(const light::CLightEngine& engine, std::uint8_t mode, std::uint8_t speed) const
+{
+    if (mode == kSequence || mode > kOff || mode != m_lastMode || engine.HasLayers()) return 1;
+    return std::max(1, static_cast<int>(PadFrameInterval(mode, speed)) - static_cast<int>(m_counter));
 }
 
 void CPadLightLoop::Pass(light::CLightEngine& engine, std::uint8_t mode, std::uint8_t speed)

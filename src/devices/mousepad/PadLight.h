@@ -41,6 +41,9 @@ public:
     // 8), then lays the per-LED layers over it.
     void Pass(light::CLightEngine& engine, std::uint8_t mode, std::uint8_t speed);
     std::uint8_t Counter() const { return m_counter; }
+    // Passes from now until one that does more than count: 1 for the step player, the layers
+    // and a mode's first pass, else what is left of the mode's interval.
+    int PassesToNextFrame(const light::CLightEngine& engine, std::uint8_t mode, std::uint8_t speed) const;
 
 private:
     Kind m_kind;
