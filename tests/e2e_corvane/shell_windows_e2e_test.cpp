@@ -12,18 +12,12 @@
 #include <string>
 
 #include "bus/peer.h"
-#include "e2e_dui/xvfb.h"
+#include "app_fixture.h"
 #include "sim/Server.h"
 #include "sim/Simulator.h"
 #include "sim/models/Models.h"
 
 namespace {
-
-std::string Trim(std::string s)
-{
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
 
 // A system tray: owns the tray selection and embeds the icon that asks to dock.
 class TestTray {
@@ -73,76 +67,25 @@ private:
     Window m_icon = 0;
 };
 
-class ShellWindowsE2E : public ::testing::Test {
+class ShellWindowsE2E : public CorvaneApp {
 protected:
+    ShellWindowsE2E() : CorvaneApp("windows-e2e") {}
     void SetUp() override
     {
-        ASSERT_TRUE(x.Ok()) << "Xvfb did not start (scripts/deps.sh installs it)";
-        ASSERT_NE(RunCommand("command -v xdotool"), "") << "xdotool missing (scripts/deps.sh installs it)";
-        char pattern[] = "/tmp/windows-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        socket = home + "/devsim.sock";
-        ASSERT_TRUE(server.start(socket));
-        env = {"DISPLAY=" + x.Display(), "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
-               "XDG_CONFIG_HOME=" + home + "/config", "TMPDIR=" + home, "CORVANE_BUS_DIR=" + home + "/bus",
-               "CORVANE_DEVSIM=" + socket};
-        simulator.plug(sim::models::mouseOnCable(memory));
-    }
-    void TearDown() override
-    {
-        if (input >= 0) close(input);
-        if (app) {
-            RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() +
-                       " timeout 10 " BUS_APP " SenderClass sender");
-            EXPECT_EQ(app->Wait(10000), 0);
-        }
-        app.reset();
-        server.stop();
-        RunCommand("rm -rf " + home);
-    }
-    std::string Env() const
-    {
-        std::string line = "env";
-        for (const std::string& e : env) line += " '" + e + "'";
-        return line;
-    }
-    void Start()
-    {
-        const std::string fifo = home + "/in";
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        app = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/bin/sh", "-c", std::string("exec '") + E2E_CORVANE + "' < '" + fifo + "'"}, env);
-        ASSERT_TRUE(app->Started());
-        input = open(fifo.c_str(), O_WRONLY);
-        ASSERT_GE(input, 0);
-        mainWindow = Trim(RunCommand("DISPLAY=" + x.Display() +
-                                     " timeout 20 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
-        ASSERT_FALSE(mainWindow.empty()) << "the main window did not show";
-        ASSERT_EQ(mainWindow.find('\n'), std::string::npos) << mainWindow;
+        CorvaneApp::SetUp();
+        if (!HasFatalFailure()) simulator.plug(sim::models::mouseOnCable(memory));
     }
     // The docked tray icon carries the same name: the main window is the one found at start.
     bool MainShown()
     {
         const std::string shown =
             RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^Dodaruvuri$' 2>/dev/null");
-        return ("\n" + shown).find("\n" + mainWindow + "\n") != std::string::npos;
+        return ("\n" + shown).find("\n" + window + "\n") != std::string::npos;
     }
     std::string PowerState()
     {
         const std::string power = Ask("power");
         return power.substr(power.find(' ') + 1);
-    }
-    // The program's answer to a query line, without the query's words.
-    std::string Ask(const std::string& query)
-    {
-        const std::string ask = query + "\n";
-        if (write(input, ask.data(), ask.size()) != static_cast<ssize_t>(ask.size())) return "";
-        std::string line;
-        while (app->ReadLine(line, 5000)) {
-            if (line.rfind(query + " ", 0) == 0) return line.substr(query.size() + 1);
-        }
-        return "";
     }
     // Waits until the program answers the query with a point; false when it never does.
     bool Point(const std::string& query, int& px, int& py, int ms = 10000)
@@ -152,16 +95,9 @@ protected:
             return static_cast<bool>(in >> px >> py);
         }, ms);
     }
-    void Xdo(const std::string& args) { RunCommand("DISPLAY=" + x.Display() + " xdotool " + args + " 2>/dev/null"); }
     void ClickAt(int px, int py, int button = 1)
     {
         Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click " + std::to_string(button));
-    }
-    template <class Pred>
-    bool WaitFor(Pred pred, int ms = 10000)
-    {
-        for (int i = 0; i < ms / 50 && !pred(); ++i) usleep(50000);
-        return pred();
     }
     // Alt+F4 in the shown window of the class ends it; the main window stays and answers.
     void CloseWithAltF4(const std::string& cls)
@@ -175,14 +111,6 @@ protected:
         EXPECT_NE(Ask("focus"), "") << "the program stopped answering after " << cls;
     }
 
-    XvfbServer x;
-    sim::Simulator simulator;
-    sim::Server server{simulator};
-    std::shared_ptr<sim::DeviceMemory> memory = sim::models::mouseMemory();
-    std::string home, socket, mainWindow;
-    std::vector<std::string> env;
-    std::unique_ptr<ChildProcess> app;
-    int input = -1;
 };
 
 TEST_F(ShellWindowsE2E, AnotherProgramHearsTheLightBroadcastOnceAtStart)
@@ -248,7 +176,7 @@ TEST_F(ShellWindowsE2E, AltF4ClosesEachSecondaryWindowAndTheProgramGoesOn)
     for (int attempt = 0; attempt < 3 && !about; ++attempt) {
         // Focus given by no one (it follows the pointer) leaves a window that then takes it
         // while under the pointer: the menu would close at once. A desktop always sets it.
-        Xdo("windowfocus --sync " + mainWindow);
+        Xdo("windowfocus --sync " + window);
         ClickAt(corner, corner, 3);
         if (!Point("menupos about_menu", px, py, 5000)) continue;
         // The menu opens at the pointer on the icon, its first item below it.

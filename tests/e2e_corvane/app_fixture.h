@@ -1,0 +1,121 @@
+// The test build of corvane under a private X server, bus and data folders, on a simulator served
+// by the test itself: start, the query lines its stdin takes, xdotool, and the installer's quit
+// that ends it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e_dui/xvfb.h"
+#include "sim/Server.h"
+#include "sim/Simulator.h"
+#include "sim/models/Models.h"
+
+inline std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+class CorvaneApp : public ::testing::Test {
+protected:
+    explicit CorvaneApp(std::string tempName) : m_tempName(std::move(tempName)) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.Ok()) << "Xvfb did not start (scripts/deps.sh installs it)";
+        ASSERT_NE(RunCommand("command -v xdotool"), "") << "xdotool missing (scripts/deps.sh installs it)";
+        std::string pattern = "/tmp/" + m_tempName + "-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        socket = home + "/devsim.sock";
+        ASSERT_TRUE(server.start(socket));
+        env = {"DISPLAY=" + x.Display(), "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+               "XDG_CONFIG_HOME=" + home + "/config", "TMPDIR=" + home, "CORVANE_BUS_DIR=" + home + "/bus",
+               "CORVANE_DEVSIM=" + socket};
+    }
+    void TearDown() override
+    {
+        // What the window showed when a step failed, kept beside the test.
+        if (HasFailure() && app && !window.empty()) {
+            const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "failed_" + name + ".png");
+        }
+        if (input >= 0) close(input);  // the program's stdin ends; the installer's quit ends it
+        if (app) {
+            RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() +
+                       " timeout 10 " BUS_APP " SenderClass sender");
+            EXPECT_EQ(app->Wait(10000), 0);
+        }
+        app.reset();
+        server.stop();
+        RunCommand("rm -rf " + home);
+    }
+    std::string Env() const
+    {
+        std::string line = "env";
+        for (const std::string& e : env) line += " '" + e + "'";
+        return line;
+    }
+    // Starts the program with a pipe of ours as its stdin and waits for its main window.
+    void Start()
+    {
+        const std::string fifo = home + "/in";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        app = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/bin/sh", "-c", std::string("exec '") + E2E_CORVANE + "' < '" + fifo + "'"}, env);
+        ASSERT_TRUE(app->Started());
+        input = open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(input, 0);
+        window = Trim(RunCommand("DISPLAY=" + x.Display() +
+                                 " timeout 20 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
+        ASSERT_FALSE(window.empty()) << "the main window did not show";
+        ASSERT_EQ(window.find('\n'), std::string::npos) << window;
+    }
+    // The program's answer to a query line, without the query's words.
+    std::string Ask(const std::string& query, int ms = 5000)
+    {
+        const std::string ask = query + "\n";
+        if (write(input, ask.data(), ask.size()) != static_cast<ssize_t>(ask.size())) return "";
+        const std::string head = query.substr(0, query.find(' ')) + " ";
+        std::string line;
+        while (app->ReadLine(line, ms)) {
+            if (line.rfind(query + " ", 0) == 0) return line.substr(query.size() + 1);
+            if (query == "focus" && line.rfind(head, 0) == 0) return line.substr(head.size());
+        }
+        return "";
+    }
+    void Xdo(const std::string& args) { RunCommand("DISPLAY=" + x.Display() + " xdotool " + args + " 2>/dev/null"); }
+    // Polls until the condition holds or the deadline passes (a clock, not a count of naps: a nap
+    // that a signal cuts short must not shorten the wait).
+    template <class Pred>
+    bool WaitFor(Pred pred, int ms = 10000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() >= deadline) return pred();
+            usleep(50000);
+        }
+        return true;
+    }
+
+    XvfbServer x;
+    sim::Simulator simulator;
+    sim::Server server{simulator};
+    std::shared_ptr<sim::DeviceMemory> memory = sim::models::mouseMemory();
+    std::string home, socket, window;
+    std::vector<std::string> env;
+    std::unique_ptr<ChildProcess> app;
+    int input = -1;
+
+private:
+    std::string m_tempName;
+};
