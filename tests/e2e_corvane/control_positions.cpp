@@ -128,7 +128,8 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         HWND h = FindWindowW(L"MenuWnd", nullptr);
         auto* menu = h ? dynamic_cast<CMenuWnd*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(h, GWLP_USERDATA))) : nullptr;
         CControlUI* item = menu ? menu->GetManager()->FindControl(std::wstring(name.begin(), name.end()).c_str()) : nullptr;
-        if (item && IsWindowVisible(h)) {
+        // Until its first layout the item has no place: answering then would name the menu's corner.
+        if (item && IsWindowVisible(h) && item->GetPos().right > item->GetPos().left) {
             const RECT& rc = item->GetPos();
             POINT p{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
             ClientToScreen(h, &p);
