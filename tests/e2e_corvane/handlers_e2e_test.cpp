@@ -385,8 +385,12 @@ TEST_F(HandlersE2E, PictureImportedInTheScreenEditorIsUploadedToTheMouse)
         return RunCommand("DISPLAY=" + x.Display() + " xdotool search --name '^Open$' 2>/dev/null").empty();
     }, 20000)) << "the dialog stayed open";
 
-    ClickAt("uploading_option");
-    ClickAt("uploading_frame_btn");
+    // Either click can be lost while the window settles after the dialog; a second press of the
+    // send button during the transfer is refused, so clicking again is safe.
+    ASSERT_TRUE(ClickUntil("uploading_option", [&] { return Shown("uploading_frame_btn"); }))
+        << "the upload section did not show";
+    ASSERT_TRUE(ClickUntil("uploading_frame_btn", [&] { return Read(memory, "picture", 0, 2) == "F8 00"; }))
+        << "the upload did not start";
     auto mouse = simulator.firmwareAs<sim::models::MouseFirmware>(receiver);
     ASSERT_NE(mouse, nullptr);
     EXPECT_TRUE(WaitFor([&] {
