@@ -3,7 +3,8 @@
 # under a private Xvfb with devsim playing the mouse on its cable, the receiver, the mouse pad
 # and the headset. Run from the build's bin folder: ./bench_corvane_figures.sh [runs]
 # IDLE_SECONDS sets the sampling time; PER_THREAD=1 lists each thread's share (with its
-# voluntary wake-ups per second); DEVICES="mouse mousepad" picks other simulated devices.
+# voluntary wake-ups per second); DEVICES="mouse mousepad" picks other simulated devices;
+# STACKS=FILE saves every thread's stack (gdb) at the end, to tell the threads apart.
 set -u
 bin=$(cd "$(dirname "$0")" && pwd)
 runs=${1:-1}
@@ -56,9 +57,10 @@ for run in $(seq "$runs"); do
       id=${t##*/}
       d=$(( $(cpu_of "$t/stat") - ${before[$id]:-0} ))
       w=$(( $(wakes_of "$t/status") - ${woken[$id]:-0} ))
-      echo "  thread $id: $d ticks, $(echo "scale=1; $w / $idle" | bc) wake-ups/s"
+      echo "  thread $id ($(cat $t/comm 2>/dev/null)): $d ticks, $(echo "scale=1; $w / $idle" | bc) wake-ups/s"
     done
   fi
+  [ -n "${STACKS:-}" ] && gdb -p "$cpid" -batch -ex "thread apply all bt 14" >"$STACKS" 2>&1
   kill $cpid; wait $cpid 2>/dev/null
 done
 kill $dpid $xpid; wait 2>/dev/null

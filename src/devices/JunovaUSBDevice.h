@@ -143,8 +143,6 @@ public:
     int IsWindowHovered() override { return m_bWindowHovered; }
     std::uint64_t GetLedFrameVersion() override { return m_light.Version(); }
     bool ShowsLedFrames() override;
-    void SetLedFramesSeen(bool seen) override { m_framesSeen = seen; }
-    bool AreLedFramesSeen() const { return m_framesSeen; }
     bool ArmLedFrameWake(std::uint64_t seen, std::function<void()> wake) override
     {
         return m_light.ArmChangeWake(seen, std::move(wake));
@@ -260,7 +258,6 @@ protected:
     int m_nPowerLevel = 0;
     int m_nPowerState = 0;
     int m_bLightsEnabled = 1;
-    std::atomic<bool> m_framesSeen{true};
     int m_bWindowHovered = 1;
     AudioLightSetting m_audioLight{};
 

@@ -155,10 +155,8 @@ unsigned __stdcall CPeripheralPage<ProfileData>::LightThread(void* param)
             continue;
         }
         for (int i = 0; i < passes; ++i) page->m_loop.Pass(page->m_light, page->m_block.Mode(), page->m_block.Speed());
-        // Frames nobody sees: sleep through the passes that would only count.
-        passes = page->AreLedFramesSeen()
-                     ? 1
-                     : page->m_loop.PassesToNextFrame(page->m_light, page->m_block.Mode(), page->m_block.Speed());
+        // Sleep through the passes that would only count: the frames still come on their ticks.
+        passes = page->m_loop.PassesToNextFrame(page->m_light, page->m_block.Mode(), page->m_block.Speed());
     }
     DebugOutput(L"MS灯光线程设定退出\n");
     return 0;

@@ -273,7 +273,6 @@ void CDeviceOptionUI::OnLedFrameTimer() {
     if (!IsOpen()) return;
     const UINT delay = IsReceiver() ? 50 : 10;
     const bool shown = m_pPage->ShowsLedFrames();
-    m_pPage->SetLedFramesSeen(shown);
     if (!changed || !shown) {
         // The same frame again: rest until it changes instead of waking the loop for nothing.
         // Frames that nothing shows rest until a layout pass (SetPos) may have shown them.

@@ -46,9 +46,6 @@ public:
     // shown, no frame for the device): the entry then waits for the layout pass that shows
     // the buttons rather than for each change of the list.
     virtual bool ShowsLedFrames() { return true; }
-    // What the entry found at its last frame: a light thread whose frames nobody sees may
-    // compute several passes at once instead of waking for each.
-    virtual void SetLedFramesSeen(bool) {}
     // The device-bar entry that drives the page's timers.
     virtual void SetListItem(CDeviceOptionUI* item) = 0;
 

@@ -82,6 +82,32 @@ TEST_F(MouseEffectsTest, ModeTableIntervalsInCountedTicks)
     EXPECT_EQ(m_loop.CountedTicks(), 0);
 }
 
+// The light thread sleeps through the passes that would only count: the frames must still
+// come on the ticks that pass by pass gives them.
+TEST_F(MouseEffectsTest, SleepingToTheNextFrameKeepsTheFrameTicks)
+{
+    const std::pair<int, int> modes[] = {{5, 0}, {0, 0}, {7, 1}, {3, 3}, {4, 4}, {9, 0}};
+    for (const auto& [mode, speed] : modes) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " speed " << speed);
+        Mode(mode, speed);
+        m_loop.Begin();
+        const std::vector<int> each = Passes(mode, speed, 40);
+        m_loop.Begin();
+        std::vector<int> slept;
+        int tick = 0;
+        int passes = 1;
+        while (tick + passes <= 40) {
+            tick += passes;
+            m_clock.AdvanceNs(15'625'000LL * passes);
+            if (m_loop.Step(static_cast<std::uint8_t>(mode), static_cast<std::uint8_t>(speed), passes - 1))
+                slept.push_back(tick);
+            passes = m_loop.PassesToNextFrame(static_cast<std::uint8_t>(mode), static_cast<std::uint8_t>(speed));
+            ASSERT_GE(passes, 1);
+        }
+        EXPECT_EQ(slept, each);
+    }
+}
+
 TEST_F(MouseEffectsTest, WaveWalksTheGroupsSevenWheelStepsApart)
 {
     Mode(0, 4, true);

@@ -107,15 +107,19 @@ unsigned __stdcall CJunovaMouseDevice::LightThread(void* param)
     auto* p = static_cast<DeviceThreadParam*>(param);
     auto* page = static_cast<CJunovaMouseDevice*>(p->pDevice);
     page->m_loop.Begin();
-    while (DeviceThreadWait(p)) {
+    int passes = 1;
+    while (DeviceThreadWait(p, LightPassesWaitMs(passes))) {
         if (!page->m_transport.IsOpen()) {
             DeviceThreadWait(p, 100);
+            passes = 1;
             continue;
         }
-        if (!page->m_transport.m_bLightHold)
-            page->m_loop.Step(page->m_threadMode, page->m_threadSpeed);
+        const bool held = page->m_transport.m_bLightHold;
+        if (!held)
+            page->m_loop.Step(page->m_threadMode, page->m_threadSpeed, passes - 1);
         // The upload runs whether or not the page takes part in the synchronised lighting.
-        if (page->m_uploadState == 1 || page->m_uploadState == 2) {
+        const bool uploading = page->m_uploadState == 1 || page->m_uploadState == 2;
+        if (uploading) {
             std::function<void()> step;
             {
                 std::lock_guard lock(page->m_uploadLock);
@@ -124,6 +128,8 @@ unsigned __stdcall CJunovaMouseDevice::LightThread(void* param)
             if (step)
                 step();
         }
+        // Passes that would only count are slept through; an upload steps on every pass.
+        passes = held || uploading ? 1 : page->m_loop.PassesToNextFrame(page->m_threadMode, page->m_threadSpeed);
     }
     DebugOutput(mouse::kLightThreadExitTrace);
     return 0;

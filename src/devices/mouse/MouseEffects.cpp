@@ -1,5 +1,7 @@
 #include "devices/mouse/MouseEffects.h"
 
+#include <algorithm>
+
 #include "platform/win32/win32.h"
 
 namespace mouse {
@@ -185,8 +187,10 @@ void CMouseLightLoop::Begin()
     m_counter = 0;
 }
 
-bool CMouseLightLoop::Step(std::uint8_t mode, std::uint8_t speed)
+bool CMouseLightLoop::Step(std::uint8_t mode, std::uint8_t speed, int slept)
 {
+    if (slept > 0)
+        m_counter += slept;
     const DWORD now = GetTickCount();
     if (now - m_lastTick > 1) {
         m_lastTick = now;
@@ -202,6 +206,14 @@ bool CMouseLightLoop::Step(std::uint8_t mode, std::uint8_t speed)
     m_counter = 0;
     m_effects.Render(mode);
     return true;
+}
+
+int CMouseLightLoop::PassesToNextFrame(std::uint8_t mode, std::uint8_t speed) const
+{
+    const int row = MouseIntervalRow(mode);
+    if (row < 0)
+        return 1;
+    return std::max(1, MouseInterval(row, speed) - m_counter);
 }
 
 }  // namespace mouse

@@ -69,7 +69,11 @@ class CMouseLightLoop {
 public:
     CMouseLightLoop(light::CLightEngine& engine, CMouseEffects& effects);
     void Begin();
-    bool Step(std::uint8_t mode, std::uint8_t speed);
+    // `slept` passes went by unseen before this one (the thread slept through them); each
+    // would have found the tick count changed.
+    bool Step(std::uint8_t mode, std::uint8_t speed, int slept = 0);
+    // Passes from now until one that does more than count: 1 for the sequence modes.
+    int PassesToNextFrame(std::uint8_t mode, std::uint8_t speed) const;
     int CountedTicks() const { return m_counter; }
 
 private:
