@@ -40,6 +40,36 @@ public:
     }
 };
 
+// The page's command connection on the cable (channel A) and the receiver (channel B), in sum
+// mode as the binding leaves it, and the page opened on it; its light thread stays stopped so the
+// cable's traffic holds only what a test causes.
+template <class Page>
+void OpenOnCableAndReceiver(Page& page, const std::wstring& cablePath, const std::wstring& receiverPath)
+{
+    CHidTransport& transport = page.GetCommandTransport();
+    ASSERT_TRUE(transport.m_channelA.Open(cablePath.c_str(), TRUE, TRUE, TRUE, FALSE));
+    ASSERT_TRUE(transport.m_channelB.Open(receiverPath.c_str(), TRUE, TRUE, TRUE, FALSE));
+    transport.m_bOpen = TRUE;
+    transport.SetProtocolMode(1);
+    page.OnDeviceOpened();
+    page.StopLightThread();
+}
+
+template <class Page>
+void CloseAndUnplug(Page* page, sim::DeviceId cable, sim::DeviceId receiver)
+{
+    if (page) {
+        page->StopLightThread();
+        CHidTransport& transport = page->GetCommandTransport();
+        transport.m_bOpen = FALSE;
+        transport.m_channelA.Close();
+        transport.m_channelB.Close();
+    }
+    for (sim::DeviceId id : {cable, receiver}) {
+        if (id) Simulator().unplug(id);
+    }
+}
+
 class SimulatedMouse : public handlertest::HandlerFixture {
 protected:
     void SetUp() override
@@ -66,29 +96,12 @@ protected:
 
         cable = Simulator().plug(sim::models::mouseOnCable(memory));
         receiver = Simulator().plug(sim::models::mouseReceiver(memory));
-        CHidTransport& transport = mouse->GetCommandTransport();
-        const std::wstring cablePath = FindPath(cable, 1, 4);
-        const std::wstring dongle = FindPath(receiver, 0, 5);
-        ASSERT_TRUE(transport.m_channelA.Open(cablePath.c_str(), TRUE, TRUE, TRUE, FALSE));
-        ASSERT_TRUE(transport.m_channelB.Open(dongle.c_str(), TRUE, TRUE, TRUE, FALSE));
-        transport.m_bOpen = TRUE;
-        transport.SetProtocolMode(1);
-        mouse->OnDeviceOpened();
-        mouse->StopLightThread();
+        ASSERT_NO_FATAL_FAILURE(OpenOnCableAndReceiver(*mouse, FindPath(cable, 1, 4), FindPath(receiver, 0, 5)));
         Simulator().clearTraffic(cable);
     }
     void TearDown() override
     {
-        if (mouse) {
-            mouse->StopLightThread();
-            CHidTransport& transport = mouse->GetCommandTransport();
-            transport.m_bOpen = FALSE;
-            transport.m_channelA.Close();
-            transport.m_channelB.Close();
-        }
-        for (sim::DeviceId id : {cable, receiver}) {
-            if (id) Simulator().unplug(id);
-        }
+        CloseAndUnplug(mouse, cable, receiver);
         HandlerFixture::TearDown();
     }
 public:
@@ -159,27 +172,13 @@ protected:
 
         cable = Simulator().plug(sim::models::keyboardOnCable(memory));
         receiver = Simulator().plug(sim::models::keyboardReceiver(memory));
-        CHidTransport& transport = keyboard->GetCommandTransport();
-        ASSERT_TRUE(transport.m_channelA.Open(SimulatedMouse::FindPath(cable, 1, 4).c_str(), TRUE, TRUE, TRUE, FALSE));
-        ASSERT_TRUE(transport.m_channelB.Open(SimulatedMouse::FindPath(receiver, 1, 4).c_str(), TRUE, TRUE, TRUE, FALSE));
-        transport.m_bOpen = TRUE;
-        transport.SetProtocolMode(1);
-        keyboard->OnDeviceOpened();
-        keyboard->StopLightThread();
+        ASSERT_NO_FATAL_FAILURE(OpenOnCableAndReceiver(*keyboard, SimulatedMouse::FindPath(cable, 1, 4),
+                                                       SimulatedMouse::FindPath(receiver, 1, 4)));
         Simulator().clearTraffic(cable);
     }
     void TearDown() override
     {
-        if (keyboard) {
-            keyboard->StopLightThread();
-            CHidTransport& transport = keyboard->GetCommandTransport();
-            transport.m_bOpen = FALSE;
-            transport.m_channelA.Close();
-            transport.m_channelB.Close();
-        }
-        for (sim::DeviceId id : {cable, receiver}) {
-            if (id) Simulator().unplug(id);
-        }
+        CloseAndUnplug(keyboard, cable, receiver);
         HandlerFixture::TearDown();
     }
     std::vector<int> Commands() const
