@@ -9,11 +9,11 @@ bool DeviceThreadWait(const DeviceThreadParam* param, DWORD ms)
     return Win32WaitTickClock(param->hStopEvent, ms) == WAIT_TIMEOUT;
 }
 
-DWORD LightPassesWaitMs(int passes)
+DWORD TickBoundariesWaitMs(int ticks)
 {
-    // Each pass follows a tick boundary: n passes end on the n-th boundary from the last.
-    if (passes <= 1) return 1;
-    return static_cast<DWORD>((passes - 1) * kWin32TickNs / 1'000'000) + 1;
+    // A wait ends on a boundary: 1 ms reaches the next one, each further tick adds one.
+    if (ticks <= 1) return 1;
+    return static_cast<DWORD>((ticks - 1) * kWin32TickNs / 1'000'000) + 1;
 }
 
 CDeviceThread::CDeviceThread(DWORD joinTimeoutMs) : m_joinTimeoutMs(joinTimeoutMs) {}

@@ -22,9 +22,9 @@ struct DeviceThreadParam {
 // event is set; true while the thread should go on. A 1 ms wait thus wakes at most 64 times a
 // second, and a stop ends any wait at once.
 bool DeviceThreadWait(const DeviceThreadParam* param, DWORD ms = 1);
-// The wait (for DeviceThreadWait) that a light thread sleeps through `passes` passes with, one
-// pass per tick as its 1 ms waits would give them.
-DWORD LightPassesWaitMs(int passes);
+// The wait (for DeviceThreadWait) that ends on the `ticks`-th tick boundary from now: what a
+// light thread sleeps to skip passes that would only count.
+DWORD TickBoundariesWaitMs(int ticks);
 
 // Thread texts of the stopper.
 inline constexpr const wchar_t* kThreadExitSignalled = L"线程退出：：对象处于激发状态\n";

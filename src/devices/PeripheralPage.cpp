@@ -149,7 +149,8 @@ unsigned __stdcall CPeripheralPage<ProfileData>::LightThread(void* param)
     auto* p = static_cast<DeviceThreadParam*>(param);
     auto* page = static_cast<CPeripheralPage*>(p->pDevice);
     int passes = 1;
-    while (DeviceThreadWait(p, LightPassesWaitMs(passes))) {
+    // A pass is the 1 ms wait and then a 1 ms sleep, each ending on a tick: two ticks a pass.
+    while (DeviceThreadWait(p, TickBoundariesWaitMs(2 * passes))) {
         if (!page->BeginLightPass(p)) {
             passes = 1;
             continue;

@@ -209,6 +209,41 @@ TEST_F(PadPageTest, LightThreadRendersTheBlocksModeAndIdlesWhileClosed)
     EXPECT_FALSE(m_page->IsLightThreadRunning());
 }
 
+// A pass is a 1 ms wait and a 1 ms sleep, each to the next tick: spectrum at speed 2 (a frame
+// every fourth pass) shows a frame every eighth tick, though the thread sleeps through the passes
+// between.
+TEST_F(PadPageTest, LightPassesTakeTwoTicks)
+{
+    Win32ManualClock clock{1'000'000'000'000};
+    Win32SetClock(&clock);
+    // The thread stops before the clock goes, whatever fails.
+    struct Restore {
+        CJunovaMousePadDevice* page;
+        ~Restore()
+        {
+            page->StopLightThread();
+            Win32SetClock(nullptr);
+        }
+    } restore{m_page};
+    Open();
+    Light(1, 2);
+    m_page->StartLightThread();
+    // The light thread alone sleeps on the clock; it is back asleep once its deadline is ahead.
+    const auto asleep = [&] {
+        return WaitUntil([&] { return clock.SleeperCount() == 1 && clock.EarliestDeadlineNs() > clock.NowNs(); });
+    };
+    std::vector<int> frames;
+    std::uint64_t shown = m_page->Light().Version();
+    for (int tick = 1; tick <= 24; ++tick) {
+        ASSERT_TRUE(asleep()) << "tick " << tick;
+        clock.AdvanceNs(kWin32TickNs);
+        ASSERT_TRUE(asleep()) << "tick " << tick;
+        if (m_page->Light().Version() != shown) frames.push_back(tick);
+        shown = m_page->Light().Version();
+    }
+    EXPECT_EQ(frames, (std::vector<int>{8, 16, 24}));
+}
+
 TEST_F(PadPageTest, BatteryQueryGoesToTheHostWithTheLevel)
 {
     HostWindow host;

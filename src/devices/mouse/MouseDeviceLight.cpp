@@ -108,7 +108,7 @@ unsigned __stdcall CJunovaMouseDevice::LightThread(void* param)
     auto* page = static_cast<CJunovaMouseDevice*>(p->pDevice);
     page->m_loop.Begin();
     int passes = 1;
-    while (DeviceThreadWait(p, LightPassesWaitMs(passes))) {
+    while (DeviceThreadWait(p, TickBoundariesWaitMs(passes))) {
         if (!page->m_transport.IsOpen()) {
             DeviceThreadWait(p, 100);
             passes = 1;
