@@ -97,4 +97,5 @@ private:
     CControlUI* m_pNameEdit = nullptr;
     CControlUI* m_pMenuLayout = nullptr;
     CControlUI* m_pTabs[9] = {};
+    bool m_bTabsGrouped = false;
 };

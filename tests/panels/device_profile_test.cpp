@@ -437,4 +437,34 @@ TEST_F(ProfilePanelTest, TabsByKindAndSelection) {
     EXPECT_FALSE(panel->IsProfileMenuVisible());
 }
 
+// Each device page has its own panel in the one window, all from one layout with one tab group:
+// a page's choice must not clear the tab another page shows.
+TEST_F(ProfilePanelTest, EachPanelKeepsItsOwnTab) {
+    const wchar_t* names[9] = {L"deng_Op_tab",   L"key_Op_tab",        L"macro_Op_tab",
+                               L"system_Op_tab", L"cursor_Op_tab",     L"6533_voice_Op_tab",
+                               L"magic_Op_tab",  L"Virtual7.1_Op_tab", L"screen_Op_tab"};
+    std::wstring panel = L"<DeviceProfile>";
+    for (const wchar_t* name : names) panel += std::wstring(L"<Option name=\"") + name + L"\" group=\"tabs\"/>";
+    panel += L"</DeviceProfile>";
+    const std::wstring xml = L"<VerticalLayout>" + panel + panel + L"</VerticalLayout>";
+    CDialogBuilder builder;
+    auto* root = static_cast<CContainerUI*>(builder.Create(xml.c_str(), nullptr, nullptr, &m_pm));
+    ASSERT_NE(root, nullptr);
+    m_pm.AttachDialog(root);  // the manager owns it now
+    auto* mouse = dynamic_cast<CDeviceProfileUI*>(root->GetItemAt(0));
+    auto* pad = dynamic_cast<CDeviceProfileUI*>(root->GetItemAt(1));
+    ASSERT_TRUE(mouse && pad);
+    const auto tab = [&](CDeviceProfileUI* p, int n) { return static_cast<COptionUI*>(p->FindSubControl(names[n - 1])); };
+
+    mouse->SelectOpTab(2);
+    pad->SelectOpTab(1);
+    EXPECT_TRUE(tab(mouse, 2)->IsSelected());
+    EXPECT_TRUE(tab(pad, 1)->IsSelected());
+    // A click still selects one tab of its own panel.
+    tab(pad, 3)->Activate();
+    EXPECT_TRUE(tab(pad, 3)->IsSelected());
+    EXPECT_FALSE(tab(pad, 1)->IsSelected());
+    EXPECT_TRUE(tab(mouse, 2)->IsSelected());
+}
+
 }  // namespace
