@@ -22,6 +22,8 @@ for d in ${DEVICES:-mouse receiver mousepad headset}; do devices+=(--device "$d"
 for _ in $(seq 50); do grep -q "devsim: serving" "$work/devsim.log" && break; sleep 0.1; done
 
 cpu_of() { awk '{print $14 + $15}' "$1" 2>/dev/null || echo 0; }
+# Nanoseconds the scheduler ran the process's threads: finer than the 1/100 s ticks of stat.
+ran_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 wakes_of() { awk '/^voluntary_ctxt_switches/ {print $2}' "$1" 2>/dev/null || echo 0; }
 
 for run in $(seq "$runs"); do
@@ -48,10 +50,13 @@ for run in $(seq "$runs"); do
   declare -A before=() woken=()
   for t in /proc/$cpid/task/*; do before[${t##*/}]=$(cpu_of "$t/stat"); woken[${t##*/}]=$(wakes_of "$t/status"); done
   a=$(cpu_of /proc/$cpid/stat)
+  ra=$(ran_ns $cpid)
   sleep "$idle"
   b=$(cpu_of /proc/$cpid/stat)
+  rb=$(ran_ns $cpid)
   echo "load with the devices bound: $(echo "scale=3; ($b - $a) * 100 / $hz / $idle" | bc) % of one core" \
        "($((b - a)) ticks of 1/$hz s in $idle s)"
+  echo "  by the scheduler's run time: $(echo "scale=3; ($rb - $ra) / 10000000 / $idle" | bc) % of one core"
   if [ "${PER_THREAD:-0}" = 1 ]; then
     for t in /proc/$cpid/task/*; do
       id=${t##*/}

@@ -71,6 +71,11 @@ TEST_F(Registry, StringsReportSizeAndMoreData) {
     EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
     ASSERT_EQ(backSize, 3u);
     EXPECT_EQ(std::memcmp(back, blob, 3), 0);
+    // An empty value reads back as no bytes.
+    ASSERT_EQ(RegSetValueExW(key, L"Empty", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+    backSize = sizeof back;
+    ASSERT_EQ(RegQueryValueExW(key, L"Empty", nullptr, &type, back, &backSize), ERROR_SUCCESS);
+    EXPECT_EQ(backSize, 0u);
     EXPECT_EQ(RegDeleteValueW(key, L"Blob"), ERROR_SUCCESS);
     EXPECT_EQ(RegQueryValueExW(key, L"Blob", nullptr, &type, back, &backSize), ERROR_FILE_NOT_FOUND);
     RegCloseKey(key);

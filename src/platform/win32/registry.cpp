@@ -297,7 +297,8 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPB
     *dataSize = static_cast<DWORD>(bytes.size());
     if (!data) return ERROR_SUCCESS;
     if (room < bytes.size()) return ERROR_MORE_DATA;
-    std::memcpy(data, bytes.data(), bytes.size());
+    // An empty value has no buffer to copy from.
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
     return ERROR_SUCCESS;
 }
 
