@@ -75,8 +75,9 @@ protected:
         ASSERT_TRUE(app->Started());
         input = open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(input, 0);
+        // Under the thread sanitizer with every core busy the start has taken over 20 s.
         window = Trim(RunCommand("DISPLAY=" + x.Display() +
-                                 " timeout 20 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
+                                 " timeout 60 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
         ASSERT_FALSE(window.empty()) << "the main window did not show";
         ASSERT_EQ(window.find('\n'), std::string::npos) << window;
     }

@@ -61,7 +61,7 @@ TEST_F(CorvaneKeyboardE2E, KeyboardOnTheCableIsShownAndTheInstallerEndsTheProgra
     ChildProcess app({E2E_CORVANE}, env);
     ASSERT_TRUE(app.Started());
     const std::string id = Trim(RunCommand("DISPLAY=" + x.Display() +
-                                           " timeout 20 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
+                                           " timeout 60 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
     ASSERT_FALSE(id.empty()) << "the main window did not show";
     // The keyboard's page paints its key matrix once bound; the picture is kept for a look.
     usleep(1500000);

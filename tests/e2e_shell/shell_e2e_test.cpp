@@ -49,7 +49,7 @@ TEST_F(ShellE2E, ShownPaintedSingleAndEndedByTheInstaller)
     ChildProcess app({CORVANE_PROGRAM}, env);
     ASSERT_TRUE(app.Started());
     const std::string id = Trim(RunCommand("DISPLAY=" + x.Display() +
-                                           " timeout 20 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
+                                           " timeout 60 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
     ASSERT_FALSE(id.empty()) << "the main window did not show";
     ASSERT_EQ(id.find('\n'), std::string::npos) << "one main window expected: " << id;
 
