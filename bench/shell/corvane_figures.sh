@@ -4,7 +4,7 @@
 # and the headset. Run from the build's bin folder: ./bench_corvane_figures.sh [runs]
 # IDLE_SECONDS sets the sampling time; PER_THREAD=1 lists each thread's share (with its
 # voluntary wake-ups per second); DEVICES="mouse mousepad" picks other simulated devices;
-# STACKS=FILE saves every thread's stack (gdb) at the end, to tell the threads apart.
+# STACKS=FILE saves every thread's stack at the end (needs gdb), to tell the threads apart.
 set -u
 bin=$(cd "$(dirname "$0")" && pwd)
 runs=${1:-1}
