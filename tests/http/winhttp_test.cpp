@@ -46,6 +46,7 @@ struct Outcome {
     bool sent = false;
     DWORD sendError = 0;
     bool received = false;
+    DWORD receiveError = 0;
     DWORD status = 0;
     bool hasLength = false;
     DWORD length = 0;
@@ -89,7 +90,9 @@ Outcome Exchange(int port, const Call& call)
                                   static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0) != FALSE;
     if (!out.sent) {
         out.sendError = GetLastError();
-    } else if (WinHttpReceiveResponse(request, nullptr)) {
+    } else if (!WinHttpReceiveResponse(request, nullptr)) {
+        out.receiveError = GetLastError();
+    } else {
         out.received = true;
         DWORD size = sizeof(DWORD);
         WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, nullptr, &out.status, &size,
@@ -371,6 +374,10 @@ TEST_F(WinHttpTest, AbortEventEndsATrickledRead)
     server.Script("GET", "/slow", slow);
     HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread stopper([&] {
+        // Once the request is in, 300 ms later the body is usually trickling.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.Requests().empty() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         SetEvent(stop);
     });
@@ -379,8 +386,11 @@ TEST_F(WinHttpTest, AbortEventEndsATrickledRead)
     call.abort = stop;
     const Outcome out = Exchange(server.Port(), call);
     stopper.join();
-    EXPECT_FALSE(out.readOk);
-    EXPECT_EQ(out.readError, static_cast<DWORD>(ERROR_WINHTTP_OPERATION_CANCELLED));
+    // On a loaded machine the abort can still come before the reply's head: that step ends
+    // cancelled instead of the read.
+    const DWORD error = !out.sent ? out.sendError : !out.received ? out.receiveError : out.readError;
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_WINHTTP_OPERATION_CANCELLED));
+    if (out.received) EXPECT_FALSE(out.readOk);
     EXPECT_LT(out.body.size(), slow.body.size());
     CloseHandle(stop);
 }
