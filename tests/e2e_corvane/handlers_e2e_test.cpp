@@ -21,69 +21,9 @@
 #include "sim/models/Models.h"
 
 // After gtest and the simulator: X.h defines None.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
+#include "e2e_dui/x_witness.h"
 
 namespace {
-
-// Another X client: a window of its own with the keyboard focus, counting the keys it gets.
-class Witness {
-public:
-    explicit Witness(const std::string& display)
-    {
-        m_dpy = XOpenDisplay(display.c_str());
-        if (!m_dpy) return;
-        m_win = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 60, 60, 0, 0, 0);
-        XSelectInput(m_dpy, m_win, KeyPressMask | StructureNotifyMask);
-        XMapWindow(m_dpy, m_win);
-        XEvent e;
-        do XNextEvent(m_dpy, &e);
-        while (e.type != MapNotify);
-        Focus();
-    }
-    ~Witness()
-    {
-        if (m_dpy) XCloseDisplay(m_dpy);
-    }
-    Witness(const Witness&) = delete;
-    Witness& operator=(const Witness&) = delete;
-    bool Ok() const { return m_dpy != nullptr; }
-    void Focus()
-    {
-        XSetInputFocus(m_dpy, m_win, RevertToParent, CurrentTime);
-        XSync(m_dpy, False);
-    }
-    // Key presses received since the last call.
-    int TakePresses()
-    {
-        XSync(m_dpy, False);
-        int n = 0;
-        while (XPending(m_dpy)) {
-            XEvent e;
-            XNextEvent(m_dpy, &e);
-            if (e.type == KeyPress) ++n;
-        }
-        return n;
-    }
-    bool CapsLockOn()
-    {
-        unsigned state = 0;
-        XkbGetIndicatorState(m_dpy, XkbUseCoreKbd, &state);
-        return (state & 1) != 0;
-    }
-    // Whether the keyboard is free: a grab held elsewhere refuses this one.
-    bool KeyboardFree()
-    {
-        const int r = XGrabKeyboard(m_dpy, DefaultRootWindow(m_dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        if (r == GrabSuccess) XUngrabKeyboard(m_dpy, CurrentTime);
-        XSync(m_dpy, False);
-        return r == GrabSuccess;
-    }
-
-private:
-    Display* m_dpy = nullptr;
-    Window m_win = 0;
-};
 
 std::string Hex(const sim::Bytes& bytes)
 {
@@ -272,7 +212,7 @@ TEST_F(HandlersE2E, RecordedMacroTakesOnlyTheProgramsKeysAndIsWrittenWithItsKey)
 {
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    Witness other(x.Display());
+    XWitness other(x.Display());
     ASSERT_TRUE(other.Ok());
     START_RECORDING();
     EXPECT_FALSE(other.KeyboardFree()) << "the recording holds the keyboard";
@@ -306,7 +246,7 @@ TEST_F(HandlersE2E, UnpluggingTheMouseDuringARecordingFreesTheKeyboard)
 {
     const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    Witness other(x.Display());
+    XWitness other(x.Display());
     ASSERT_TRUE(other.Ok());
     START_RECORDING();
     // The lock keys keep working for everyone while the rest reach only the recording.

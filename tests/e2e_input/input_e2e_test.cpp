@@ -15,62 +15,9 @@
 #include "e2e_dui/xvfb.h"
 
 // After gtest: X.h defines None.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
+#include "e2e_dui/x_witness.h"
 
 namespace {
-
-// Another X client: a focused window that counts the key presses it receives.
-class Witness {
-public:
-    explicit Witness(const std::string& display) {
-        m_dpy = XOpenDisplay(display.c_str());
-        if (!m_dpy) return;
-        m_win = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 100, 100, 0, 0, 0);
-        XSelectInput(m_dpy, m_win, KeyPressMask | StructureNotifyMask);
-        XMapWindow(m_dpy, m_win);
-        XEvent e;
-        do XNextEvent(m_dpy, &e);
-        while (e.type != MapNotify);
-        XSetInputFocus(m_dpy, m_win, RevertToParent, CurrentTime);
-        XSync(m_dpy, False);
-    }
-    ~Witness() {
-        if (m_dpy) XCloseDisplay(m_dpy);
-    }
-    bool Ok() const { return m_dpy != nullptr; }
-    // Key presses received since the last call.
-    int TakePresses() {
-        XSync(m_dpy, False);
-        int n = 0;
-        while (XPending(m_dpy)) {
-            XEvent e;
-            XNextEvent(m_dpy, &e);
-            if (e.type == KeyPress) ++n;
-        }
-        return n;
-    }
-    bool CapsLockOn() {
-        unsigned state = 0;
-        XkbGetIndicatorState(m_dpy, XkbUseCoreKbd, &state);
-        return (state & 1) != 0;
-    }
-    bool CanGrab() {
-        int r = XGrabKeyboard(m_dpy, DefaultRootWindow(m_dpy), False, GrabModeAsync, GrabModeAsync,
-                              CurrentTime);
-        if (r == GrabSuccess) XUngrabKeyboard(m_dpy, CurrentTime);
-        XSync(m_dpy, False);
-        return r == GrabSuccess;
-    }
-    void Grab() {
-        XGrabKeyboard(m_dpy, DefaultRootWindow(m_dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        XSync(m_dpy, False);
-    }
-
-private:
-    Display* m_dpy = nullptr;
-    Window m_win = 0;
-};
 
 class InputE2E : public ::testing::Test {
 protected:
@@ -104,7 +51,7 @@ protected:
 };
 
 TEST_F(InputE2E, HookedKeysReachOnlyTheHookAndLockKeysToggle) {
-    Witness other(m_x.Display());
+    XWitness other(m_x.Display());
     ASSERT_TRUE(other.Ok());
     auto app = Start(4000, 0, 3000);
     std::string base, hooked;
@@ -140,7 +87,7 @@ TEST_F(InputE2E, HookedKeysReachOnlyTheHookAndLockKeysToggle) {
 }
 
 TEST_F(InputE2E, AStuckHookThreadFreesTheKeyboard) {
-    Witness other(m_x.Display());
+    XWitness other(m_x.Display());
     ASSERT_TRUE(other.Ok());
     auto app = Start(6000, 3000, 0);
     ASSERT_TRUE(WaitFor(*app, "hooked"));
@@ -163,17 +110,17 @@ TEST_F(InputE2E, AStuckHookThreadFreesTheKeyboard) {
 }
 
 TEST_F(InputE2E, AKilledProcessLeavesNoGrabAndARefusedGrabFails) {
-    Witness other(m_x.Display());
+    XWitness other(m_x.Display());
     ASSERT_TRUE(other.Ok());
     auto app = Start(30000, 0, 0);
     std::string line;
     ASSERT_TRUE(WaitFor(*app, "hooked", nullptr, &line));
-    EXPECT_FALSE(other.CanGrab());
+    EXPECT_FALSE(other.KeyboardFree());
     int pid = std::stoi(line.substr(7));
     kill(pid, SIGKILL);
     app->Wait(5000);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(other.CanGrab());
+    EXPECT_TRUE(other.KeyboardFree());
 
     other.Grab();
     auto refused = Start(1000, 0, 0);

@@ -6,33 +6,11 @@
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
 
+#include "platform/win32/text.h"
+
 namespace screenmedia {
 
 namespace {
-
-// Paths go to OpenCV as UTF-8.
-std::string WideToUtf8(const wchar_t* wide) {
-    std::string out;
-    for (; *wide != 0; ++wide) {
-        const auto c = static_cast<std::uint32_t>(*wide);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 constexpr int kWidth = CScreenViewControlUI::kWidth;
 constexpr int kHeight = CScreenViewControlUI::kHeight;
@@ -86,7 +64,7 @@ bool HasVideoBackend() { return cv::videoio_registry::hasBackend(cv::CAP_FFMPEG)
 int ReadPicture(const std::wstring& path, Cells& cells) {
     cv::Mat image;
     try {
-        cv::Mat read = cv::imread(WideToUtf8(path.c_str()), cv::IMREAD_COLOR);
+        cv::Mat read = cv::imread(textconv::ToUtf8Lossy(path), cv::IMREAD_COLOR);
         if (!ToScreenImage(read, image)) return -1;
     } catch (const cv::Exception&) {
         return -1;
@@ -97,7 +75,7 @@ int ReadPicture(const std::wstring& path, Cells& cells) {
 
 int WritePicture(const std::wstring& path, const ScreenPixel* cells) {
     try {
-        return cv::imwrite(WideToUtf8(path.c_str()), FromCells(cells)) ? 0 : -1;
+        return cv::imwrite(textconv::ToUtf8Lossy(path), FromCells(cells)) ? 0 : -1;
     } catch (const cv::Exception&) {
         // An extension no codec knows.
         return -1;
@@ -107,7 +85,7 @@ int WritePicture(const std::wstring& path, const ScreenPixel* cells) {
 int ReadVideo(const std::wstring& path, std::vector<Cells>& frames, int maxFrames) {
     frames.clear();
     try {
-        cv::VideoCapture capture(WideToUtf8(path.c_str()), cv::CAP_FFMPEG);
+        cv::VideoCapture capture(textconv::ToUtf8Lossy(path), cv::CAP_FFMPEG);
         if (!capture.isOpened()) return 0;
         cv::Mat frame;
         cv::Mat image;
@@ -126,7 +104,7 @@ int ReadVideo(const std::wstring& path, std::vector<Cells>& frames, int maxFrame
 int WriteVideo(const std::wstring& path, const std::vector<const ScreenPixel*>& frames, int intervalMs) {
     if (intervalMs <= 0) return -1;
     try {
-        cv::VideoWriter writer(WideToUtf8(path.c_str()), cv::CAP_FFMPEG, cv::VideoWriter::fourcc('X', 'V', 'I', 'D'),
+        cv::VideoWriter writer(textconv::ToUtf8Lossy(path), cv::CAP_FFMPEG, cv::VideoWriter::fourcc('X', 'V', 'I', 'D'),
                                1000.0 / intervalMs, cv::Size(kWidth, kHeight), true);
         if (!writer.isOpened()) return -1;
         for (const ScreenPixel* cells : frames) writer.write(FromCells(cells));
