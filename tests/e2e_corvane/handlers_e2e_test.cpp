@@ -140,30 +140,22 @@ TEST_F(HandlersE2E, DpiTypedOnTheMouseReachesItsSettings)
     // The DPI section of the mouse's settings, then stage 3's edit.
     // A click that lands while the page is still being bound and laid out can be lost: click the
     // section again until its edits show.
-    int px = 0, py = 0;
-    bool shown = false;
-    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-        ClickAt("mouse_device_seting_option_2");
-        shown = Position("DPI_edit_3", px, py, 3000);
-    }
-    ASSERT_TRUE(shown) << "the DPI section did not show";
+    ASSERT_TRUE(ClickUntil("mouse_device_seting_option_2", [&] { return Shown("DPI_edit_3"); }))
+        << "the DPI section did not show";
     // A press on a DPI field makes its stage the active one; a double click edits it.
     ClickAt("DPI_edit_3");
     EXPECT_TRUE(WaitFor([&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
     EXPECT_EQ(Ask("editing DPI_edit_3"), "0");
     // Two presses far apart under load are two clicks: double-click again until it edits.
-    bool editing = false;
-    for (int attempt = 0; attempt < 5 && !editing; ++attempt) {
-        ClickAt("DPI_edit_3", 2);
-        editing = WaitFor([&] { return Ask("editing DPI_edit_3") == "1"; }, 3000);
-    }
-    ASSERT_TRUE(editing) << "the edit did not start editing";
+    ASSERT_TRUE(ClickUntil("DPI_edit_3", [&] { return Ask("editing DPI_edit_3") == "1"; }, 2))
+        << "the edit did not start editing";
     Xdo("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     Xdo("type 30000");
     ASSERT_TRUE(WaitFor([&] { return Ask("text DPI_edit_3") == "30000"; })) << Ask("text DPI_edit_3");
     // Leaving the edit stores the clamped value and writes it.
     ClickAt("DPI_edit_2");
     EXPECT_TRUE(WaitFor([&] { return Settings(43, 2) == "90 65"; })) << Settings(43, 2);
+    int px = 0, py = 0;
     ASSERT_TRUE(Position("DPI_edit_3", px, py));
     const std::string shot = std::string(E2E_OUT_DIR) + "mouse_dpi.png";
     RunCommand("import -display " + x.Display() + " -window " + window + " " + shot);
@@ -303,13 +295,8 @@ TEST_F(HandlersE2E, PictureImportedInTheScreenEditorIsUploadedToTheMouse)
     ASSERT_EQ(RunCommand("convert -size 320x172 xc:'#FF0000' '" + picture + "' && echo made"), "made\n");
     Start();
     // A click that lands before the page is bound can be lost: click the tab until the editor shows.
-    int px = 0, py = 0;
-    bool shown = false;
-    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-        ClickAt("screen_Op_tab");
-        shown = Position("import_pictrue_btn", px, py, 3000);
-    }
-    ASSERT_TRUE(shown) << "the screen editor did not show";
+    ASSERT_TRUE(ClickUntil("screen_Op_tab", [&] { return Shown("import_pictrue_btn"); }))
+        << "the screen editor did not show";
     std::string dialog;
     for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
         ClickAt("import_pictrue_btn");
