@@ -390,7 +390,9 @@ TEST_F(WinHttpTest, AbortEventEndsATrickledRead)
     // cancelled instead of the read.
     const DWORD error = !out.sent ? out.sendError : !out.received ? out.receiveError : out.readError;
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_WINHTTP_OPERATION_CANCELLED));
-    if (out.received) EXPECT_FALSE(out.readOk);
+    if (out.received) {
+        EXPECT_FALSE(out.readOk);
+    }
     EXPECT_LT(out.body.size(), slow.body.size());
     CloseHandle(stop);
 }
