@@ -76,8 +76,7 @@ protected:
         input = open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(input, 0);
         // Under the thread sanitizer with every core busy the start has taken over 20 s.
-        window = Trim(RunCommand("DISPLAY=" + x.Display() +
-                                 " timeout 60 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
+        window = Trim(SearchWindows(x.Display(), "--onlyvisible --name '^Dodaruvuri$'", 60000));
         ASSERT_FALSE(window.empty()) << "the main window did not show";
         ASSERT_EQ(window.find('\n'), std::string::npos) << window;
     }

@@ -106,8 +106,7 @@ protected:
     // 168 from the box's corner), and waits until the box is gone.
     bool ConfirmBox()
     {
-        const std::string box = Trim(RunCommand("DISPLAY=" + x.Display() +
-                                                " timeout 15 xdotool search --sync --onlyvisible --name '^msgwnd$' 2>/dev/null"));
+        const std::string box = Trim(SearchWindows(x.Display(), "--onlyvisible --name '^msgwnd$'", 15000));
         if (box.empty()) return false;
         const std::string first = box.substr(0, box.find('\n'));
         for (int attempt = 0; attempt < 5; ++attempt) {
@@ -300,7 +299,7 @@ TEST_F(HandlersE2E, PictureImportedInTheScreenEditorIsUploadedToTheMouse)
     std::string dialog;
     for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
         ClickAt("import_pictrue_btn");
-        dialog = Trim(RunCommand("DISPLAY=" + x.Display() + " timeout 5 xdotool search --sync --name '^Open$' 2>/dev/null"));
+        dialog = Trim(SearchWindows(x.Display(), "--name '^Open$'", 5000));
     }
     ASSERT_FALSE(dialog.empty()) << "the open dialog did not show";
     // Keys go where the keyboard is: wait until the dialog has it.

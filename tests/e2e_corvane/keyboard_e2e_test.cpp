@@ -60,8 +60,7 @@ TEST_F(CorvaneKeyboardE2E, KeyboardOnTheCableIsShownAndTheInstallerEndsTheProgra
     ASSERT_TRUE(WaitForSocket()) << "devsim did not serve";
     ChildProcess app({E2E_CORVANE}, env);
     ASSERT_TRUE(app.Started());
-    const std::string id = Trim(RunCommand("DISPLAY=" + x.Display() +
-                                           " timeout 60 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
+    const std::string id = Trim(SearchWindows(x.Display(), "--onlyvisible --name '^Dodaruvuri$'", 60000));
     ASSERT_FALSE(id.empty()) << "the main window did not show";
     // The keyboard's page paints its key matrix once bound; the picture is kept for a look.
     usleep(1500000);

@@ -75,11 +75,11 @@ protected:
         CorvaneApp::SetUp();
         if (!HasFatalFailure()) simulator.plug(sim::models::mouseOnCable(memory));
     }
-    // The docked tray icon carries the same name: the main window is the one found at start.
+    // The docked tray icon carries the same name: the main window is the one found at start. The
+    // icon is always found, so an empty answer is a search cut short and is asked again.
     bool MainShown()
     {
-        const std::string shown =
-            RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^Dodaruvuri$' 2>/dev/null");
+        const std::string shown = SearchWindows(x.Display(), "--onlyvisible --name '^Dodaruvuri$'", 5000);
         return ("\n" + shown).find("\n" + window + "\n") != std::string::npos;
     }
     std::string PowerState()

@@ -63,7 +63,7 @@ TEST_F(DuiE2E, click_on_a_button_reaches_the_program_and_idle_loop_sleeps) {
     ASSERT_EQ(buttons.size(), 3u) << "the window did not come up";
 
     // The window sits where the program put it (no window manager on this server).
-    std::string id = Xdotool("search --sync --name DuiE2E");
+    std::string id = SearchWindows(m_x.Display(), "--name DuiE2E", 60000);
     ASSERT_FALSE(id.empty());
     const Point hello = buttons["btn_hello"];
     Xdotool("mousemove " + std::to_string(100 + hello.x) + " " + std::to_string(100 + hello.y) + " click 1");
@@ -374,7 +374,7 @@ TEST_F(DuiE2E, input_focus_activates_and_deactivates_the_window) {
     ASSERT_NE(dpy, nullptr);
     App app;
     ASSERT_TRUE(app.Start(m_x.Display()));
-    std::string id = Xdotool("search --sync --name DuiE2E");
+    std::string id = SearchWindows(m_x.Display(), "--name DuiE2E", 60000);
     while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
     ASSERT_FALSE(id.empty());
     std::string rest;
@@ -446,7 +446,7 @@ TEST_F(DuiE2E, window_manager_close_and_alt_f4_arrive_as_the_close_command) {
     ASSERT_NE(dpy, nullptr);
     App app;
     ASSERT_TRUE(app.Start(m_x.Display()));
-    std::string id = Xdotool("search --sync --name DuiE2E");
+    std::string id = SearchWindows(m_x.Display(), "--name DuiE2E", 60000);
     while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
     ASSERT_FALSE(id.empty());
     const Window window = std::stoul(id);
@@ -483,7 +483,7 @@ TEST_F(DuiE2E, window_manager_close_and_alt_f4_arrive_as_the_close_command) {
 TEST_F(DuiE2E, a_disabled_window_takes_no_clicks_or_keys) {
     App app;
     ASSERT_TRUE(app.Start(m_x.Display()));
-    std::string id = Xdotool("search --sync --name DuiE2E");
+    std::string id = SearchWindows(m_x.Display(), "--name DuiE2E", 60000);
     while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
     ASSERT_FALSE(id.empty());
     Xdotool("windowfocus --sync " + id);
@@ -532,7 +532,7 @@ TEST_F(DuiE2E, the_open_dialog_is_driven_from_the_keyboard) {
     for (const Case& c : cases) {
         ChildProcess app({DUI_E2E_APP, "open", dir}, {"DISPLAY=" + m_x.Display()});
         ASSERT_TRUE(app.Started());
-        const std::string id = Xdotool("search --sync --name '^Open$'");
+        const std::string id = SearchWindows(m_x.Display(), "--name '^Open$'", 60000);
         ASSERT_FALSE(id.empty());
         // Keys go where the keyboard is: wait until the dialog has it.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -556,7 +556,7 @@ TEST_F(DuiE2E, a_menu_opened_under_the_pointer_stays_open_for_a_choice) {
     Xdotool("mousemove " + std::to_string(hello.x) + " " + std::to_string(hello.y) + " click 1");
     std::string rest;
     ASSERT_TRUE(app.WaitFor("menu open", rest, 10000));
-    ASSERT_FALSE(Xdotool("search --sync --name '^menu$'").empty());
+    ASSERT_FALSE(SearchWindows(m_x.Display(), "--name '^menu$'", 60000).empty());
     // The menu lies right and below the pointer: its second item, 24 pixels high each.
     Xdotool("mousemove " + std::to_string(hello.x + 20) + " " + std::to_string(hello.y + 36) + " click 1");
     ASSERT_TRUE(app.WaitFor("chose ", rest, 10000)) << "the menu closed before the choice";

@@ -151,3 +151,12 @@ std::string RunCommand(const std::string& command) {
     pclose(p);
     return out;
 }
+
+std::string SearchWindows(const std::string& display, const std::string& args, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::string found = RunCommand("DISPLAY=" + display + " xdotool search " + args + " 2>/dev/null");
+        if (!found.empty() || std::chrono::steady_clock::now() >= deadline) return found;
+        usleep(100000);
+    }
+}

@@ -39,3 +39,8 @@ private:
 
 // Runs a command line through the shell and returns its stdout ("" on failure).
 std::string RunCommand(const std::string& command);
+
+// Waits up to timeoutMs for `xdotool search <args>` to find a window and returns its output
+// ("" when none came). xdotool exits on an X error when a window goes while it walks the tree,
+// which a program's start makes likely, so each empty answer is asked again until the deadline.
+std::string SearchWindows(const std::string& display, const std::string& args, int timeoutMs);

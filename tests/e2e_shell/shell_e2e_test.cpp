@@ -48,8 +48,7 @@ TEST_F(ShellE2E, ShownPaintedSingleAndEndedByTheInstaller)
 {
     ChildProcess app({CORVANE_PROGRAM}, env);
     ASSERT_TRUE(app.Started());
-    const std::string id = Trim(RunCommand("DISPLAY=" + x.Display() +
-                                           " timeout 60 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null"));
+    const std::string id = Trim(SearchWindows(x.Display(), "--onlyvisible --name '^Dodaruvuri$'", 60000));
     ASSERT_FALSE(id.empty()) << "the main window did not show";
     ASSERT_EQ(id.find('\n'), std::string::npos) << "one main window expected: " << id;
 
@@ -64,12 +63,12 @@ TEST_F(ShellE2E, ShownPaintedSingleAndEndedByTheInstaller)
     }
     EXPECT_EQ(pixel, "srgb(35,38,43)");
 
-    const std::string windows = "DISPLAY=" + x.Display() + " xdotool search --name '^Dodaruvuri$' 2>/dev/null | wc -l";
-    const std::string before = RunCommand(windows);
+    const auto windows = [&] { return SearchWindows(x.Display(), "--name '^Dodaruvuri$'", 5000); };
+    const std::string before = windows();
     ChildProcess second({CORVANE_PROGRAM}, env);
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(second.Wait(10000), 0);
-    EXPECT_EQ(RunCommand(windows), before) << "the second start made a window";
+    EXPECT_EQ(windows(), before) << "the second start made a window";
 
     RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() +
                " timeout 10 " BUS_APP " SenderClass sender");

@@ -45,7 +45,7 @@ TEST_F(UpdateE2E, AltF4WhileDownloadingLeavesWindowAndProgram)
         downloading = line == "downloading";
     }
     ASSERT_TRUE(downloading) << "the download did not start";
-    std::string id = Xdotool("search --sync --name SetWnd");
+    std::string id = SearchWindows(x.Display(), "--name SetWnd", 60000);
     while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) {
         id.pop_back();
     }
@@ -61,7 +61,7 @@ TEST_F(UpdateE2E, AltF4WhileDownloadingLeavesWindowAndProgram)
     // Nothing ends: no "closed", and the program is still there a second later.
     EXPECT_FALSE(app.ReadLine(line, 1000) && line == "closed");
     EXPECT_EQ(app.Wait(500), -1);
-    EXPECT_NE(Xdotool("search --name SetWnd"), "");
+    EXPECT_NE(SearchWindows(x.Display(), "--name SetWnd", 5000), "");
 
     // What the user sees then, kept beside the test.
     const std::string shot = std::string(UPDATE_E2E_OUT_DIR) + "setwnd_downloading.png";
