@@ -181,6 +181,9 @@ TEST_F(ShellWindowsE2E, AltF4ClosesEachSecondaryWindowAndTheProgramGoesOn)
         if (!Point("menupos about_menu", px, py, 5000)) continue;
         // The menu opens at the pointer on the icon, its first item below it.
         EXPECT_GT(py, corner + 8) << "the tray menu opened away from the pointer";
+        // The item can have its place before the menu is on the screen; a click then would land
+        // on the icon below it, and a left click there hides the main window.
+        if (SearchWindows(x.Display(), "--onlyvisible --name '^menu$'", 5000).empty()) continue;
         // Kept for a look at the menu.
         RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "tray_menu.png");
         ClickAt(px, py);
