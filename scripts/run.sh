@@ -83,8 +83,14 @@ export CORVANE_BUS_DIR=$work/bus
 corvane_pid=$!
 pids+=("$corvane_pid")
 shot=$build/corvane.png
-if ! window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Dodaruvuri$' 2>/dev/null | head -n1) ||
-  [ -z "$window" ]; then
+# xdotool gives up when a window goes while it walks the tree: ask again until the deadline.
+window=
+for _ in $(seq 300); do
+  window=$(xdotool search --onlyvisible --name '^Dodaruvuri$' 2>/dev/null | head -n1) && [ -n "$window" ] && break
+  window=
+  sleep 0.1
+done
+if [ -z "$window" ]; then
   echo "the main window did not show" >&2
   exit 1
 fi
