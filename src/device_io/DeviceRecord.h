@@ -21,6 +21,14 @@ struct DeviceRecord {
     WORD PartnerIndex = 0;
     CDuiString DevicePath; // empty while not present
 
+    DeviceRecord() = default;
+    DeviceRecord(const DeviceRecord&) = default;
+    DeviceRecord(DeviceRecord&&) noexcept = default;
+    DeviceRecord& operator=(const DeviceRecord&) = default;
+    DeviceRecord& operator=(DeviceRecord&&) noexcept = default;
+    // Destroys the path with the record.
+    ~DeviceRecord() = default;
+
     // Identity only: Present, the partner fields and the path are not compared, so a claimed
     // record equals its twin in the static match table.
     bool operator==(const DeviceRecord& other) const;

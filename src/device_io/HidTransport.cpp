@@ -348,8 +348,8 @@ int CHidTransport::RunChunked(const ChunkPlan& plan)
 
     // One request for the whole call: a shorter last chunk keeps the previous chunk's bytes
     // behind its own, and they count in the sum, as the devices expect.
-    BYTE request[kCommandReportLength] = {};
-    BYTE reply[kCommandReportLength];
+    CommandReport request = {};
+    CommandReport reply;
     request[0] = kCommandReportId;
     request[3] = plan.command;
     request[7] = 0;
@@ -392,7 +392,7 @@ int CHidTransport::RunChunked(const ChunkPlan& plan)
 
 int CHidTransport::SingleReport(BYTE command, BYTE lengthByte, USHORT argument, BYTE* reply)
 {
-    BYTE request[kCommandReportLength] = {};
+    CommandReport request = {};
     request[0] = kCommandReportId;
     request[3] = command;
     request[4] = lengthByte;

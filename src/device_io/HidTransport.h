@@ -26,6 +26,8 @@ inline constexpr int kCmdStatusFE = -103;
 inline constexpr int kCmdOutOfRange = -201;
 
 inline constexpr int kCommandReportLength = 64;
+// One request or reply report: id 4, command, chunk length, offset, data and the check value.
+using CommandReport = BYTE[kCommandReportLength];
 inline constexpr BYTE kCommandReportId = 4;
 inline constexpr USHORT kMaxBlockLength = 512;
 

@@ -4,6 +4,8 @@
 // None of them keeps state; all may run on any thread.
 #pragma once
 
+#include <array>
+
 #include <json/json.h>
 
 #include <cstddef>
@@ -74,6 +76,9 @@ CDuiString FormatHex32(DWORD value);
 // including it, number the decimal value after it (_wtoi: 0 without digits). Returns false,
 // leaving both outputs untouched, for a name without an underscore (or null).
 bool ParseIndexSuffix(const wchar_t* name, CDuiString& prefix, int& number);
+
+// One macro event in the device's 4-byte form.
+using DeviceMacroEvent = std::array<BYTE, 4>;
 
 // Fills the 4-byte device macro event from a "MacroEvent" object: bytes 0-1 "Delay" (its
 // leading decimal number, low 16 bits, low byte first), byte 2 "Type" with bit 7 set when

@@ -1,5 +1,7 @@
 #include "devices/KeyTexts.h"
 
+#include <array>
+
 #include "panels/KeyCodeTables.h"
 
 namespace keytext {
@@ -65,6 +67,33 @@ KeyText KeyboardKey(const KeyAssignment& key)
     return text;
 }
 
+// The page's own small tables, in the 6-byte key layout {id, kind, p1, p2, p3}.
+const KeyTableRow DeviceShortcutKeys[] = {
+    {{0x21, 0x22, 0, 0, 0}, L"custem_open"},  {{0x22, 0x22, 0, 1, 0}, L"custem_new"},
+    {{0x23, 0x22, 0, 2, 0}, L"custem_undo"},  {{0x24, 0x22, 0, 3, 0}, L"custem_save"},
+    {{0x25, 0x22, 0, 4, 0}, L"custem_copy"},  {{0x26, 0x22, 0, 5, 0}, L"custem_cut"},
+    {{0x27, 0x22, 0, 6, 0}, L"custem_paste"}, {{0x28, 0x22, 0, 7, 0}, L"custem_find"},
+    {{0x29, 0x22, 0, 8, 0}, L"custem_select_all"},
+};
+
+const KeyTableRow DeviceKeyLabels[] = {
+    {{0, 0x10, 0x01, 0, 0}, L"mouse_key_left"},
+    {{1, 0x10, 0x02, 0, 0}, L"mouse_key_middle"},
+    {{2, 0x10, 0x04, 0, 0}, L"mouse_key_right"},
+    {{3, 0x10, 0x10, 0, 0}, L"mouse_key_forward"},
+    {{4, 0x10, 0x08, 0, 0}, L"mouse_key_back"},
+    {{5, 0x14, 0x50, 0x02, 0}, L"mouse_key_fire_key"},
+    {{6, 0x20, 0x00, 0, 0}, L"mouse_key_shortcut_key"},
+    {{7, 0x20, 0x80, 0, 0}, L"win_key_text"},
+    {{8, 0xA0, 0x02, 0, 0}, L"mouse_key_smart_key"},
+    {{9, 0xA0, 0x00, 0, 0}, L"close_text"},
+    {{10, 0x13, 0x03, 0, 0}, L"mouse_key_DPI_loop"},
+    {{11, 0x13, 0x01, 0, 0}, L"mouse_key_DPI_add"},
+    {{12, 0x13, 0x02, 0, 0}, L"mouse_key_DPI_sub"},
+    {{13, 0x16, 0x00, 0, 0}, L"mouse_key_DPI_shift"},
+    {{14, 0x23, 0x00, 0, 0}, L"show_window"},
+};
+
 }  // namespace
 
 KeyText Describe(const KeyAssignment& key, const std::vector<CDuiString>& macroNames)
@@ -84,11 +113,11 @@ KeyText Describe(const KeyAssignment& key, const std::vector<CDuiString>& macroN
     case 0x14:
         return Ids({L"mouse_key_fire_key"});
     case 0x16:
-        return Row(Find(KeyboardKeys, SameKind, key));
+        return Row(Find(DeviceKeyLabels, SameKind, key));
     case 0x22:
-        return Row(Find(ShortcutKeys, SameP1P2, key));
+        return Row(Find(DeviceShortcutKeys, SameP1P2, key));
     case 0x23:
-        return Row(Find(KeyboardKeys, SameAll, key));
+        return Row(Find(DeviceKeyLabels, SameAll, key));
     case 0x30:
         return Row(Find(MediaKeys, SameP1P2, key));
     case 0x40:
@@ -102,7 +131,14 @@ KeyText Describe(const KeyAssignment& key, const std::vector<CDuiString>& macroN
         text.literal = macroNames[key.p1].GetData();
         return text;
     }
+    case 0x72:
+        if (key.p1 > 3)
+            return {};
+        return Ids({std::array{L"gun_1_txt", L"gun_2_txt", L"gun_3_txt", L"gun_4_txt"}[key.p1]});
     case 0xA0:
+        if (const KeyTableRow* label = Find(DeviceKeyLabels, SameKindP1, key))
+            return Row(label);
+        [[fallthrough]];
     case 0xD0:
         // The key rows hold these labels too; the exact row names M3 as M3, not as M1.
         if (const KeyTableRow* exact = Find(KeyboardKeys, SameAll, key))

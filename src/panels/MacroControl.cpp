@@ -548,16 +548,7 @@ CDuiString CMacroControlUI::ImportMacro(const CDuiString& path) {
         return CDuiString();
     }
     m_importPath = path;
-    std::wstring name = m_json.GetFileBaseName(path.GetData()).GetData();
-    auto taken = [&](const std::wstring& candidate) {
-        for (int i = 0; i < list->GetCount(); ++i) {
-            auto* row = static_cast<CListTextElementUI*>(list->GetItemAt(i)->GetInterface(DUI_CTR_LISTTEXTELEMENT));
-            if (row && lstrcmpiW(row->GetText(0).GetData(), candidate.c_str()) == 0) return true;
-        }
-        return false;
-    };
-    for (int n = 1; taken(name); ++n) name += L"_" + std::to_wstring(n);
-    const CDuiString added = AddEntry(name.c_str());
+    const CDuiString added = AddImportedMacroEntry();
     if (added.IsEmpty()) return CDuiString();
     const int s = list->GetCount() - 1;
     const CDuiString guid = list->GetItemAt(s)->GetUserData();
@@ -573,6 +564,22 @@ CDuiString CMacroControlUI::ImportMacro(const CDuiString& path) {
     }
     LoadSelectedMacro();
     return added;
+}
+
+CDuiString CMacroControlUI::AddImportedMacroEntry() {
+    CListExUI* list = NameList();
+    if (!list) return CDuiString();
+    // Named after the imported file; a name taken (any case) gets "_1", "_2" ... appended.
+    std::wstring name = m_json.GetFileBaseName(m_importPath.GetData()).GetData();
+    auto taken = [&](const std::wstring& candidate) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            auto* row = static_cast<CListTextElementUI*>(list->GetItemAt(i)->GetInterface(DUI_CTR_LISTTEXTELEMENT));
+            if (row && lstrcmpiW(row->GetText(0).GetData(), candidate.c_str()) == 0) return true;
+        }
+        return false;
+    };
+    for (int n = 1; taken(name); ++n) name += L"_" + std::to_wstring(n);
+    return AddEntry(name.c_str());
 }
 
 void CMacroControlUI::MoveAction(int from, int to) {
@@ -649,7 +656,7 @@ Json::Value CMacroControlUI::GetActionEvent(int row) {
 
 // ---- recording ----
 
-void CMacroControlUI::StartRecord(int recordMode) {
+void CMacroControlUI::StartRecord(MacroRecordMode recordMode) {
     m_recordMode = recordMode;
     m_lastTick = GetTickCount();
     if (recordMode == 2) ReadFixedDelay();

@@ -23,6 +23,9 @@ class CListExUI;
 class CListContainerElementUI;
 class CListTextElementUI;
 
+// How a recording times its rows: 1 the recorded delays, 2 one fixed delay, 3 no delays.
+using MacroRecordMode = int;
+
 class CMacroControlUI : public CHorizontalLayoutUI {
 public:
     static constexpr int kMaxMacros = 50;
@@ -65,7 +68,7 @@ public:
     void DeleteAllActions();
 
     // ---- recording ----
-    void StartRecord(int recordMode);
+    void StartRecord(MacroRecordMode recordMode);
     void StopRecord();
     void SetEditingEnabled(bool enabled);
     bool IsFixedDelay();
@@ -118,6 +121,8 @@ private:
     bool WriteConfig(const Json::Value& config);
     CDuiString NewGuid(const Json::Value& config);
     CDuiString AddEntry(const CDuiString& name);
+    // The list entry of an import, named after the import path's file.
+    CDuiString AddImportedMacroEntry();
     void EnableMacroControls(bool enable);
     bool LoadMacroFile(const CDuiString& path);
     bool WriteMacroFile(const CDuiString& path);
@@ -139,7 +144,7 @@ private:
     CDuiString m_folder;
     std::vector<CDuiString> m_names;
     CDuiString m_importPath;
-    int m_recordMode = 1;
+    MacroRecordMode m_recordMode = 1;
     bool m_rowRecorded = true;
     int m_fixedDelay = 50;
     DWORD m_lastTick = 0;

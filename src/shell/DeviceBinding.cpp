@@ -106,11 +106,11 @@ void CMainWnd::CreateInitialDevicePages()
                                         option.SubKind);
         switch (option.DeviceKind) {
         case 1:
-        case 9: AddDevicePage(kKeyboardPages, row, option.SubKind); break;
+        case 9: AddKeyboardPage(row, option.SubKind); break;
         case 2:
-        case 6: AddDevicePage(kMousePages, row, option.SubKind); break;
-        case 3: AddDevicePage(kPadPages, row, option.SubKind); break;
-        case 7: AddDevicePage(kHeadsetPages, row, option.SubKind); break;
+        case 6: AddMousePage(row, option.SubKind); break;
+        case 3: AddMousePadPage(row, option.SubKind); break;
+        case 7: AddHeadsetPage(row, option.SubKind); break;
         default: break;
         }
     }
@@ -240,24 +240,24 @@ void CMainWnd::OnDeviceArrived(int index)
     case 1:
     case 9:
         Trace(L"键盘设备插入");
-        if (!has) AddDevicePage(kKeyboardPages, row, 0);
-        AttachPaired(index, kKeyboardPages, 1, 9);
+        if (!has) AddKeyboardPage(row, 0);
+        AttachKeyboard(index);
         break;
     case 2:
     case 6:
         Trace(L"鼠标设备插入");
-        if (!has) AddDevicePage(kMousePages, row, 0);
-        AttachPaired(index, kMousePages, 2, 6);
+        if (!has) AddMousePage(row, 0);
+        AttachMouse(index);
         break;
     case 3:
         Trace(L"鼠标垫设备插入");
-        if (!has) AddDevicePage(kPadPages, row, 0);
-        AttachSingle(index, kPadPages);
+        if (!has) AddMousePadPage(row, 0);
+        AttachMousePad(index);
         break;
     case 7:
         Trace(L"耳机设备插入");
-        if (!has) AddDevicePage(kHeadsetPages, row, 0);
-        AttachSingle(index, kHeadsetPages);
+        if (!has) AddHeadsetPage(row, 0);
+        AttachHeadset(index);
         break;
     default: return;
     }
@@ -272,20 +272,20 @@ void CMainWnd::OnDeviceRemoved(int index)
     case 1:
     case 9:
         Trace(L"键盘设备拔出");
-        DetachPaired(index, kKeyboardPages, 1, 9);
+        DetachKeyboard(index);
         break;
     case 2:
     case 6:
         Trace(L"鼠标设备拔出");
-        DetachPaired(index, kMousePages, 2, 6);
+        DetachMouse(index);
         break;
     case 3:
         Trace(L"鼠标垫设备拔出");
-        DetachSingle(index, kPadPages);
+        DetachMousePad(index);
         break;
     case 7:
         Trace(L"耳机设备拔出");
-        DetachSingle(index, kHeadsetPages);
+        DetachHeadset(index);
         break;
     default: break;
     }

@@ -29,7 +29,7 @@ constexpr ModeSlot kModeSlots[] = {
 
 }  // namespace
 
-int HookSlotForMode(int mode)
+int HookSlotForMode(HookMode mode)
 {
     for (const ModeSlot& row : kModeSlots) {
         if (row.mode == mode) return row.slot;
@@ -39,7 +39,7 @@ int HookSlotForMode(int mode)
 
 CDeviceHook::~CDeviceHook() { Uninstall(); }
 
-int CDeviceHook::Install(int mode, HWND target, int own, int latch)
+int CDeviceHook::Install(HookMode mode, HWND target, int own, int latch)
 {
     if (HHOOK old = g_hook.exchange(nullptr)) UnhookWindowsHookEx(old);
     if (g_latched.exchange(false)) UnInstallHook(target);

@@ -9,9 +9,13 @@
 
 namespace shell {
 
-// The hook message slot of a mode (1 single key, 2 hit key, 4 append, 8 insert before, 16
-// insert after, 32 replace, 256/512/1024 the mouse forms); 0 for a mode that sends nothing.
-int HookSlotForMode(int mode);
+// What an installed hook reports every key as: 1 single key, 2 hit key, 4 append, 8 insert
+// before, 16 insert after, 32 replace, 256/512/1024 the mouse forms. The mouse hook library
+// takes the same value.
+using HookMode = int;
+
+// The hook message slot of a mode; 0 for a mode that sends nothing.
+int HookSlotForMode(HookMode mode);
 
 class CDeviceHook {
 public:
@@ -23,7 +27,7 @@ public:
     // Replaces any hook: the own keyboard hook when own is nonzero, the library's mouse hook for
     // target and mode when latch is nonzero. 1 when done; 0 when the keyboard hook could not be
     // had, and then no hook is left in place.
-    int Install(int mode, HWND target, int own, int latch);
+    int Install(HookMode mode, HWND target, int own, int latch);
     // Removes both hooks; nonzero when an own hook was removed.
     int Uninstall();
     static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam);

@@ -51,7 +51,7 @@ void DeviceScanner::Enumerate()
                 m_needsLook = true;
                 continue;
             }
-            const int index = m_table.Claim(record);
+            const int index = m_table.ClaimDeviceEntry(record);
             if (index < 0) m_needsLook = true;
             if (index >= 0 && m_sink.send) m_sink.send(WM_DEVICE_ARRIVED_MSG, static_cast<WPARAM>(index));
         }

@@ -178,7 +178,7 @@ bool DeviceTable::AreAllEntriesClaimed() const
     return true;
 }
 
-int DeviceTable::Claim(DeviceRecord& record)
+int DeviceTable::ClaimDeviceEntry(DeviceRecord& record)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     const DeviceRecord* row = nullptr;

@@ -77,7 +77,7 @@ public:
     // Claims the first free entry equal to the record's ids, interface, collection, usage page
     // and usage (which the device reported); the record takes the row's kind and sub-kind. The
     // entry's index, or -1 when no row or no free entry fits.
-    int Claim(DeviceRecord& record);
+    int ClaimDeviceEntry(DeviceRecord& record);
     // Frees a claimed entry; false when it was not claimed.
     bool Release(int index);
     // Indexes of the claimed entries, in index order.

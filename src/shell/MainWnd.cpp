@@ -52,7 +52,12 @@ HWND MainWindowHandle() { return g_mainWindow.load(); }
 int ScreenWidth() { return g_screenWidth.load(); }
 int ScreenHeight() { return g_screenHeight.load(); }
 
-CMainWnd::CMainWnd() : m_devices(std::make_unique<DeviceTable>(ActiveHidMatchTable())) { LinkPages(); }
+CMainWnd::CMainWnd() : m_devices(std::make_unique<DeviceTable>(ActiveHidMatchTable()))
+{
+    LinkPages();
+    m_mainPage.SetPaintManager(&m_pm);
+    AddVirtualWnd(L"mainpage", &m_mainPage);
+}
 
 CMainWnd::~CMainWnd()
 {
@@ -387,7 +392,7 @@ void CMainWnd::ApplyLanguage(int index)
     if (!entry.file.empty()) resources->LoadLanguage(entry.file.c_str());
     resources->ReloadText();
     // An index the list does not hold has no id of its own; saving 0 would forget the choice.
-    if (listed) SaveLanguageId(entry.id);
+    if (listed) SaveLanguage(entry.id);
     m_pm.Invalidate();
     for (HWND window : {m_hSetWnd, m_hAboutWnd, m_hAudioWnd}) {
         if (window && IsWindow(window)) SendMessageW(window, kLanguageChangedMessage, 0, 0);

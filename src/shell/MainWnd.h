@@ -99,6 +99,20 @@ struct MainThreadParam {
     HANDLE stopEvent = nullptr;
 };
 
+// The virtual window "mainpage": controls that name it in the layout send their clicks and
+// selections here, where nothing more is done with them.
+class CMainPage : public CNotifyPump {
+public:
+    DUI_DECLARE_MESSAGE_MAP()
+    void SetPaintManager(CPaintManagerUI* pm) { m_pm = pm; }
+    void OnClick(TNotifyUI&) {}
+    void OnSelectChanged(TNotifyUI&) {}
+    void OnItemClick(TNotifyUI&) {}
+
+private:
+    CPaintManagerUI* m_pm = nullptr;
+};
+
 class CMainWnd : public WindowImplBase {
 public:
     CMainWnd();
@@ -142,6 +156,11 @@ public:
     // Builds the page, its bar entry and battery indicator of a device table row; false when
     // the kind has no option row or a layout does not load.
     bool AddDevicePage(PageList list, int row, int subKind);
+    // The four page builders (device table row, sub-kind): true when the page was built.
+    bool AddMousePage(int row, int subKind);
+    bool AddKeyboardPage(int row, int subKind);
+    bool AddMousePadPage(int row, int subKind);
+    bool AddHeadsetPage(int row, int subKind);
     void CreateInitialDevicePages();
     bool HasPageForEntry(int index);
     bool IsPartnerPresent(int index);
@@ -183,6 +202,8 @@ public:
     void OnMenuCommandMessage(WPARAM wParam);
     void OnMenuCommand(const wchar_t* name);
     void OnLanguageChanged(int index);
+    // Keeps the language id for the next start (the registry value).
+    void SaveLanguage(DWORD id);
     void OnClockTick();
     // Game events: kind 0 to 2 put the effect on the current page; 5 s after the last event
     // the page they changed gets its previous effect back.
@@ -245,8 +266,8 @@ public:
     void ApplySelectedProfile();
 
     // Hooked input: key capture (mode 1) and macro recording (modes 4, 8, 16, 32).
-    void SetKeyboardHook(int mode, int install, int own, int latch);
-    void StartMacroRecord(int recordMode, int hookMode);
+    void SetKeyboardHook(HookMode mode, int install, int own, int latch);
+    void StartMacroRecord(int recordMode, HookMode hookMode);
     void OnMacroRecordStart();
     void OnMacroRecordStop();
     void OnMacroSave();
@@ -258,6 +279,15 @@ public:
     bool IsRecording() const { return m_recordingEditor != nullptr; }
     // A key reported while the key panel waits for one.
     void OnHookSingleKey(WPARAM wParam, const KBDLLHOOKSTRUCT* record);
+    // The recording hooks' messages, each handed to the macro editor being recorded.
+    void OnHookKeyMacro(WPARAM wParam, LPARAM lParam);
+    void OnHookKeyMacroLater(WPARAM wParam, LPARAM lParam);
+    void OnHookKeyMacroPrevious(WPARAM wParam, LPARAM lParam);
+    void OnHookKeyMacroSingle(WPARAM wParam, LPARAM lParam);
+    void OnHookMouseMacro(WPARAM wParam, LPARAM lParam);
+    void OnHookMouseMacroLater(WPARAM wParam, LPARAM lParam);
+    void OnHookMouseMacroPrevious(WPARAM wParam, LPARAM lParam);
+    void OnHookMouseMacroSingle(WPARAM wParam, LPARAM lParam);
 
     // Message boxes of the handlers over the main window: a language text by id, or a literal
     // text. The button chosen (IDOK, IDCANCEL).
@@ -300,6 +330,8 @@ public:
         PointerPrecision, PointerSpeed, DoubleClick, ScrollsPage, ScrollSpeed
     };
     void OnMouseOption(MouseOption option, int n = 0);
+    void OnDormancySelect();
+    void OnAntiShakeSelect();
     enum class KeyboardOption { PollingRate, WinLock, WFlag, SixKey, RepeatDelay, RepeatRate };
     void OnKeyboardOption(KeyboardOption option, int n = 0);
     void OnPollingRate(int n);
@@ -316,22 +348,73 @@ public:
     // An edit of the shown macro's rows (saved after each but selection and the move rows).
     enum class MacroEdit { Up, Down, ToTop, ToBottom, Delete, DeleteAll, Select, MoveX, MoveY };
     void OnMacroEdit(MacroEdit edit, int flag = 0);
-    // The macro menu's mouse rows: one row, or a click (down, up, one save).
+    void OnMacroActionUp();
+    void OnMacroActionDown();
+    void OnMacroActionToTop();
+    void OnMacroActionToBottom();
+    void OnMacroActionDelete();
+    void OnMacroActionDeleteAll();
+    void OnMacroSelected();
+    void OnInsertMoveX(int left);
+    void OnInsertMoveY(int up);
+    // The macro menu's mouse rows, one per button and direction.
     enum class MouseButtonRow { Left, Right, Middle, Forward, Back };
     void OnInsertMouseAction(MouseButtonRow button, bool down);
-    void OnInsertMouseClick(MouseButtonRow button);
+    void OnInsertLeftDown();
+    void OnInsertLeftUp();
+    void OnInsertRightDown();
+    void OnInsertRightUp();
+    void OnInsertMiddleDown();
+    void OnInsertMiddleUp();
+    void OnInsertForwardDown();
+    void OnInsertForwardUp();
+    void OnInsertBackDown();
+    void OnInsertBackUp();
     enum class RecoilAction { SelectGun, SelectBullet, Step, Edited, XCheck, YCheck, Save, Reset, Import, Export };
     void OnRecoil(RecoilAction action, int n = 0);
+    void OnShootGunSelected(int gun);
+    void OnBulletSelected(int bullet);
+    void OnBulletStep(int forward);
+    void OnBulletEdited();
+    void OnBulletXCheck();
+    void OnBulletYCheck();
+    void OnShootDataSave();
+    void OnShootDataReset();
+    void OnShootDataImport();
+    void OnShootDataExport();
     enum class HeadsetAction {
         MagicEnable, MagicOption, MicInOption, MicInSlider, MicMonitorOption, MicMonitorSlider,
         EqBand, EqPreset, CustomEqSelected, CustomEqSave, CustomEqDelete
     };
     void OnHeadset(HeadsetAction action, int n = 0);
+    void OnMagicEnable();
+    void OnMagicOption(int n);
+    void OnMicInOption();
+    void OnMicInSlider();
+    void OnMicMonitorOption();
+    void OnMicMonitorSlider();
+    void OnEqBandSlider(int band);
+    void OnEqPreset(int preset);
+    void OnCustomEqSelected();
+    void OnCustomEqSave();
+    void OnCustomEqDelete();
     void OnProfileMenuToggle();
 
     // Lighting: a change read back from the current page's lighting panel.
     enum class LightChange { Mode, Brightness, Speed, Direction, SevenColour, Palette, Swatch, Red, Green, Blue, ZZCC };
     void OnLightPanelChange(LightChange change, int value = 0);
+    // The lighting panel's handlers, one per control; each reads the panel through OnLightPanelChange.
+    void OnLightModeSelect();
+    void OnBrightnessChanged();
+    void OnSpeedChanged();
+    void OnDirectionChanged(int direction);
+    void OnSevenColorChanged();
+    void OnPaletteColorChanged();
+    void OnColorOptionClick(int swatch);
+    void OnRedEditDone();
+    void OnGreenEditDone();
+    void OnBlueEditDone();
+    void OnZZCCModeSelect();
     void OnCustomLightModeSelect();
     void OnCustomColorFill(int fill);
     void ApplySameLightMode();
@@ -477,6 +560,15 @@ private:
     void DetachPaired(int index, PageList list, int cableKind, int receiverKind);
     void AttachSingle(int index, PageList list);
     void DetachSingle(int index, PageList list);
+    // A device entry of each kind bound to, or released from, its page (table index).
+    void AttachMouse(int index);
+    void AttachKeyboard(int index);
+    void AttachMousePad(int index);
+    void AttachHeadset(int index);
+    void DetachMouse(int index);
+    void DetachKeyboard(int index);
+    void DetachMousePad(int index);
+    void DetachHeadset(int index);
     // The device record a page of a mouse or keyboard entry carries: its cable partner's.
     DeviceRecord PageRecordOf(const DeviceRecord& entry, int receiverKind);
     CJunovaUSBDevice* FindPage(PageList list, const DeviceRecord& record) const;
@@ -497,6 +589,7 @@ private:
     std::vector<CJunovaUSBDevice*> m_pages[kPageListCount];
     std::vector<CMpDevicePowerUI*> m_powerIndicators;
     std::unique_ptr<IHandlerPages> m_boundPages;
+    CMainPage m_mainPage;
 };
 
 }  // namespace shell

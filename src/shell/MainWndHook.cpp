@@ -19,7 +19,7 @@ CMacroControlUI* CMainWnd::CurrentMacroEditor()
     return HasKeyPanels(page) ? FindPanel<CMacroControlUI>(page) : nullptr;
 }
 
-void CMainWnd::SetKeyboardHook(int mode, int install, int own, int latch)
+void CMainWnd::SetKeyboardHook(HookMode mode, int install, int own, int latch)
 {
     if (install) {
         m_hook.Install(mode, m_hWnd, own, latch);
@@ -29,7 +29,7 @@ void CMainWnd::SetKeyboardHook(int mode, int install, int own, int latch)
     SetKeyEditLock(true, install == 0);
 }
 
-void CMainWnd::StartMacroRecord(int recordMode, int hookMode)
+void CMainWnd::StartMacroRecord(int recordMode, HookMode hookMode)
 {
     // Without an editor to take the keys, the keyboard is not taken from the user.
     CMacroControlUI* editor = CurrentMacroEditor();
@@ -92,22 +92,27 @@ bool CMainWnd::OnMacroMenuCommand(const wchar_t* name)
     }
     struct ButtonItem {
         const wchar_t* prefix;
-        MouseButtonRow button;
+        void (CMainWnd::*down)();
+        void (CMainWnd::*up)();
     };
-    static constexpr ButtonItem kButtons[] = {{L"left_", MouseButtonRow::Left},
-                                              {L"right_", MouseButtonRow::Right},
-                                              {L"middle_", MouseButtonRow::Middle},
-                                              {L"forward_", MouseButtonRow::Forward},
-                                              {L"back_", MouseButtonRow::Back}};
+    static constexpr ButtonItem kButtons[] = {
+        {L"left_", &CMainWnd::OnInsertLeftDown, &CMainWnd::OnInsertLeftUp},
+        {L"right_", &CMainWnd::OnInsertRightDown, &CMainWnd::OnInsertRightUp},
+        {L"middle_", &CMainWnd::OnInsertMiddleDown, &CMainWnd::OnInsertMiddleUp},
+        {L"forward_", &CMainWnd::OnInsertForwardDown, &CMainWnd::OnInsertForwardUp},
+        {L"back_", &CMainWnd::OnInsertBackDown, &CMainWnd::OnInsertBackUp}};
     const std::wstring text = name;
     for (const ButtonItem& item : kButtons) {
         const std::wstring prefix = item.prefix;
         if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) continue;
         const std::wstring what = text.substr(prefix.size());
         if (what == L"click") {
-            OnInsertMouseClick(item.button);
+            // A click is both rows and one save.
+            (this->*item.down)();
+            (this->*item.up)();
+            OnMacroSave();
         } else if (what == L"down" || what == L"up") {
-            OnInsertMouseAction(item.button, what == L"down");
+            (this->*(what == L"down" ? item.down : item.up))();
             OnMacroSave();
         } else {
             return false;
@@ -165,16 +170,14 @@ bool CMainWnd::HandleHandlerMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRE
     case HookKeySingleKey:
         OnHookSingleKey(wParam, reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam));
         return true;
-    case HookKeyKbMacro:
-    case HookKeyKbMacroPrevious:
-    case HookKeyKbMacroLater:
-    case HookKeyKbMacroSingle:
-    case HookKeyMsMacro:
-    case HookKeyMsMacroPrevious:
-    case HookKeyMsMacroLater:
-    case HookKeyMsMacroSingle:
-        ForwardHookMessage(slot, wParam, lParam);
-        return true;
+    case HookKeyKbMacro: OnHookKeyMacro(wParam, lParam); return true;
+    case HookKeyKbMacroPrevious: OnHookKeyMacroPrevious(wParam, lParam); return true;
+    case HookKeyKbMacroLater: OnHookKeyMacroLater(wParam, lParam); return true;
+    case HookKeyKbMacroSingle: OnHookKeyMacroSingle(wParam, lParam); return true;
+    case HookKeyMsMacro: OnHookMouseMacro(wParam, lParam); return true;
+    case HookKeyMsMacroPrevious: OnHookMouseMacroPrevious(wParam, lParam); return true;
+    case HookKeyMsMacroLater: OnHookMouseMacroLater(wParam, lParam); return true;
+    case HookKeyMsMacroSingle: OnHookMouseMacroSingle(wParam, lParam); return true;
     default:
         return false;
     }

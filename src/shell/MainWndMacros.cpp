@@ -196,13 +196,6 @@ void CMainWnd::OnInsertMouseAction(MouseButtonRow button, bool down)
     }
 }
 
-void CMainWnd::OnInsertMouseClick(MouseButtonRow button)
-{
-    OnInsertMouseAction(button, true);
-    OnInsertMouseAction(button, false);
-    OnMacroSave();
-}
-
 void CMainWnd::OnRecoil(RecoilAction action, int n)
 {
     CJunovaUSBDevice* page = CurrentPage();

@@ -37,6 +37,18 @@ void SetupResources()
     factory->RegistControl(L"CJunovaUSBDevice", CJunovaUSBDevice::CreateControl);
 }
 
+FontResourceLoader::FontResourceLoader() : m_path(ProgramFolder()) {}
+
+bool FontResourceLoader::Load(const wchar_t* relativeName)
+{
+    if (!relativeName) return false;
+    m_path += relativeName;
+    m_loaded = CRenderEngine::AddFontFile(m_path.c_str());
+    return m_loaded;
+}
+
+void FontResourceLoader::Unload() { m_loaded = false; }
+
 CorvaneApp::CorvaneApp() = default;
 
 CorvaneApp::~CorvaneApp()
@@ -54,7 +66,8 @@ bool CorvaneApp::Start()
     m_steps.push_back("hook messages");
 
     for (const wchar_t* file : kFontFiles) {
-        if (CRenderEngine::AddFontFile((ProgramFolder() + file).c_str())) ++m_loadedFonts;
+        FontResourceLoader font;
+        if (font.Load(file)) ++m_loadedFonts;
     }
     m_steps.push_back("fonts");
 

@@ -17,6 +17,22 @@ inline constexpr const wchar_t* kFontFiles[] = {
     L"Font/NotoSansCJKtc-Regular.otf", L"Font/MiSans-Regular.ttf", L"Font/MiSans-Demibold.ttf",
     L"Font/MiSans-Semibold.ttf",       L"Font/MiSans-Light.ttf"};
 
+// One private font file of the program folder, made available to this process. The fonts stay
+// for the life of the process: the font configuration has no way to take one back, and the
+// program only unloads at exit.
+class FontResourceLoader {
+public:
+    FontResourceLoader();
+    // Appends the relative name to the program folder and adds that file; false when it cannot.
+    bool Load(const wchar_t* relativeName);
+    void Unload();
+    const std::wstring& Path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+    bool m_loaded = false;
+};
+
 // Skin resources and the control factory's classes (before any window is built).
 void SetupResources();
 

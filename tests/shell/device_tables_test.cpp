@@ -110,30 +110,30 @@ TEST(DeviceTable, ClaimsAndReleases)
     DeviceRecord notify = Found(0x36A7, 0xA888, 1, 3, 0x0C, 0x01, L"/dev/hidraw1");
     DeviceRecord command = Found(0x36A7, 0xA888, 1, 4, 0xFF1C, 0x92, L"/dev/hidraw0");
     EXPECT_TRUE(table.IsWantedInterface(command));
-    EXPECT_EQ(table.Claim(notify), 5);
+    EXPECT_EQ(table.ClaimDeviceEntry(notify), 5);
     EXPECT_EQ(notify.DeviceKind, 2);
     EXPECT_EQ(notify.SubKind, 255);
-    EXPECT_EQ(table.Claim(command), 4);
+    EXPECT_EQ(table.ClaimDeviceEntry(command), 4);
     EXPECT_EQ(table.Entry(4)->DevicePath, L"/dev/hidraw0");
     EXPECT_EQ(table.Entry(4)->Present, 1);
     // The same interface again (a second mouse): no free entry left for it.
     EXPECT_FALSE(table.IsWantedInterface(command));
     DeviceRecord twin = command;
-    EXPECT_EQ(table.Claim(twin), -1);
+    EXPECT_EQ(table.ClaimDeviceEntry(twin), -1);
     // The receiver is claimed beside the cable.
     DeviceRecord receiver = Found(0x36A7, 0xA887, 0, 5, 0xFF1C, 0x92, L"/dev/hidraw2");
-    EXPECT_EQ(table.Claim(receiver), 6);
+    EXPECT_EQ(table.ClaimDeviceEntry(receiver), 6);
 
     // A path without ids naming mi 1 col 4 fits the keyboard rows and is opened, but the ids
     // the device reports decide the claim.
     DeviceRecord unnamed = Found(0, 0, 1, 4, 0, 0, L"/dev/hidraw7");
     EXPECT_TRUE(table.IsWantedInterface(unnamed));
     DeviceRecord opened = Found(0x1234, 0x5678, 1, 4, 0xFF1C, 0x92, L"/dev/hidraw7");
-    EXPECT_EQ(table.Claim(opened), -1);
+    EXPECT_EQ(table.ClaimDeviceEntry(opened), -1);
     // Unknown ids are never wanted; a known interface with another usage is not claimed.
     EXPECT_FALSE(table.IsWantedInterface(Found(0x1234, 0x5678, 1, 4, 0, 0, L"x")));
     DeviceRecord wrongUsage = Found(0x320F, 0x1004, 1, 4, 0x01, 0x02, L"/dev/hidraw9");
-    EXPECT_EQ(table.Claim(wrongUsage), -1);
+    EXPECT_EQ(table.ClaimDeviceEntry(wrongUsage), -1);
 
     EXPECT_EQ(table.ClaimedEntries(), (std::vector<int>{4, 5, 6}));
     EXPECT_TRUE(table.Release(5));
@@ -143,7 +143,7 @@ TEST(DeviceTable, ClaimsAndReleases)
     EXPECT_TRUE(table.Entry(5)->DevicePath.IsEmpty());
     // Plugged again under another path: the same entry.
     DeviceRecord again = Found(0x36A7, 0xA888, 1, 3, 0x0C, 0x01, L"/dev/hidraw5");
-    EXPECT_EQ(table.Claim(again), 5);
+    EXPECT_EQ(table.ClaimDeviceEntry(again), 5);
     EXPECT_EQ(table.Entry(5)->DevicePath, L"/dev/hidraw5");
     EXPECT_FALSE(table.Entry(11).has_value());
 }
@@ -163,14 +163,14 @@ TEST(DeviceTable, KeyboardComesWithItsIdsInTheTable)
     DeviceTable table(rows);
     DeviceRecord command = Found(0x36A7, 0xA890, 1, 4, 0xFF1C, 0x92, L"/dev/hidraw3");
     DeviceRecord notify = Found(0x36A7, 0xA890, 1, 3, 0x0C, 0x01, L"/dev/hidraw4");
-    EXPECT_EQ(table.Claim(command), 0);
+    EXPECT_EQ(table.ClaimDeviceEntry(command), 0);
     EXPECT_EQ(command.DeviceKind, 1);
-    EXPECT_EQ(table.Claim(notify), 1);
+    EXPECT_EQ(table.ClaimDeviceEntry(notify), 1);
     EXPECT_EQ(shell::FindHidMatchRow(table.MatchRows(), 0x36A7, 0xA890, 1, 0), 0);
 
     DeviceTable shipped;
     DeviceRecord none = Found(0x36A7, 0xA890, 1, 4, 0xFF1C, 0x92, L"/dev/hidraw3");
-    EXPECT_EQ(shipped.Claim(none), -1);
+    EXPECT_EQ(shipped.ClaimDeviceEntry(none), -1);
 }
 
 }  // namespace

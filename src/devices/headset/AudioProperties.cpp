@@ -22,7 +22,12 @@ std::wstring EqBandName(int band) { return L"EQ_Slider" + std::to_wstring(band +
 namespace {
 
 // The surround property's parameter record.
-constexpr int32_t kSurroundArg[3] = {4, -1, 0};
+// The parameter record of a property call: three 32-bit values, {-1, -1, 0} unless set.
+struct SdkPropertyArg {
+    int32_t values[3] = {-1, -1, 0};
+};
+// The surround property takes 4 as its first value.
+constexpr SdkPropertyArg kSurroundArg{{4, -1, 0}};
 constexpr int kSurroundChannel = INT_MIN + 1;
 
 }  // namespace
@@ -32,7 +37,7 @@ bool CAudioProperties::Call(const AudioDeviceRecord& device, const wchar_t* name
 {
     std::memset(param, 0, kAudioBufferBytes);
     if (channel == kSurroundChannel) {
-        std::memcpy(param, kSurroundArg, sizeof kSurroundArg);
+        std::memcpy(param, kSurroundArg.values, sizeof kSurroundArg.values);
     } else if (channel != kAudioNoChannel) {
         const int32_t c = channel;
         std::memcpy(param, &c, sizeof c);

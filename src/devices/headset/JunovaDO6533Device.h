@@ -20,6 +20,9 @@
 class CVoice6533ControlUI;
 class CMagicControlUI;
 
+// The headset's 21-byte settings block has the layout the pad's shares.
+using HeadsetSettingsBlock = lightblock::CSettingsBlock;
+
 class CJunovaDO6533Device : public CPeripheralPage<CDo6533Profiledata> {
 public:
     CJunovaDO6533Device();

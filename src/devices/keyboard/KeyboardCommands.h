@@ -32,6 +32,9 @@ inline constexpr DWORD kLightFailureHoldMs = 200;
 
 using SettingsBlock = std::array<std::uint8_t, kSettingsBlockLength>;
 using DeviceBuffer = std::array<std::uint8_t, 512>;
+// The device information block of command 0x03; byte 5 is the number of device keys, byte 6 the
+// macro capacity in 128-byte units.
+using DeviceInfoBlock = std::array<std::uint8_t, 34>;
 
 struct SettingsReadResult {
     int result = kCmdNoReply;
@@ -85,7 +88,7 @@ public:
     int SendCustomColors(int group, const std::vector<LedColor>& leds);
 
     // Images.
-    const std::array<std::uint8_t, 34>& Info() const { return m_info; }
+    const DeviceInfoBlock& Info() const { return m_info; }
     const DeviceBuffer& KeyDefaults() const { return m_keyDefaults; }
     const DeviceBuffer& KeySlots() const { return m_keySlots; }
     const SettingsBlock& SettingsImage() const { return m_settings; }
@@ -109,7 +112,7 @@ private:
 
     CHidTransport& m_transport;
     std::vector<std::uint8_t> m_effectCodes;
-    std::array<std::uint8_t, 34> m_info{};
+    DeviceInfoBlock m_info{};
     DeviceBuffer m_keyDefaults{};
     DeviceBuffer m_keySlots{};
     // The sync threads look keys up while the UI thread may rebuild the maps: single atomics,

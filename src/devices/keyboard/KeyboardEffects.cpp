@@ -126,7 +126,7 @@ void CKeyboardEffects::SetAudioSpectrum(const std::int32_t* levels, int count)
     m_loudnessSum += 25 - mean * 25 / 600;
     if (m_loudnessSum >= 71) {
         m_loudnessSum = 0;
-        SeedRippleLocked(51, 1);
+        SeedRippleAtKey(51, 1);
     }
 }
 
@@ -155,6 +155,11 @@ void CKeyboardEffects::ResetLocked()
         m_engine.SetKeyLevel(i, 0);
     for (auto& plane : m_planes)
         plane.fill(0);
+    ClearAudioLevels();
+}
+
+void CKeyboardEffects::ClearAudioLevels()
+{
     m_levels.fill(0);
     m_peaks.fill(1);
 }
@@ -184,45 +189,54 @@ void CKeyboardEffects::StartEffect(int effect)
 {
     Lock lock(m_lock);
     switch (effect) {
-    case 13:
-        for (auto& plane : m_planes)
-            plane[9] |= 0x40;
-        break;
-    case 15:
-        for (int c = 0; c < kMatrixColumns; ++c) {
-            std::uint8_t a = static_cast<std::uint8_t>(192 - 8 * c);
-            for (int r = 0; r < 7; ++r) {
-                a = static_cast<std::uint8_t>(a - 35);
-                if (a >= 192)
-                    a = static_cast<std::uint8_t>(a - 63);
-                const std::uint8_t led = kSevenRowMap[c][r];
-                if (led != kNoCell) {
-                    m_counter[led] = a;
-                    m_hue[led] = static_cast<std::uint8_t>(7 * c);
-                }
+    case 13: SeedWaveCenter(); break;
+    case 15: SeedColumnCounters(); break;
+    case 16: SeedColumnLevels(); break;
+    case kEffectCustom: break;
+    case 22: SeedWaveLeft(); break;
+    default: SpreadHues(); break;
+    }
+}
+
+void CKeyboardEffects::SeedWaveCenter()
+{
+    for (auto& plane : m_planes)
+        plane[9] |= 0x40;
+}
+
+void CKeyboardEffects::SeedWaveLeft()
+{
+    for (auto& plane : m_planes)
+        plane[1] |= 0x01;
+}
+
+void CKeyboardEffects::SeedColumnCounters()
+{
+    for (int c = 0; c < kMatrixColumns; ++c) {
+        std::uint8_t a = static_cast<std::uint8_t>(192 - 8 * c);
+        for (int r = 0; r < 7; ++r) {
+            a = static_cast<std::uint8_t>(a - 35);
+            if (a >= 192)
+                a = static_cast<std::uint8_t>(a - 63);
+            const std::uint8_t led = kSevenRowMap[c][r];
+            if (led != kNoCell) {
+                m_counter[led] = a;
+                m_hue[led] = static_cast<std::uint8_t>(7 * c);
             }
         }
-        break;
-    case 16:
-        for (int c = 0; c < kMatrixColumns; ++c)
-            for (int r = 0; r < 7; ++r) {
-                const std::uint8_t led = kSevenRowMap[c][r];
-                if (led != kNoCell) {
-                    SetLevel(led, kColumnSeedLevels[static_cast<std::size_t>(6 * c + r)]);
-                    m_hue[led] = static_cast<std::uint8_t>(7 * c);
-                }
-            }
-        break;
-    case kEffectCustom:
-        break;
-    case 22:
-        for (auto& plane : m_planes)
-            plane[1] |= 0x01;
-        break;
-    default:
-        SpreadHues();
-        break;
     }
+}
+
+void CKeyboardEffects::SeedColumnLevels()
+{
+    for (int c = 0; c < kMatrixColumns; ++c)
+        for (int r = 0; r < 7; ++r) {
+            const std::uint8_t led = kSevenRowMap[c][r];
+            if (led != kNoCell) {
+                SetLevel(led, kColumnSeedLevels[static_cast<std::size_t>(6 * c + r)]);
+                m_hue[led] = static_cast<std::uint8_t>(7 * c);
+            }
+        }
 }
 
 std::uint8_t CKeyboardEffects::Phase() const
@@ -329,7 +343,7 @@ void CKeyboardEffects::ReseedPlanes(int column, std::uint8_t bit)
             plane[column] |= bit;
 }
 
-void CKeyboardEffects::SeedRippleLocked(int led, int action)
+void CKeyboardEffects::SeedRippleAtKey(int led, int action)
 {
     int column = 0;
     int row = 0;
@@ -360,8 +374,10 @@ void CKeyboardEffects::OnReactiveKey(int led, int action)
         LightKeyNeighbours(led, action);
         break;
     case 8:
+        SeedRippleAtKey(led, action);
+        break;
     case 9:
-        SeedRippleLocked(led, action);
+        SeedLineRippleAtKey(led, action);
         break;
     case 7:
         MarkPressedKey(led, action);
@@ -471,13 +487,13 @@ bool CKeyboardEffects::Render(int effect)
     case 12: RenderRowRainbow(info); break;
     case 13: RenderCenterWaves(info); break;
     case 14: RenderShow(info); break;
-    case 15: RenderRandomPulse(info, false); break;
+    case 15: RenderRandomPulse(info); break;
     case 16: RenderEdgeWaves(info); break;
     case 17: RenderZzccColor(info); break;
     case 18: RenderBandWave(info); break;
     case 20: RenderCustomColors(); break;
     case 21: RenderRunningLight(info); break;
-    case 22: RenderRandomPulse(info, true); break;
+    case 22: RenderTwinkle(info); break;
     case 23: m_engine.RenderBlink(); break;
     case 24: RenderTrace(info); break;
     case 26: m_engine.RenderBreathingMulti(); break;
@@ -642,20 +658,33 @@ void CKeyboardEffects::RenderSparkle(const LightInfoRecord& info)
     }
 }
 
-void CKeyboardEffects::RenderRandomPulse(const LightInfoRecord& info, bool twinkle)
+void CKeyboardEffects::RenderRandomPulse(const LightInfoRecord& info)
 {
     for (std::uint8_t led : kLedOrder) {
         if (led == kNoLed)
             continue;
-        int value = twinkle ? m_counter[led] + 1 : Level(led) + 2;
+        int value = Level(led) + 2;
         if (value >= 192) {
             value = 0;
             m_hue[led] = static_cast<std::uint8_t>(Rand() % 192);
         }
-        if (twinkle)
-            m_counter[led] = static_cast<std::uint8_t>(value);
-        else
-            SetLevel(led, value);
+        SetLevel(led, value);
+        Show(led, EffectColour(info, led), kPulseCurve[static_cast<std::size_t>(value)]);
+    }
+}
+
+// The random pulse on the LEDs' own counters, which the column seeding staggers.
+void CKeyboardEffects::RenderTwinkle(const LightInfoRecord& info)
+{
+    for (std::uint8_t led : kLedOrder) {
+        if (led == kNoLed)
+            continue;
+        int value = m_counter[led] + 1;
+        if (value >= 192) {
+            value = 0;
+            m_hue[led] = static_cast<std::uint8_t>(Rand() % 192);
+        }
+        m_counter[led] = static_cast<std::uint8_t>(value);
         Show(led, EffectColour(info, led), kPulseCurve[static_cast<std::size_t>(value)]);
     }
 }
@@ -734,7 +763,7 @@ void CKeyboardEffects::RenderShow(const LightInfoRecord& info)
         }
         break;
     case 2:
-        SeedRippleLocked(52, 1);
+        SeedRippleAtKey(52, 1);
         m_stepCounter = 3;
         break;
     case 3:

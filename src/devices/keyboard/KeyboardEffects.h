@@ -86,7 +86,15 @@ private:
 
     void ResetLocked();
     void SpreadHues();
-    void SeedRippleLocked(int led, int action);
+    void SeedRippleAtKey(int led, int action);
+    // The line ripple starts from a key as the ripple does.
+    void SeedLineRippleAtKey(int led, int action) { SeedRippleAtKey(led, action); }
+    // Start actions of the effects that need a seeded state.
+    void SeedWaveCenter();
+    void SeedWaveLeft();
+    void SeedColumnCounters();
+    void SeedColumnLevels();
+    void ClearAudioLevels();
     void MarkPressedKey(int led, int action);
     void LightKeyNeighbours(int led, int action);
     bool IsNearHeldKey(int column, int row, int led) const;
@@ -108,7 +116,8 @@ private:
     void RenderExternalColor();
     void RenderKeyFade(const LightInfoRecord& info);
     void RenderSparkle(const LightInfoRecord& info);
-    void RenderRandomPulse(const LightInfoRecord& info, bool twinkle);
+    void RenderRandomPulse(const LightInfoRecord& info);
+    void RenderTwinkle(const LightInfoRecord& info);
     void RenderRunningLight(const LightInfoRecord& info);
     void RenderTrace(const LightInfoRecord& info);
     void RenderShow(const LightInfoRecord& info);

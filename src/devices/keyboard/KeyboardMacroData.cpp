@@ -46,9 +46,9 @@ std::vector<std::uint8_t> ReadEventsFile(const CDuiString& path)
     if (!document.isObject() || !document.isMember("Events") || !document["Events"].isArray())
         return events;
     for (const Json::Value& event : document["Events"]) {
-        std::uint8_t record[4] = {};
-        ReadMacroEvent(event, record);
-        events.insert(events.end(), record, record + 4);
+        DeviceMacroEvent record{};
+        ReadMacroEvent(event, record.data());
+        events.insert(events.end(), record.begin(), record.end());
     }
     return events;
 }
@@ -68,7 +68,7 @@ std::size_t MacroBlockLength(const std::vector<std::vector<std::uint8_t>>& macro
     return length;
 }
 
-std::optional<std::vector<std::uint8_t>> PackMacroBlock(const std::vector<std::vector<std::uint8_t>>& macros)
+std::optional<MacroDataBlock> PackMacroBlock(const std::vector<std::vector<std::uint8_t>>& macros)
 {
     const std::size_t length = MacroBlockLength(macros);
     if (length > 0xFFFF)

@@ -11,6 +11,10 @@
 
 namespace keyboard {
 
+// The packed block of command 0x15: header, offset table, then per macro its event count and
+// events.
+using MacroDataBlock = std::vector<std::uint8_t>;
+
 // The "Guid" of each "MacroInfo" entry, in list order; nothing when the file is missing, is no
 // JSON document or has no "MacroInfo" array.
 std::optional<std::vector<std::string>> ReadMacroGuids(const CDuiString& folder);
@@ -25,7 +29,7 @@ std::vector<std::uint8_t> ReadMacroEvents(const CDuiString& folder, const std::s
 
 // Header, offset table and records of the listed macros, whose events are given per list entry
 // (4 bytes each). Nothing when the block would not fit its 16-bit length field.
-std::optional<std::vector<std::uint8_t>> PackMacroBlock(const std::vector<std::vector<std::uint8_t>>& macros);
+std::optional<MacroDataBlock> PackMacroBlock(const std::vector<std::vector<std::uint8_t>>& macros);
 
 // Length of the block PackMacroBlock makes of these macros.
 std::size_t MacroBlockLength(const std::vector<std::vector<std::uint8_t>>& macros);

@@ -549,7 +549,7 @@ bool CLightEngine::HasLayers() const
     return false;
 }
 
-void CLightEngine::SetLayers(std::vector<LightInfoRecord> layers)
+void CLightEngine::SetLayers(std::vector<KeyLightLayer> layers)
 {
     std::lock_guard lock(m_layerLock);
     m_layers = std::move(layers);
@@ -558,7 +558,7 @@ void CLightEngine::SetLayers(std::vector<LightInfoRecord> layers)
     RenderLayerCycle(true);
 }
 
-std::vector<LightInfoRecord> CLightEngine::GetLayers() const
+std::vector<KeyLightLayer> CLightEngine::GetLayers() const
 {
     std::lock_guard lock(m_layerLock);
     return m_layers;

@@ -22,6 +22,10 @@
 #include "devices/light/LightTables.h"
 #include "panels/PackedLightSetting.h"
 
+// One LED's own light layer: the profile's light list entry for that LED, in the layout of the
+// light records (kind, brightness, speed, direction, colour flag, colour, present flag).
+using KeyLightLayer = LightInfoRecord;
+
 namespace light {
 
 // red | green << 8 | blue << 16 | level << 24
@@ -120,8 +124,8 @@ public:
     // --- Per-LED layers; element i belongs to LED i.
     // Replaces the layer list and runs the breathing, blink and cycle passes with their state
     // reset, as loading a profile does.
-    void SetLayers(std::vector<LightInfoRecord> layers);
-    std::vector<LightInfoRecord> GetLayers() const;
+    void SetLayers(std::vector<KeyLightLayer> layers);
+    std::vector<KeyLightLayer> GetLayers() const;
     // True when some LED has a layer that the layer pass draws.
     bool HasLayers() const;
     void ApplyKeyLightLayers();
@@ -165,7 +169,7 @@ private:
     std::uint32_t m_stepBlinkStamp = 0;
 
     mutable std::recursive_mutex m_layerLock;
-    std::vector<LightInfoRecord> m_layers;
+    std::vector<KeyLightLayer> m_layers;
     struct LayerState {
         std::uint8_t breathPhase = 0;
         std::uint8_t breathWheel = 0;

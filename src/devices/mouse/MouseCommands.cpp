@@ -389,7 +389,7 @@ int CMouseCommands::WriteMacroData(const std::vector<int>& macros, const CDuiStr
     const std::size_t capacity = std::size_t{m_info[6]} * 128;
     if (length > capacity)
         return static_cast<int>((length - capacity) / 4 + 1);
-    const auto block = keyboard::PackMacroBlock(events);
+    const std::optional<MouseMacroData> block = keyboard::PackMacroBlock(events);
     if (!block)
         return -1;
     const int result = Sequence([&](int& r) {
@@ -408,7 +408,7 @@ int CMouseCommands::WriteShootData(const CDuiString& userFolder)
     std::vector<std::vector<std::uint8_t>> guns;
     for (int g = 0; g < kShootGuns; ++g)
         guns.push_back(ReadShootEvents(userFolder, g));
-    const auto block = keyboard::PackMacroBlock(guns);
+    const std::optional<MouseShootData> block = keyboard::PackMacroBlock(guns);
     if (!block)
         return kCmdOutOfRange;
     return Sequence([&](int& r) { return r = m_transport.WriteBlock17(block->data(), static_cast<int>(block->size())); });

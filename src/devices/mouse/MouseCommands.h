@@ -40,6 +40,10 @@ inline constexpr int kShootGuns = 4;
 using SettingsBlock = std::array<std::uint8_t, kSettingsBlockLength>;
 using ScreenBlock = std::array<std::uint8_t, kScreenBlockLength>;
 using DeviceBuffer = std::array<std::uint8_t, 512>;
+// The macro block (command 0x15) and the recoil block (0x17) share the keyboard's layout; the
+// recoil block's entries are the four guns' events.
+using MouseMacroData = std::vector<std::uint8_t>;
+using MouseShootData = std::vector<std::uint8_t>;
 
 // The page's eleven keys: text id of the name and the device function that finds the key's
 // position in the device key table.

@@ -7,6 +7,9 @@
 #include "device_io/BasicProfiledata.h"
 #include "devices/PeripheralPage.h"
 
+// The pad's 21-byte settings block has the layout the headset's shares.
+using MousePadSettingsBlock = lightblock::CSettingsBlock;
+
 class CJunovaMousePadDevice : public CPeripheralPage<CBasicProfiledata> {
 public:
     CJunovaMousePadDevice();

@@ -466,11 +466,13 @@ int CScreenEditor::ImportVideo(const std::wstring& path) {
         AddScreenFrame();
         if (m_frameCount == before) break;
     }
-    for (int i = 0; i < n && i < m_frameCount; ++i) {
-        m_current = i;
-        PutImageOnCanvas(frames[static_cast<std::size_t>(i)]);
-    }
+    for (int i = 0; i < n && i < m_frameCount; ++i) ImportVideoFrame(i, frames[static_cast<std::size_t>(i)]);
     return 0;
+}
+
+void CScreenEditor::ImportVideoFrame(int frame, const std::vector<ScreenPixel>& image) {
+    m_current = frame;
+    PutImageOnCanvas(image);
 }
 
 int CScreenEditor::ExportPicture(const std::wstring& path) {

@@ -96,6 +96,8 @@ public:
     int ImportPicture(const std::wstring& path);
     // -1 when nothing could be read.
     int ImportVideo(const std::wstring& path);
+    // Frame `frame` of an imported video becomes the current one, its image on the canvas.
+    void ImportVideoFrame(int frame, const std::vector<ScreenPixel>& image);
     int ExportPicture(const std::wstring& path);
     int ExportVideo(const std::wstring& path);
 

@@ -15,6 +15,9 @@ namespace {
 constexpr int kWidth = CScreenViewControlUI::kWidth;
 constexpr int kHeight = CScreenViewControlUI::kHeight;
 
+// Paths reach the codec libraries as narrow text in the system code page, which is UTF-8 here.
+std::string WideToCodePageString(const std::wstring& text) { return textconv::ToUtf8Lossy(text); }
+
 // Any image to 8-bit BGR of the screen's size.
 bool ToScreenImage(const cv::Mat& in, cv::Mat& out) {
     if (in.empty()) return false;
@@ -64,7 +67,7 @@ bool HasVideoBackend() { return cv::videoio_registry::hasBackend(cv::CAP_FFMPEG)
 int ReadPicture(const std::wstring& path, Cells& cells) {
     cv::Mat image;
     try {
-        cv::Mat read = cv::imread(textconv::ToUtf8Lossy(path), cv::IMREAD_COLOR);
+        cv::Mat read = cv::imread(WideToCodePageString(path), cv::IMREAD_COLOR);
         if (!ToScreenImage(read, image)) return -1;
     } catch (const cv::Exception&) {
         return -1;
@@ -75,7 +78,7 @@ int ReadPicture(const std::wstring& path, Cells& cells) {
 
 int WritePicture(const std::wstring& path, const ScreenPixel* cells) {
     try {
-        return cv::imwrite(textconv::ToUtf8Lossy(path), FromCells(cells)) ? 0 : -1;
+        return cv::imwrite(WideToCodePageString(path), FromCells(cells)) ? 0 : -1;
     } catch (const cv::Exception&) {
         // An extension no codec knows.
         return -1;
@@ -85,7 +88,7 @@ int WritePicture(const std::wstring& path, const ScreenPixel* cells) {
 int ReadVideo(const std::wstring& path, std::vector<Cells>& frames, int maxFrames) {
     frames.clear();
     try {
-        cv::VideoCapture capture(textconv::ToUtf8Lossy(path), cv::CAP_FFMPEG);
+        cv::VideoCapture capture(WideToCodePageString(path), cv::CAP_FFMPEG);
         if (!capture.isOpened()) return 0;
         cv::Mat frame;
         cv::Mat image;
@@ -104,7 +107,7 @@ int ReadVideo(const std::wstring& path, std::vector<Cells>& frames, int maxFrame
 int WriteVideo(const std::wstring& path, const std::vector<const ScreenPixel*>& frames, int intervalMs) {
     if (intervalMs <= 0) return -1;
     try {
-        cv::VideoWriter writer(textconv::ToUtf8Lossy(path), cv::CAP_FFMPEG, cv::VideoWriter::fourcc('X', 'V', 'I', 'D'),
+        cv::VideoWriter writer(WideToCodePageString(path), cv::CAP_FFMPEG, cv::VideoWriter::fourcc('X', 'V', 'I', 'D'),
                                1000.0 / intervalMs, cv::Size(kWidth, kHeight), true);
         if (!writer.isOpened()) return -1;
         for (const ScreenPixel* cells : frames) writer.write(FromCells(cells));
