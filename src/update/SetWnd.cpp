@@ -218,6 +218,9 @@ void CSetWnd::OnWindowInit(TNotifyUI&)
         m_stopEvents[i] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         m_params[i] = ThreadParam{this, m_stopEvents[i]};
     }
+    for (int slot : {kDownload, kInstall}) {
+        m_workEvents[slot] = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    }
     const JsonFileHelper files;
     const std::wstring path = DataFolder() + L"updatetime.config";
     const Json::Value stored = files.LoadJsonFile(path.c_str());
@@ -403,6 +406,7 @@ void CSetWnd::ListThread(HANDLE stop)
 {
     PostStatus(0);
     std::size_t missing = 0;
+    std::size_t unanswered = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         if (Stopped(stop)) {
             return;
@@ -413,13 +417,19 @@ void CSetWnd::ListThread(HANDLE stop)
         if (Stopped(stop)) {
             return;
         }
-        if (info.name.CompareNoCase(L"NO_LINK_SERVER") == 0) {
+        // Not sent, or an answer that was not understood: nothing is known about this entry.
+        const bool unreached = info.name.CompareNoCase(L"NO_LINK_SERVER") == 0;
+        const bool failed = unreached || info.status == 0;
+        if (unreached) {
             ++missing;
             info.name.Empty();
         }
-        if (info.name.IsEmpty()) {
+        if (failed) {
+            ++unanswered;
+        }
+        if (failed || info.name.IsEmpty()) {
             UpdateInfo placeholder;
-            placeholder.status = 7;
+            placeholder.status = failed ? kRowNotChecked : 7;
             if (entry.kind == 0) {
                 placeholder.currentVersionText = entry.versionText;
             } else {
@@ -438,7 +448,7 @@ void CSetWnd::ListThread(HANDLE stop)
             if (!r.built) {
                 continue;
             }
-            if (r.state != 7 && r.state != 0) {
+            if (r.state != 7 && r.state != 0 && r.state != kRowNotChecked) {
                 r.checkEnabled = true;
                 r.checked = true;
                 offered = true;
@@ -451,7 +461,17 @@ void CSetWnd::ListThread(HANDLE stop)
         PostRow(static_cast<int>(i));
     }
     PostMessageW(m_hWnd, kMsgOfferButton, 0, 0);
-    PostStatus(offered ? 1 : (missing == m_entries.size() ? 2 : 4));
+    // "Up to date" only when every entry was answered so; some unanswered get a status of their
+    // own (5).
+    int status = 4;
+    if (offered) {
+        status = 1;
+    } else if (missing == m_entries.size() || unanswered == m_entries.size()) {
+        status = 2;
+    } else if (unanswered > 0) {
+        status = 5;
+    }
+    PostStatus(status);
 }
 
 void CSetWnd::OnQueryResult(int index, UpdateInfo info)
@@ -486,9 +506,14 @@ DWORD WINAPI CSetWnd::DownloadThreadProc(LPVOID param)
 void CSetWnd::DownloadThread(HANDLE stop)
 {
     std::atomic<bool>& start = update::DownloadStartFlag();
-    while (!Stopped(stop)) {
+    const HANDLE waits[2] = {stop, m_workEvents[kDownload]};
+    for (;;) {
+        if (Win32WaitTickClock(stop, 1) == WAIT_OBJECT_0) {
+            return;
+        }
         if (!start.load()) {
-            if (Win32WaitTickClock(stop, 200) == WAIT_OBJECT_0) {
+            // Nothing to fetch until "update_OK_btn" says so.
+            if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
                 return;
             }
             continue;
@@ -551,6 +576,9 @@ void CSetWnd::OnDownloadProgress(double total, double done, int row)
         }
     }
     PostRow(row);
+    if (total > 0 && done == total) {
+        WakeWorker(kInstall);
+    }
 }
 
 // ---- Install thread ------------------------------------------------------------------------
@@ -570,7 +598,11 @@ void CSetWnd::FailRowLocked(int index)
 
 void CSetWnd::InstallThread(HANDLE stop)
 {
-    while (!Stopped(stop)) {
+    const HANDLE waits[2] = {stop, m_workEvents[kInstall]};
+    for (;;) {
+        if (Win32WaitTickClock(stop, 1) == WAIT_OBJECT_0) {
+            return;
+        }
         bool idle = true;
         for (int i = 0;; ++i) {
             int state;
@@ -649,11 +681,18 @@ void CSetWnd::InstallThread(HANDLE stop)
                 }
             }
         }
-        // Nothing waits to be installed: look again a little later, not on every tick, so an
-        // open window costs next to nothing.
-        if (Win32WaitTickClock(stop, idle ? 200 : 1) == WAIT_OBJECT_0) {
+        // Nothing waits to be installed: sleep until a download completes or the installer's
+        // news changes a row, so an open window costs nothing.
+        if (idle && WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
             return;
         }
+    }
+}
+
+void CSetWnd::WakeWorker(int slot)
+{
+    if (m_workEvents[slot] != nullptr) {
+        SetEvent(m_workEvents[slot]);
     }
 }
 
@@ -706,7 +745,7 @@ void CSetWnd::RunInstallerAndWait(int index, const CDuiString& path, HANDLE stop
 void CSetWnd::UpdateStatusTexts(int status)
 {
     m_status.store(status);
-    if (status < 0 || status > 4) {
+    if (status < 0 || status > 5) {
         return;
     }
     CControlUI* ring = m_pm.FindControl(L"update_status_ring");
@@ -719,9 +758,9 @@ void CSetWnd::UpdateStatusTexts(int status)
         image->SetVisible(status != 0);
     }
     static const wchar_t* const kTexts[] = {L"GetUpdateInfoText", L"HaveUpdateInfoText", L"NoUpdateInfoText",
-                                            L"ISUpdateINGText"};
+                                            L"ISUpdateINGText", nullptr, L"PartlyCheckedText"};
     if (text != nullptr) {
-        if (status < 4) {
+        if (status != 4) {
             text->SetResourceText(true);
             text->SetText(kTexts[status]);
         } else {
@@ -759,7 +798,7 @@ bool CSetWnd::IsBusy() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const Row& r : m_rows) {
-        if (r.built && r.state != 1 && r.state != 2 && r.state != 7 && r.state != 8) {
+        if (r.built && r.state != 1 && r.state != 2 && r.state != 7 && r.state != 8 && r.state != kRowNotChecked) {
             return true;
         }
     }
@@ -823,6 +862,7 @@ void CSetWnd::StartDownloads()
         button->SetEnabled(false);
     }
     update::DownloadStartFlag().store(true);
+    WakeWorker(kDownload);
     if (CControlUI* tab = m_pm.FindControl(L"get_update_tab_layout")) {
         if (auto* layout = static_cast<CTabLayoutUI*>(tab->GetInterface(DUI_CTR_TABLAYOUT))) {
             layout->SelectItem(0);
@@ -889,7 +929,7 @@ void CSetWnd::OnInstallerStatus(WPARAM wParam, LPARAM lParam)
                 bool offered = false;
                 for (std::size_t i = 0; i < m_rows.size(); ++i) {
                     Row& r = m_rows[i];
-                    if (r.built && r.state != 7) {
+                    if (r.built && r.state != 7 && r.state != kRowNotChecked) {
                         r.checkEnabled = true;
                         offered = true;
                         changed.push_back(static_cast<int>(i));
@@ -927,6 +967,9 @@ void CSetWnd::OnInstallerStatus(WPARAM wParam, LPARAM lParam)
     }
     for (int i : changed) {
         ApplyRow(i);
+    }
+    if (!changed.empty()) {
+        WakeWorker(kInstall);
     }
     if (status >= 0) {
         UpdateStatusTexts(status);
@@ -1046,6 +1089,12 @@ void CSetWnd::StopThreads()
             m_stopEvents[i] = nullptr;
         }
         m_params[i] = ThreadParam{};
+    }
+    for (HANDLE& event : m_workEvents) {
+        if (event != nullptr) {
+            CloseHandle(event);
+            event = nullptr;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // packages the user ticks (download thread) into $TMPDIR/UpdateData, starts them (install
 // thread) and follows the installer through the installer status message.
 //
+// The download and install threads sleep on work events while nothing is for them to do.
 // Threads never touch controls: the rows' states live in a model under one lock, and every
 // change a worker makes is posted to the UI thread, which applies it to the row controls. The
 // pauses are waits on the system tick clock that the window's stop events cut short; every
@@ -68,6 +69,8 @@ public:
     void SetOwnerAndLanguage(HWND hMain, int languageIndex);
     void SetUpdateEntries(const std::vector<UpdateEntry>& entries);
 
+    // Window status: 0 querying, 1 update offered, 2 no answer at all, 3 downloading or
+    // installing, 4 everything up to date, 5 some products not checked, none offered.
     // Stops and joins the three threads; safe to call more than once.
     void StopThreads();
     // The installer status (wParam 1 installed, 2, 3 failed, 4 progress lParam %).
@@ -138,7 +141,12 @@ private:
     void SetRowStateLocked(Row& row, int state);
     void FailRowLocked(int index);
 
+    // Wakes the download or install thread when work arrives (auto-reset; index by thread slot,
+    // the list thread's unused).
+    void WakeWorker(int slot);
+
     HANDLE m_stopEvents[3] = {};
+    HANDLE m_workEvents[3] = {};
     HANDLE m_threads[3] = {};
     ThreadParam m_params[3];
     std::vector<UpdateEntry> m_entries;

@@ -23,6 +23,7 @@ constexpr StateLook kLooks[9] = {
     {L"UpdateOkText", false, false, false, false},
     {L"UpdateFailText", false, false, true, true},
 };
+constexpr StateLook kNotCheckedLook = {L"NotCheckedText", false, false, false, false};
 
 constexpr UICOLOR kWhiteText = 0xFFFFFFFF;
 constexpr UICOLOR kWhiteDisabled = 0xFF666666;
@@ -79,10 +80,11 @@ void CUpdateInfoListItemUI::SetState(int state)
         return;
     }
     m_nState = state;
-    if (state < 0 || state > 8) {
+    const bool known = (state >= 0 && state <= 8) || state == kRowNotChecked;
+    if (!known) {
         return;
     }
-    const StateLook& look = kLooks[state];
+    const StateLook& look = state == kRowNotChecked ? kNotCheckedLook : kLooks[state];
     SetStatusText(look.statusText);
     ShowProgress(look.progress);
     ShowOkMark(look.okMark);

@@ -3,6 +3,8 @@
 // 8) sets all of them at once:
 //   0 initial, 1 and 2 update offered, 3 waiting for download, 4 downloading, 5 downloaded,
 //   6 installing, 7 up to date or installed, 8 failed.
+// State 10 (kRowNotChecked) is the row whose query got no answer: it must not read as up to
+// date. Other states above 8 are only stored.
 // Activation (double click, Return) sends "itemactivate" through the list row base.
 // Child controls are found by name inside the row on first use; a missing one makes the
 // operation that needs it do nothing. UI thread only.
@@ -53,6 +55,9 @@ private:
     int m_nState = 0;
     int m_nProgress = 0;
 };
+
+// The row whose query failed (server not reached, reply not understood).
+inline constexpr int kRowNotChecked = 10;
 
 // The name the control factory and the row layout know the class by.
 inline constexpr wchar_t kUpdateInfoListItemClass[] = L"CUpdateInfoListItemUI";

@@ -50,6 +50,7 @@ TEST_F(RowTest, EachStateSetsTextProgressMarkCheckAndColours)
         {7, L"UpdateOkText", false, false, false, 0xFFFFFFFF, 0xFF666666},
         {8, L"UpdateFailText", false, false, true, 0xFF0099FF, 0xFF0078C8},
         {0, L"LessUpdateText", false, false, false, 0xFFFFFFFF, 0xFF666666},
+        {kRowNotChecked, L"NotCheckedText", false, false, false, 0xFFFFFFFF, 0xFF666666},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);

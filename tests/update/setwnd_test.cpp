@@ -199,16 +199,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    // Holds the tick clock and returns once `threads` of the window's threads sleep on it with
-    // their deadlines still ahead. A thread the last tick woke may not have looked at its flags
-    // yet; a parked one has, and stays where it is until the clock moves again.
-    bool HoldClockWithThreadsParked(std::size_t threads)
-    {
-        HoldClock();
-        return PumpUntil(
-            [&] { return clock.EarliestDeadlineNs() > clock.NowNs() && clock.SleeperCount() >= threads; });
-    }
-
     // Runs the thread's messages until pred holds; false after 30 s.
     template <class Pred>
     bool PumpUntil(Pred pred)
@@ -263,7 +253,7 @@ protected:
     localtime_source::Source previousTime;
 };
 
-TEST_F(SetWndTest, UnreachableServerLeavesEveryRowUpToDate)
+TEST_F(SetWndTest, UnreachableServerMarksEveryRowNotChecked)
 {
     setenv("CORVANE_UPDATE_BASE_URL",
            ("http://127.0.0.1:" + std::to_string(testsupport::ClosedLoopbackPort()) + "/api/").c_str(), 1);
@@ -272,7 +262,8 @@ TEST_F(SetWndTest, UnreachableServerLeavesEveryRowUpToDate)
     ASSERT_EQ(wnd->GetRowCount(), 3);
     const wchar_t* versions[] = {L"V0104", L"V0200", L"V0107"};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(wnd->GetRowState(i), 7);
+        EXPECT_EQ(wnd->GetRowState(i), kRowNotChecked);
+        EXPECT_EQ(wnd->GetRowControl(i)->FindSubControl(L"update_status_text")->GetText().Str(), L"Not checked");
         EXPECT_FALSE(wnd->IsRowCheckEnabled(i));
         EXPECT_EQ(wnd->GetUpdateResult(i).currentVersionText.Str(), versions[i]);
         EXPECT_EQ(wnd->GetRowControl(i)->FindSubControl(L"OldRev")->GetText().Str(), versions[i]);
@@ -284,6 +275,37 @@ TEST_F(SetWndTest, UnreachableServerLeavesEveryRowUpToDate)
     EXPECT_EQ(wnd->GetLastCheckDate().Str(), L"2026-3-4");
     Host()->Render();
     Host()->WritePng(UPDATE_TEST_OUT_DIR "setwnd_unreachable.png");  // kept for people to look at
+}
+
+// Only an answer says "up to date": a reply that is no answer leaves its row not checked, and
+// the footer does not claim everything is up to date; the window can still be closed.
+TEST_F(SetWndTest, RowUpToDateOnlyWhenTheServerSaidSo)
+{
+    UpdateServer server;
+    UseServer(server);
+    server.Script("POST", "/api/updates", ScriptedReply{200, {}, R"({"version":"0104","name":"pkg","path":""})"},
+                  "_M1_");
+    server.Script("POST", "/api/updates", ScriptedReply{502, {}, "<html>bad gateway</html>"}, "_K1_");
+    Open({Device(1, L"M1", 0x0104, L"mouse_name_text"), Device(2, L"K1", 0x0200, L"Q73")});
+    ASSERT_TRUE(PumpUntil([&] { return wnd->GetWindowStatus() == 5; })) << wnd->GetWindowStatus();
+    EXPECT_EQ(server.Requests().size(), 2u);
+    struct Row {
+        int state;
+        const wchar_t* text;
+    };
+    const Row rows[] = {{7, L"Up to date "}, {kRowNotChecked, L"Not checked"}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(wnd->GetRowState(i), rows[i].state);
+        EXPECT_EQ(wnd->GetRowControl(i)->FindSubControl(L"update_status_text")->GetText().Str(), rows[i].text);
+        EXPECT_FALSE(wnd->IsRowCheckEnabled(i));
+    }
+    EXPECT_EQ(wnd->m_pm.FindControl(L"Update_Status_text")->GetText().Str(), L"Some products could not be checked.");
+    EXPECT_EQ(owner.Count(WM_UPDATE_DONE_MSG), 0u);
+    Host()->Render();
+    Host()->WritePng(UPDATE_TEST_OUT_DIR "setwnd_not_checked.png");  // kept for people to look at
+    wnd->SendMessage(WM_CLOSE, IDCANCEL, 0);
+    EXPECT_TRUE(Closed());
 }
 
 TEST_F(SetWndTest, NoEntriesMeansNoConnection)
@@ -320,8 +342,10 @@ TEST_F(SetWndTest, TickedRowIsDownloadedInstalledAndFollowedOverTheBus)
     EXPECT_FALSE(wnd->IsRowChecked(1));
     EXPECT_TRUE(wnd->m_pm.FindControl(L"update_fw_and_ap")->IsVisible());
     ClickNamed(L"update_fw_and_ap");
-    // The download and install threads wait for the clock: the row stays waiting.
-    ASSERT_TRUE(HoldClockWithThreadsParked(2));
+    // The download and install threads sleep until work comes; once woken, the download thread
+    // waits for the clock: the row stays waiting.
+    EXPECT_EQ(clock.SleeperCount(), 0u);
+    HoldClock();
     ClickNamed(L"update_OK_btn");
     EXPECT_EQ(wnd->GetRowState(0), 3);
     EXPECT_EQ(wnd->GetRowState(1), 1);
