@@ -34,7 +34,9 @@ void SetupResources()
     RegisterPanelControls();
     CControlFactory* factory = CControlFactory::GetInstance();
     factory->RegistControl(kUpdateInfoListItemClass, CreateUpdateRow);
-    factory->RegistControl(L"CJunovaUSBDevice", CJunovaUSBDevice::CreateControl);
+    // The base page, the pad's and the headset's; the mouse and keyboard pages come from the
+    // main window's builder callback only.
+    RegisterDevicePageControls();
 }
 
 FontResourceLoader::FontResourceLoader() : m_path(ProgramFolder()) {}

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cwctype>
+#include <memory>
 #include <thread>
 
 #include "platform/dui/UIControlFactory.h"
@@ -185,6 +187,35 @@ TEST_F(Startup, BuilderCallbackMatchesNamesWithoutCase)
         CControlUI* control = CControlFactory::GetInstance()->CreateControl(name);
         EXPECT_NE(control, nullptr);
         delete control;
+    }
+    app.Teardown();
+}
+
+// Start-up registers every custom control and page class with the control factory, so that a
+// layout may name any of them, in any case.
+TEST_F(Startup, EveryCustomClassIsRegisteredAtStart)
+{
+    WriteThreeLanguages();
+    CorvaneApp app;
+    ASSERT_TRUE(app.Start());
+    const std::wstring classes[] = {
+        L"CCircleProgressUI",     L"CChartViewUI",           L"CWndUI",
+        L"CSelectPanelUI",        L"CDeviceKeyButtonUI",     L"CCloudShareListItemUI",
+        L"CUpdateInfoListItemUI", L"CDeviceOptionUI",        L"CMpDevicePowerUI",
+        L"CComboEditContainerElementUI", L"CComboEditUI",    L"CHandImgButtonUI",
+        L"CHandImgSelectButtonUI", L"CRedioMacroButtonUI",   L"CAudioRecordUI",
+        L"CLightControlUI",       L"CMacroControlUI",        L"CKeySetControlUI",
+        L"CDeviceProfileUI",      L"CShootControlUI",        L"CMagicControlUI",
+        L"CVoice6533ControlUI",   L"CDPIEditUI",             L"CJunovaUSBDevice",
+        L"CJunovaMousePadDevice", L"CJunovaDO6533Device"};
+    for (const std::wstring& name : classes) {
+        std::wstring lower = name, upper = name;
+        for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+        for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+        for (const std::wstring& spelling : {name, lower, upper}) {
+            std::unique_ptr<CControlUI> control(CControlFactory::GetInstance()->CreateControl(spelling.c_str()));
+            EXPECT_NE(control, nullptr) << std::string(spelling.begin(), spelling.end());
+        }
     }
     app.Teardown();
 }
