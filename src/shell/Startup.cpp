@@ -11,6 +11,7 @@
 #include "shell/MainWnd.h"
 #include "shell/ShellMessages.h"
 #include "update/UpdateInfoListItemUI.h"
+#include "update/UpdateService.h"
 // Last: the X headers define names such as None.
 #include "platform/dui/UIHostX11.h"
 
@@ -90,6 +91,7 @@ bool CorvaneApp::Start()
     m_steps.push_back("single instance");
 
     SetupResources();
+    update::ProvideInstalledVersion();
     m_steps.push_back("resources");
     RegisterProgramMessages();
     m_steps.push_back("messages");

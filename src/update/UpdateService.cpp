@@ -458,12 +458,31 @@ void CUpdateService::Download(const CDuiString& url, const CDuiString& localPath
     }
 }
 
+namespace update {
+
+namespace {
+
+std::wstring UninstallKey()
+{
+    wchar_t subKey[260];
+    std::swprintf(subKey, 260, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%ls", L"Dodaruvuri");
+    return subKey;
+}
+
+}  // namespace
+
+void ProvideInstalledVersion()
+{
+    Win32SetDefaultRegistryValue(HKEY_CURRENT_USER, UninstallKey().c_str(), L"DisplayVersion",
+                                 textconv::FromUtf8Lossy(CORVANE_PROGRAM_VERSION));
+}
+
+}  // namespace update
+
 int CUpdateService::GetInstalledVersion() const
 {
     HKEY key = nullptr;
-    wchar_t subKey[260];
-    std::swprintf(subKey, 260, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%ls", L"Dodaruvuri");
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, update::UninstallKey().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return 0;
     }
     wchar_t data[261] = {};

@@ -43,6 +43,10 @@ public:
 
 namespace update {
 
+// Lets the registry answer the uninstall key's "DisplayVersion" with the version this program
+// was built as: no installer writes it on this system. A value in the registry file wins.
+void ProvideInstalledVersion();
+
 // The update server's base address: the environment variable CORVANE_UPDATE_BASE_URL, else the
 // build's value. Empty when neither is set or the address is not acceptable (see IsAllowedUrl;
 // it must also end in '/').

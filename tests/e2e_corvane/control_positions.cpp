@@ -16,6 +16,7 @@
 
 #include "shell/MainWnd.h"
 #include "shell/Startup.h"
+#include "update/SetWnd.h"
 
 namespace e2e {
 namespace {
@@ -119,6 +120,19 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
                         static_cast<int>((rc.top + rc.bottom) / 2));
         else
             std::printf("window %s none\n", cls.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    if (line == "updaterows") {
+        // The rows of the open settings window: name:installed version:state each.
+        HWND h = FindWindowW(L"SetWnd", nullptr);
+        auto* set = h ? dynamic_cast<CSetWnd*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(h, GWLP_USERDATA))) : nullptr;
+        std::string rows;
+        for (int i = 0; set && i < set->GetRowCount(); ++i) {
+            const UpdateInfo info = set->GetUpdateResult(i);
+            rows += " " + Utf8(info.name) + ":" + Utf8(info.currentVersionText) + ":" + std::to_string(set->GetRowState(i));
+        }
+        std::printf("updaterows%s\n", set ? (rows.empty() ? " -" : rows.c_str()) : " none");
         std::fflush(stdout);
         return;
     }

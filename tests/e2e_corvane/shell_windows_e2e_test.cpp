@@ -3,6 +3,9 @@
 // hiding and showing the window, and Alt+F4 in each secondary window.
 #include <gtest/gtest.h>
 
+// Before Xlib, whose None would replace the server's enumerator.
+#include "support/update_server.h"
+
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -159,6 +162,39 @@ TEST_F(ShellWindowsE2E, TrayClicksHideAndShowTheWindowAndTellTheMouse)
     ClickAt(corner, corner);
     EXPECT_TRUE(WaitFor([&] { return MainShown(); })) << "the window did not come back";
     EXPECT_EQ(PowerState(), "0");
+}
+
+// No installer writes the program's version here: the settings window still lists the program
+// with the version it was built as, asks the server about that version and shows its answer.
+TEST_F(ShellWindowsE2E, SettingsWindowListsTheProgramWithItsOwnVersion)
+{
+    testsupport::UpdateServer updates;
+    updates.Script("POST", "/api/updates",
+                   testsupport::ScriptedReply{200, {}, R"({"version":"107","version_name":"V0107","name":"app","path":""})"},
+                   "_0_ALL_");
+    env.push_back("CORVANE_UPDATE_BASE_URL=" + updates.Origin() + "/api/");
+    for (const char* proxy : {"http_proxy=", "https_proxy=", "no_proxy="}) env.push_back(proxy);
+    Start();
+    int px = 0, py = 0;
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(Point("pos setbtn", px, py, 20000));
+        ClickAt(px, py);
+        opened = Point("window SetWnd", px, py, 5000);
+    }
+    ASSERT_TRUE(opened) << "the settings window did not open";
+    std::string rows;
+    EXPECT_TRUE(WaitFor([&] {
+        rows = Ask("updaterows");
+        return rows.find("software_name_text:V0107:7") != std::string::npos;
+    }, 20000)) << rows;
+    bool asked = false;
+    for (const testsupport::LoggedRequest& r : updates.Requests())
+        asked = asked || (r.body.find("_0_ALL_") != std::string::npos && r.body.find("&version=107") != std::string::npos);
+    EXPECT_TRUE(asked) << "the server was not asked about version 107";
+    // Nothing was written in the program's stead.
+    EXPECT_EQ(RunCommand("cat " + home + "/config/Dodaruvuri/registry.ini 2>/dev/null | grep -ci displayversion"), "0\n");
+    CloseWithAltF4("SetWnd");
 }
 
 TEST_F(ShellWindowsE2E, AltF4ClosesEachSecondaryWindowAndTheProgramGoesOn)

@@ -3,6 +3,8 @@
 #include "win32/temp_home.h"
 
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 namespace {
 
@@ -34,6 +36,35 @@ TEST_F(Registry, DwordRoundTripInTheConfigFolder) {
     EXPECT_EQ(value, 3u);
     EXPECT_EQ(RegQueryValueExW(key, L"missing", nullptr, &type, nullptr, &size),
               ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}
+
+// A value the program provides: answered and its key opened while the store holds none, never
+// written; one the store holds takes its place.
+TEST_F(Registry, ProvidedValueAnswersUntilTheStoreHoldsOne) {
+    Win32SetDefaultRegistryValue(HKEY_CURRENT_USER, L"Software\\Provided\\App", L"DisplayVersion", L"2.3.4");
+    auto query = [](HKEY key) {
+        wchar_t text[16] = {};
+        DWORD type = 0, size = sizeof text;
+        const LSTATUS status =
+            RegQueryValueExW(key, L"displayversion", nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+        return status == ERROR_SUCCESS && type == REG_SZ && size == (std::wcslen(text) + 1) * sizeof(wchar_t)
+                   ? std::wstring(text)
+                   : std::wstring(L"error");
+    };
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"software\\provided\\app", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(query(key), L"2.3.4");
+    EXPECT_EQ(RegQueryValueExW(key, L"Other", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Read(root + "/config/Dodaruvuri/registry.ini"), "");
+
+    const wchar_t installed[] = L"1.0.9";
+    ASSERT_EQ(RegSetValueExW(key, L"DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(installed),
+                             sizeof installed),
+              ERROR_SUCCESS);
+    EXPECT_EQ(query(key), L"1.0.9");
+    ASSERT_EQ(RegDeleteValueW(key, L"DisplayVersion"), ERROR_SUCCESS);
+    EXPECT_EQ(query(key), L"2.3.4");
     RegCloseKey(key);
 }
 

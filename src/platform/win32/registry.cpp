@@ -227,6 +227,36 @@ bool KeyExists(const IniDocument& doc, const std::wstring& path) {
     return false;
 }
 
+// Values answered when the store holds none of their own; never written to the file.
+struct DefaultValue {
+    std::wstring path;
+    std::wstring name;
+    std::wstring text;
+};
+std::mutex g_defaultsMutex;
+std::vector<DefaultValue>& Defaults() {
+    static std::vector<DefaultValue> defaults;
+    return defaults;
+}
+
+bool DefaultKeyExists(const std::wstring& path) {
+    std::lock_guard<std::mutex> lock(g_defaultsMutex);
+    for (const DefaultValue& d : Defaults())
+        if (IsAncestorOrSelf(path, d.path)) return true;
+    return false;
+}
+
+bool FindDefault(const std::wstring& path, const std::wstring& name, std::wstring* text) {
+    std::lock_guard<std::mutex> lock(g_defaultsMutex);
+    for (const DefaultValue& d : Defaults()) {
+        if (IniNameEquals(d.path, path) && IniNameEquals(d.name, name)) {
+            *text = d.text;
+            return true;
+        }
+    }
+    return false;
+}
+
 LSTATUS OpenHandle(const std::wstring& path, PHKEY result) {
     HANDLE handle = Win32MakeHandle(std::make_shared<RegKey>(path));
     if (!handle) return ERROR_OUTOFMEMORY;
@@ -248,8 +278,22 @@ LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
         StoreLock lock;
         if (!LoadStore(&doc)) return ERROR_ACCESS_DENIED;
     }
-    if (!KeyExists(doc, path)) return ERROR_FILE_NOT_FOUND;
+    if (!KeyExists(doc, path) && !DefaultKeyExists(path)) return ERROR_FILE_NOT_FOUND;
     return OpenHandle(path, result);
+}
+
+void Win32SetDefaultRegistryValue(HKEY root, LPCWSTR subKey, LPCWSTR valueName, const std::wstring& text) {
+    const std::wstring path = FullPath(root, subKey);
+    if (path.empty()) return;
+    const std::wstring name = valueName ? valueName : L"";
+    std::lock_guard<std::mutex> lock(g_defaultsMutex);
+    for (DefaultValue& d : Defaults()) {
+        if (IniNameEquals(d.path, path) && IniNameEquals(d.name, name)) {
+            d.text = text;
+            return;
+        }
+    }
+    Defaults().push_back({path, name, text});
 }
 
 LSTATUS RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM,
@@ -287,7 +331,11 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPB
         if (!LoadStore(&doc)) return ERROR_ACCESS_DENIED;
     }
     std::wstring text;
-    if (!doc.Get(path, Escape(valueName ? valueName : L""), &text)) return ERROR_FILE_NOT_FOUND;
+    if (!doc.Get(path, Escape(valueName ? valueName : L""), &text)) {
+        std::wstring fallback;
+        if (!FindDefault(path, valueName ? valueName : L"", &fallback)) return ERROR_FILE_NOT_FOUND;
+        text = L"sz:" + Escape(fallback);
+    }
     DWORD valueType = REG_NONE;
     std::vector<BYTE> bytes;
     if (!Decode(text, &valueType, &bytes)) return ERROR_FILE_NOT_FOUND;  // damaged line

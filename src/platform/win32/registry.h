@@ -11,6 +11,8 @@
 #include "platform/win32/handle.h"
 #include "platform/win32/wintypes.h"
 
+#include <string>
+
 typedef DWORD REGSAM;
 typedef LONG LSTATUS;
 
@@ -54,6 +56,11 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName);
 // Removes the key and everything below it.
 LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey);
+
+// A text value (REG_SZ) answered while the store holds none of that name: what an installer
+// writes elsewhere, given here by the program at start. Its key opens as if it existed.
+// Nothing is written to the file; a value set in the store takes precedence.
+void Win32SetDefaultRegistryValue(HKEY root, LPCWSTR subKey, LPCWSTR valueName, const std::wstring& text);
 
 // The file the store uses (tests read it).
 std::string Win32RegistryFile();
