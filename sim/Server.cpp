@@ -28,14 +28,18 @@ struct Server::Connection {
     std::map<std::uint32_t, std::shared_ptr<Session>> handles;
     std::uint32_t nextHandle = 1;
 
+    // One send for the whole frame: a reader woken by the header alone would sleep again for
+    // its payload.
     bool send(wire::MsgType type, std::uint32_t seq, const Bytes& payload)
     {
-        std::uint8_t header[wire::kHeaderSize];
-        wire::encode_header(header, {static_cast<std::uint32_t>(payload.size()), type, seq});
+        Bytes frame(wire::kHeaderSize + payload.size());
+        wire::encode_header(frame.data(), {static_cast<std::uint32_t>(payload.size()), type, seq});
+        if (!payload.empty())
+            std::memcpy(frame.data() + wire::kHeaderSize, payload.data(), payload.size());
         std::lock_guard lock(writeMutex);
         if (closed)
             return false;
-        return sendAll(header, sizeof header) && (payload.empty() || sendAll(payload.data(), payload.size()));
+        return sendAll(frame.data(), frame.size());
     }
 
     bool sendAll(const std::uint8_t* data, std::size_t size)

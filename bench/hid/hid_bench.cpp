@@ -1,6 +1,6 @@
 // The HID layer's own costs: parsing a report descriptor, decoding a notification report, one
-// output report plus its input reply through the simulator socket, a whole device scan, and the
-// CPU a process uses while it scans every 100 ms.
+// output report plus its input reply through the simulator socket, a whole device scan, the
+// wake-ups of a headset light frame, and the CPU a process uses while it scans every 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -254,6 +254,86 @@ void BM_IdleCpuScanningEvery100ms(benchmark::State& state) {
     ::unlink(socket.c_str());
     ::rmdir(folder.c_str());
 }
+// The first interface path of a device of this vendor id (lower-case hex), or empty.
+std::wstring find_path(const wchar_t* vendor) {
+    GUID guid;
+    HidD_GetHidGuid(&guid);
+    HDEVINFO set = SetupDiGetClassDevsW(&guid, nullptr, nullptr,
+                                        DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    if (set == INVALID_HANDLE_VALUE) return {};
+    std::wstring found;
+    std::vector<std::uint8_t> storage(1024);
+    for (DWORD i = 0; found.empty(); ++i) {
+        SP_DEVICE_INTERFACE_DATA data{};
+        data.cbSize = sizeof data;
+        if (!SetupDiEnumDeviceInterfaces(set, nullptr, &guid, i, &data)) break;
+        auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(storage.data());
+        detail->cbSize = sizeof *detail;
+        if (SetupDiGetDeviceInterfaceDetailW(set, &data, detail,
+                                             static_cast<DWORD>(storage.size()), nullptr, nullptr) &&
+            std::wstring(detail->DevicePath).find(vendor) != std::wstring::npos)
+            found = detail->DevicePath;
+    }
+    SetupDiDestroyDeviceInfoList(set);
+    return found;
+}
+
+long voluntary_switches() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);  // every thread of the process
+    return u.ru_nvcsw;
+}
+
+// One headset light frame: its twelve 17-byte LED output reports, one after the other as the
+// frame thread sends them, to devsim in a process of its own. The figure is the wake-ups
+// (voluntary context switches of all this process's threads) each report costs.
+void BM_HeadsetFrameWakeups(benchmark::State& state) {
+    char dir[] = "/tmp/hidbenchXXXXXX";
+    const std::string folder = ::mkdtemp(dir);
+    const std::string socket = folder + "/devsim.sock";
+    const char* argv[] = {HID_BENCH_DEVSIM, "--socket", socket.c_str(), "--device", "headset", nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, HID_BENCH_DEVSIM, nullptr, nullptr, const_cast<char**>(argv),
+                      environ) != 0) {
+        state.SkipWithError("cannot start devsim");
+        return;
+    }
+    for (int i = 0; i < 200 && ::access(socket.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
+    hid::reset_backend_for_testing();
+    const std::wstring path = find_path(L"vid_0c76");
+    HANDLE h = path.empty() ? INVALID_HANDLE_VALUE
+                            : CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        state.SkipWithError("no headset interface");
+    } else {
+        std::uint8_t report[17] = {0xFF, 0x22, 0xAA};
+        long reports = 0, failed = 0;
+        const long before = voluntary_switches();
+        for (auto _ : state) {
+            for (int i = 0; i < 12; ++i) {
+                report[3] = static_cast<std::uint8_t>(i);
+                failed += HidD_SetOutputReport(h, report, sizeof report) ? 0 : 1;
+                ++reports;
+            }
+        }
+        state.counters["wakeups_per_report"] =
+            double(voluntary_switches() - before) / double(reports ? reports : 1);
+        state.counters["failed"] = double(failed);
+        CloseHandle(h);
+    }
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
+    ::unsetenv(devsim_wire::kSocketEnv);
+    hid::reset_backend_for_testing();
+    ::unlink(socket.c_str());
+    ::rmdir(folder.c_str());
+}
+BENCHMARK(BM_HeadsetFrameWakeups)->UseRealTime();
+
 // scan:0 wakes every 100 ms without scanning: the floor the scans add to.
 BENCHMARK(BM_IdleCpuScanningEvery100ms)
     ->ArgName("scan")

@@ -258,13 +258,16 @@ private:
                         gone(EPROTO);
                         return;
                     }
-                    std::lock_guard lock(mutex_);
-                    auto it = slots_.find(f.header.seq);
-                    if (it == slots_.end()) break;  // a reply that came after its time-out
-                    it->second.done = true;
-                    it->second.status = status_error(w::get_u32(f.payload.data()));
-                    it->second.payload.assign(f.payload.begin() + w::kReplyStatusSize,
-                                              f.payload.end());
+                    {
+                        std::lock_guard lock(mutex_);
+                        auto it = slots_.find(f.header.seq);
+                        if (it == slots_.end()) break;  // a reply that came after its time-out
+                        it->second.done = true;
+                        it->second.status = status_error(w::get_u32(f.payload.data()));
+                        it->second.payload.assign(f.payload.begin() + w::kReplyStatusSize,
+                                                  f.payload.end());
+                    }
+                    // Outside the lock: the caller woken must not sleep again on the mutex.
                     cv_.notify_all();
                     break;
                 }
