@@ -59,8 +59,9 @@ hide_to_tray() {
   id=$(xdotool search --onlyvisible --name '^Dodaruvuri$' 2>/dev/null | head -n1)
   [ -n "$id" ] || return 1
   eval "$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=/\1=/p')"
-  # The close button is the caption's last: 32 x 28, 8 px from the right, 10 from the top.
-  xdotool mousemove $((X + WIDTH - 24)) $((Y + 24)) click 1
+  # The close button is the caption's last: 32 x 28, 8 px from the right, 10 from the top of
+  # the 800 px wide layout, scaled with the window.
+  xdotool mousemove $((X + WIDTH - 24 * WIDTH / 800)) $((Y + 24 * WIDTH / 800)) click 1
   for _ in $(seq 50); do
     [ -z "$(xdotool search --onlyvisible --name '^Dodaruvuri$' 2>/dev/null)" ] && return 0
     sleep 0.1
