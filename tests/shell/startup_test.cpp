@@ -8,7 +8,9 @@
 #include <memory>
 #include <thread>
 
+#include "platform/dui/UIContainer.h"
 #include "platform/dui/UIControlFactory.h"
+#include "platform/dui/UIDlgBuilder.h"
 #include "shell/Language.h"
 #include "shell/MainWnd.h"
 #include "shell/ShellMessages.h"
@@ -213,8 +215,12 @@ TEST_F(Startup, EveryCustomClassIsRegisteredAtStart)
         for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
         for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
         for (const std::wstring& spelling : {name, lower, upper}) {
-            std::unique_ptr<CControlUI> control(CControlFactory::GetInstance()->CreateControl(spelling.c_str()));
-            EXPECT_NE(control, nullptr) << std::string(spelling.begin(), spelling.end());
+            // No callback: only what start-up registered can answer.
+            const std::wstring xml = L"<VerticalLayout><" + spelling + L"/></VerticalLayout>";
+            CDialogBuilder builder;
+            std::unique_ptr<CControlUI> root(builder.Create(xml.c_str()));
+            auto* layout = root ? static_cast<CContainerUI*>(root->GetInterface(DUI_CTR_CONTAINER)) : nullptr;
+            EXPECT_TRUE(layout != nullptr && layout->GetCount() == 1) << std::string(spelling.begin(), spelling.end());
         }
     }
     app.Teardown();
