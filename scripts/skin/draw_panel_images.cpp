@@ -177,23 +177,32 @@ void Phone(cairo_t* cr, Rgba c, int mark) {
 
 void PowerImages(const std::filesystem::path& skin) {
     const auto dir = skin / "power";
-    auto wifi = [](cairo_t* cr, Rgba c, bool down) {
-        Set(cr, c);
-        for (int i = 0; i < 3; ++i) {
-            cairo_arc(cr, 12, 19, 4 + i * 5, 1.25 * M_PI, 1.75 * M_PI);
-            cairo_stroke(cr);
-        }
-        cairo_arc(cr, 12, 19, 1.8, 0, 2 * M_PI);
+    // The indicator takes "WiFi_down.png" while the device answers through its receiver and
+    // "WiFi.png" on the cable; the names stay, the pictures say which link is in use.
+    Save(dir / "WiFi.png", 24, 24, [&](cairo_t* cr) {
+        // A plug on its cord.
+        Set(cr, kGrey);
+        cairo_rectangle(cr, 9, 3, 6, 5);
+        cairo_stroke(cr);
+        RoundRect(cr, 7, 8, 10, 9, 2);
         cairo_fill(cr);
-        if (down) {
-            Set(cr, kRed);
-            cairo_move_to(cr, 4, 4);
-            cairo_line_to(cr, 20, 20);
+        cairo_move_to(cr, 12, 17);
+        cairo_curve_to(cr, 12, 20, 15, 20, 15, 23);
+        cairo_stroke(cr);
+    });
+    Save(dir / "WiFi_down.png", 24, 24, [&](cairo_t* cr) {
+        // A receiver stick sending.
+        Set(cr, kGrey);
+        RoundRect(cr, 9, 13, 6, 10, 1.5);
+        cairo_fill(cr);
+        cairo_rectangle(cr, 10, 10, 4, 3);
+        cairo_fill(cr);
+        Set(cr, kGreen);
+        for (int i = 0; i < 2; ++i) {
+            cairo_arc(cr, 12, 10, 4 + i * 4, 1.25 * M_PI, 1.75 * M_PI);
             cairo_stroke(cr);
         }
-    };
-    Save(dir / "WiFi.png", 24, 24, [&](cairo_t* cr) { wifi(cr, kGrey, false); });
-    Save(dir / "WiFi_down.png", 24, 24, [&](cairo_t* cr) { wifi(cr, kGrey, true); });
+    });
     auto battery = [](cairo_t* cr, bool charging) {
         Set(cr, kGrey);
         RoundRect(cr, 2, 6, 26, 12, 2);

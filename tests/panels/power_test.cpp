@@ -96,6 +96,34 @@ TEST_F(PowerTest, ChargeLinkAndPhoneImages) {
     EXPECT_EQ(Bk(L"device_wuxian_logo"), L"");
 }
 
+// What the link picture shows: a live signal only through the receiver, and never the red mark
+// of a fault while the device answers.
+TEST_F(PowerTest, LinkPictureShowsTheLinkInUse) {
+    m_power->SetDeviceKind(2, 0);
+    struct Case {
+        BYTE link;
+        bool signal;
+    } cases[] = {{1, true}, {0, false}};
+    for (const Case& c : cases) {
+        Update(50, 0, c.link);
+        m_host->Render();
+        const RECT logo = Child(L"device_wuxian_logo")->GetPos();
+        int green = 0, red = 0, drawn = 0;
+        for (int y = logo.top; y < logo.bottom; ++y) {
+            for (int x = logo.left; x < logo.right; ++x) {
+                const UICOLOR p = m_host->GetPixel(x, y);
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                green += g > r + 80 && g > b + 60;
+                red += r > g + 80 && r > b + 80;
+                drawn += r + g + b > 200;
+            }
+        }
+        EXPECT_GT(drawn, 20) << int(c.link);
+        EXPECT_EQ(green > 0, c.signal) << int(c.link);
+        EXPECT_EQ(red, 0) << int(c.link);
+    }
+}
+
 TEST_F(PowerTest, AMissingChildChangesNothing) {
     CPaintManagerUI pm;
     pm.Init(nullptr, L"other");
