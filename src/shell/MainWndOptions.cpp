@@ -11,6 +11,7 @@
 #include "platform/win32/sync.h"
 #include "shell/MainWnd.h"
 #include "shell/MainWndHandlers.h"
+#include "shell/PointerFeel.h"
 
 namespace shell {
 
@@ -121,11 +122,10 @@ void CMainWnd::OnMouseOption(MouseOption option, int n)
         break;
     }
     case MouseOption::PointerPrecision:
-        s.PointerPrecision = static_cast<std::uint16_t>(mouse->GetPointerPrecision());
-        toDevice = false;
-        break;
     case MouseOption::PointerSpeed:
+        s.PointerPrecision = static_cast<std::uint16_t>(mouse->GetPointerPrecision());
         s.MouseSpeed = static_cast<std::uint16_t>(mouse->GetPointerSpeed());
+        ApplyPointerFeel(m_pm, {mouse->GetPointerSpeed(), mouse->GetPointerPrecision() != 0});
         toDevice = false;
         break;
     case MouseOption::DoubleClick:

@@ -13,6 +13,8 @@
 #include "platform/dui/UIEdit.h"
 #include "platform/dui/UIList.h"
 #include "platform/dui/UIMenu.h"
+#include "platform/dui/UIOption.h"
+#include "platform/dui/UIProgress.h"
 
 #include "shell/MainWnd.h"
 #include "shell/Startup.h"
@@ -98,6 +100,38 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         const std::string name = line.substr(5);
         CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
         std::printf("text %s %s\n", name.c_str(), control ? Utf8(control->GetText()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("value ", 0) == 0) {
+        // A shown slider's value, or a shown option's state (1 selected).
+        const std::string name = line.substr(6);
+        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        auto* progress = dynamic_cast<CProgressUI*>(control);
+        auto* option = dynamic_cast<COptionUI*>(control);
+        if (progress)
+            std::printf("value %s %d\n", name.c_str(), progress->GetValue());
+        else if (option)
+            std::printf("value %s %d\n", name.c_str(), option->IsSelected() ? 1 : 0);
+        else
+            std::printf("value %s none\n", name.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("rect ", 0) == 0) {
+        // A shown control's screen rectangle: left top right bottom.
+        const std::string name = line.substr(5);
+        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        if (control) {
+            RECT rc = control->GetPos();
+            POINT a{rc.left, rc.top}, b{rc.right, rc.bottom};
+            ClientToScreen(wnd->GetHWND(), &a);
+            ClientToScreen(wnd->GetHWND(), &b);
+            std::printf("rect %s %d %d %d %d\n", name.c_str(), static_cast<int>(a.x), static_cast<int>(a.y),
+                        static_cast<int>(b.x), static_cast<int>(b.y));
+        } else {
+            std::printf("rect %s none\n", name.c_str());
+        }
         std::fflush(stdout);
         return;
     }
