@@ -323,6 +323,17 @@ std::vector<ResolvedAction> ResolveNotify(const wchar_t* type, const wchar_t* na
     return out;
 }
 
+std::vector<DispatchedName> DispatchedNames()
+{
+    std::vector<DispatchedName> out;
+    for (const TypeRoute& route : kRoutes) {
+        for (const Pass& pass : route.passes) {
+            for (const NotifyRow& row : pass) out.push_back({route.type, &row});
+        }
+    }
+    return out;
+}
+
 }  // namespace shell
 
 // ---- The main window's side: the handlers of each type run the tables' actions.

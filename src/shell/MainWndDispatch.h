@@ -200,4 +200,11 @@ struct ResolvedAction {
 // of the caption buttons the window kept. Unknown types and names give nothing.
 std::vector<ResolvedAction> ResolveNotify(const wchar_t* type, const wchar_t* name, bool captionSender = false);
 
+// Every row of the tables with its notification type, in table order: what the skin must offer.
+struct DispatchedName {
+    const wchar_t* type;
+    const NotifyRow* row;
+};
+std::vector<DispatchedName> DispatchedNames();
+
 }  // namespace shell

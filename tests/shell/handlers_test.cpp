@@ -105,20 +105,23 @@ TEST_F(Handlers, CloseButtonHidesAndPausesMiceAndKeyboards)
 
 TEST_F(Handlers, LightControlToggleSwitchesFlagAndLabel)
 {
-    CButtonUI* button = Add<CButtonUI>(L"control_light_status");
+    // The skin's switch: its text is the id of the state's text.
+    CControlUI* button = wnd->m_pm.FindControl(L"control_light_status");
+    ASSERT_NE(button, nullptr);
     Send(button, L"click");
     EXPECT_EQ(wnd->IsLightsControlled(), 0);
-    EXPECT_EQ(button->GetText(), L"不控制灯光");
+    EXPECT_EQ(button->GetTextRaw(), L"不控制灯光");
     Send(button, L"click");
     EXPECT_EQ(wnd->IsLightsControlled(), 1);
-    EXPECT_EQ(button->GetText(), L"控制灯光");
+    EXPECT_EQ(button->GetTextRaw(), L"控制灯光");
 }
 
 TEST_F(Handlers, ColourSliderShowsItsValue)
 {
-    CSliderUI* slider = Add<CSliderUI>(L"G_light_slider");
-    CLabelUI* label = Add<CLabelUI>(L"G_light_label");
-    slider->SetMaxValue(255);
+    auto* slider = dynamic_cast<CSliderUI*>(wnd->m_pm.FindControl(L"G_light_slider"));
+    CControlUI* label = wnd->m_pm.FindControl(L"G_light_label");
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(label, nullptr);
     slider->SetValue(77);
     Send(slider, L"valuechanged");
     EXPECT_EQ(label->GetText(), L"G 77");

@@ -22,13 +22,12 @@ TEST_F(LightControlBus, ListenerHearsOffThenOn)
     std::string line;
     while (line != "admitted") ASSERT_TRUE(listener.ReadLine(line, 5000)) << "the listener did not admit the message";
 
-    CButtonUI* button = new CButtonUI();
-    button->SetName(L"control_light_status");
-    Root()->Add(button);
+    CControlUI* button = wnd->m_pm.FindControl(L"control_light_status");
+    ASSERT_NE(button, nullptr);
     std::vector<std::string> heard;
     for (const wchar_t* label : {L"不控制灯光", L"控制灯光"}) {
         Send(button, L"click");
-        EXPECT_EQ(button->GetText().Str(), label);
+        EXPECT_EQ(button->GetTextRaw().Str(), label);
         ASSERT_TRUE(listener.ReadLine(line, 5000)) << "no broadcast heard";
         heard.push_back(line.substr(0, line.find(" @")));
     }

@@ -65,14 +65,14 @@ TEST_F(MainWindowMessages, LightSwitchFromOutsideAndPower)
     SendMessageW(hwnd, lightControl, 1, 0);
     EXPECT_EQ(keyboard->IsLightsEnabled(), 0);
     if (status) {
-        EXPECT_EQ(std::wstring(status->GetText().GetData()), L"不控制灯光");
+        EXPECT_EQ(std::wstring(status->GetTextRaw().GetData()), L"不控制灯光");
     }
     // An unknown state changes nothing but is told to the pages again.
     keyboard->SetLightsEnabled(1);
     SendMessageW(hwnd, lightControl, 1, 5);
     EXPECT_EQ(keyboard->IsLightsEnabled(), 0);
     if (status) {
-        EXPECT_EQ(std::wstring(status->GetText().GetData()), L"不控制灯光");
+        EXPECT_EQ(std::wstring(status->GetTextRaw().GetData()), L"不控制灯光");
     }
     SendMessageW(hwnd, lightControl, 1, 1);
     EXPECT_EQ(keyboard->IsLightsEnabled(), 1);
