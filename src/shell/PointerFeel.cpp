@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "devices/JunovaUSBDevice.h"
-#include "platform/dui/UIOption.h"
-#include "platform/dui/UIProgress.h"
 #include "platform/dui/UIHostX11.h"
 #include "platform/dui/UIManager.h"
+#include "platform/dui/UIOption.h"
+#include "platform/dui/UIProgress.h"
 #include "platform/dui/UIX11Display.h"
 
 namespace shell {
