@@ -176,11 +176,21 @@ bool CommandEngine::notify(std::uint16_t code)
     std::lock_guard lock(m_mutex);
     if (!m_context)
         return false;
+    const std::uint8_t id = m_config.notifyReportId;
+    if (m_config.notifyLayout == NotifyLayout::Offset) {
+        if (code < 0x400 || code > 0x13FF)
+            return false;
+        const unsigned index = code - 0x400u + 1u;
+        m_context->sendInput(m_config.notifyInterface,
+                             Bytes{id, 0, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8), 0});
+        if (m_config.notifyRelease)
+            m_context->sendInput(m_config.notifyInterface, Bytes{id, 0, 0, 0, 0});
+        return true;
+    }
     m_context->sendInput(m_config.notifyInterface,
-                         Bytes{m_config.notifyReportId, static_cast<std::uint8_t>(code),
-                               static_cast<std::uint8_t>(code >> 8)});
+                         Bytes{id, static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8)});
     if (m_config.notifyRelease)
-        m_context->sendInput(m_config.notifyInterface, Bytes{m_config.notifyReportId, 0, 0});
+        m_context->sendInput(m_config.notifyInterface, Bytes{id, 0, 0});
     return true;
 }
 

@@ -103,6 +103,11 @@ struct Fault {
     bool realReplyAfter = true;
 };
 
+// How the notification collection lays a code out. Plain: one 16-bit array usage right after
+// the report id, 0 for none. Offset: a pad byte, the code as a 16-bit array index (1 for usage
+// 0x400, 0 for none), then an 8-bit array of volume keys, left empty.
+enum class NotifyLayout { Plain, Offset };
+
 struct EngineConfig {
     Framing framing = Framing::Sum;
     std::uint8_t commandInterface = 1;
@@ -111,6 +116,7 @@ struct EngineConfig {
     std::uint8_t notifyReportId = 3;
     // Each notification is followed by a report of usage 0, as a key release.
     bool notifyRelease = false;
+    NotifyLayout notifyLayout = NotifyLayout::Plain;
     bool receiver = false;  // a receiver forwards to the device behind it: link state applies
 };
 

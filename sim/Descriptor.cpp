@@ -96,6 +96,19 @@ Bytes consumerControl(std::uint8_t reportId)
     return w.bytes();
 }
 
+Bytes offsetNotifications(std::uint8_t reportId)
+{
+    Writer w;
+    w.usagePage(0x0C).usage(0x01).collection(kApplication).reportId(reportId);
+    w.reportSize(8).reportCount(1).input(kConstant);
+    w.usageMin(0x400).usageMax(0x13FF).logicalMin(1).logicalMax(0x1000).reportSize(16).reportCount(1)
+        .input(kData | kArray);
+    w.usage(0xE2).usage(0xE9).usage(0xEA).logicalMin(1).logicalMax(3).reportSize(8).reportCount(1)
+        .input(kData | kArray);
+    w.endCollection();
+    return w.bytes();
+}
+
 Bytes vendorCommand(std::uint8_t reportId)
 {
     Writer w;

@@ -55,6 +55,10 @@ Bytes systemControl(std::uint8_t reportId);
 // Consumer control: one 16-bit array usage per report. The firmware's notification codes
 // (0x401..0x11FF) are consumer usages of this array.
 Bytes consumerControl(std::uint8_t reportId);
+// The same codes laid out otherwise, as some firmware does: a constant byte, the code as a
+// 16-bit array whose index 1 is usage 0x400 (0 is none), then an 8-bit array of the volume keys
+// (index 1..3: 0xE2, 0xE9, 0xEA).
+Bytes offsetNotifications(std::uint8_t reportId);
 // The vendor command collection: page 0xFF1C usage 0x92, 63-byte input and output reports.
 Bytes vendorCommand(std::uint8_t reportId);
 

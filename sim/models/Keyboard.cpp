@@ -103,7 +103,7 @@ Bytes keyboardSettings()
 }
 
 DeviceSpec keyboardSpec(std::uint16_t product, const char* name, Framing framing,
-                        std::shared_ptr<DeviceMemory> memory)
+                        std::shared_ptr<DeviceMemory> memory, NotifyLayout layout = NotifyLayout::Plain)
 {
     EngineConfig config;
     config.framing = framing;
@@ -111,9 +111,12 @@ DeviceSpec keyboardSpec(std::uint16_t product, const char* name, Framing framing
     config.notifyInterface = 1;
     config.notifyReportId = 3;
     config.receiver = framing == Framing::Crc;
+    config.notifyLayout = layout;
     // Interface 1 collections: 1 keyboard or mouse, 2 system, 3 consumer, 4 vendor.
     Bytes second = framing == Framing::Crc ? desc::bootMouse(1) : desc::bootKeyboard(1);
-    for (const Bytes& part : {desc::systemControl(2), desc::consumerControl(3), desc::vendorCommand(4)})
+    const Bytes notifications =
+        layout == NotifyLayout::Offset ? desc::offsetNotifications(3) : desc::consumerControl(3);
+    for (const Bytes& part : {desc::systemControl(2), notifications, desc::vendorCommand(4)})
         second.insert(second.end(), part.begin(), part.end());
     DeviceSpec spec;
     spec.vendorId = kKeyboardVendor;
@@ -191,9 +194,9 @@ std::shared_ptr<DeviceMemory> keyboardMemory()
     return memory;
 }
 
-DeviceSpec keyboardOnCable(std::shared_ptr<DeviceMemory> memory)
+DeviceSpec keyboardOnCable(std::shared_ptr<DeviceMemory> memory, NotifyLayout layout)
 {
-    return keyboardSpec(kKeyboardCableProduct, "Gaming Keyboard", Framing::Sum, std::move(memory));
+    return keyboardSpec(kKeyboardCableProduct, "Gaming Keyboard", Framing::Sum, std::move(memory), layout);
 }
 
 DeviceSpec keyboardReceiver(std::shared_ptr<DeviceMemory> memory)

@@ -147,9 +147,12 @@ std::shared_ptr<DeviceMemory> keyboardMemory();
 
 DeviceSpec mouseOnCable(std::shared_ptr<DeviceMemory> memory = mouseMemory());
 DeviceSpec mouseReceiver(std::shared_ptr<DeviceMemory> memory = mouseMemory());
-DeviceSpec keyboardOnCable(std::shared_ptr<DeviceMemory> memory = keyboardMemory());
+// `layout` Offset gives the notification collection another layout (see NotifyLayout).
+DeviceSpec keyboardOnCable(std::shared_ptr<DeviceMemory> memory = keyboardMemory(),
+                           NotifyLayout layout = NotifyLayout::Plain);
 DeviceSpec keyboardReceiver(std::shared_ptr<DeviceMemory> memory = keyboardMemory());
 DeviceSpec mousePad();
+DeviceSpec mousePad(NotifyLayout layout);
 DeviceSpec headset();
 
 // "mouse", "receiver", "keyboard", "keyboard-receiver", "mousepad", "headset"; nothing for

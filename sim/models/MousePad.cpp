@@ -17,6 +17,11 @@ bool MousePadFirmware::changeEffect(std::uint8_t code, std::uint8_t speed)
 
 DeviceSpec mousePad()
 {
+    return mousePad(NotifyLayout::Plain);
+}
+
+DeviceSpec mousePad(NotifyLayout layout)
+{
     auto memory = std::make_shared<DeviceMemory>();
     Bytes info(34, 0);
     info[0] = 0x03;  // device class: mouse pad
@@ -46,8 +51,11 @@ DeviceSpec mousePad()
     config.commandInterface = 1;
     config.notifyInterface = 1;
     config.notifyReportId = 3;
+    config.notifyLayout = layout;
     Bytes second = desc::bootKeyboard(1);
-    for (const Bytes& part : {desc::systemControl(2), desc::consumerControl(3), desc::vendorCommand(4)})
+    const Bytes notifications =
+        layout == NotifyLayout::Offset ? desc::offsetNotifications(3) : desc::consumerControl(3);
+    for (const Bytes& part : {desc::systemControl(2), notifications, desc::vendorCommand(4)})
         second.insert(second.end(), part.begin(), part.end());
 
     DeviceSpec spec;

@@ -1,19 +1,7 @@
 #include "devices/PairedSync.h"
 
 #include "devices/JunovaUSBDevice.h"
-
-namespace {
-
-// The notification report: report id, then the 16-bit usage, low byte first.
-bool NotificationCode(const BYTE* report, DWORD length, std::uint16_t& code)
-{
-    if (length < 3)
-        return false;
-    code = static_cast<std::uint16_t>(report[1] | report[2] << 8);
-    return true;
-}
-
-}  // namespace
+#include "devices/NotificationReport.h"
 
 CPairedSync::CPairedSync(CJunovaUSBDevice& page, Types types, Handler handler)
     : m_page(page), m_handler(std::move(handler))
@@ -138,7 +126,7 @@ void CPairedSync::Run(const DeviceThreadParam* param, const Slot& slot)
         if (!channel.Read(report, sizeof report, &read, INFINITE))
             continue;
         std::uint16_t code = 0;
-        if (!NotificationCode(report, read, code))
+        if (!NotificationCode(channel, report, read, code))
             continue;
         m_handler(code, slot.type);
     }

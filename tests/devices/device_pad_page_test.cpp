@@ -16,9 +16,19 @@ using devicetest::Simulator;
 using devicetest::WaitUntil;
 using sim::Bytes;
 
+using PadDevice = sim::DeviceSpec (*)();
+
+sim::DeviceSpec PadOfOtherLayout()
+{
+    return sim::models::mousePad(sim::NotifyLayout::Offset);
+}
+
 class PadPageTest : public devicetest::PeripheralPageFixture<CJunovaMousePadDevice, sim::models::MousePadFirmware> {
 protected:
-    PadPageTest() : PeripheralPageFixture({L"padpage", L"MousePad", L"pad-profile", 15, 2, &sim::models::mousePad, 1, 4}) {}
+    explicit PadPageTest(PadDevice device = &sim::models::mousePad)
+        : PeripheralPageFixture({L"padpage", L"MousePad", L"pad-profile", 15, 2, device, 1, 4})
+    {
+    }
 
     void Light(int mode, int speed)
     {
@@ -32,6 +42,12 @@ protected:
         m_page->SetLightInfo(s);
         m_page->ApplyLightSettings();
     }
+};
+
+// Pads whose notification collections are laid out differently.
+class PadLayoutTest : public PadPageTest, public testing::WithParamInterface<PadDevice> {
+protected:
+    PadLayoutTest() : PadPageTest(GetParam()) {}
 };
 
 }  // namespace
@@ -146,7 +162,7 @@ TEST_F(PadPageTest, ReadConvertsCodesAndSpeedsAndKeepsTheBlockWhenItFails)
     EXPECT_EQ(m_page->SettingsBlock().Page().bytes, before);
 }
 
-TEST_F(PadPageTest, ResyncRequestReadsTheBlockOnTheUiThreadAndTellsTheHost)
+TEST_P(PadLayoutTest, ResyncRequestReadsTheBlockOnTheUiThreadAndTellsTheHost)
 {
     HostWindow host;
     m_page->SetHostWindow(host.hwnd);
@@ -178,6 +194,11 @@ TEST_F(PadPageTest, ResyncRequestReadsTheBlockOnTheUiThreadAndTellsTheHost)
     EXPECT_FALSE(m_page->IsSyncThreadRunning());
     EXPECT_FALSE(m_page->GetSyncTransport().m_bOpen);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PadLayoutTest, testing::Values(static_cast<PadDevice>(&sim::models::mousePad), &PadOfOtherLayout),
+                         [](const testing::TestParamInfo<PadDevice>& info) {
+                             return info.param == &PadOfOtherLayout ? "Offset" : "Plain";
+                         });
 
 TEST_F(PadPageTest, SyncChannelOnABadPathLeavesOneThreadThatAReopenReplaces)
 {

@@ -80,7 +80,7 @@ void KeyboardTest::Open(bool receiver)
 
 void KeyboardTest::Plug()
 {
-    m_cable = Simulator().plug(sim::models::keyboardOnCable(m_memory));
+    m_cable = Simulator().plug(sim::models::keyboardOnCable(m_memory, m_cableLayout));
     m_receiver = Simulator().plug(sim::models::keyboardReceiver(m_memory));
     m_cableFw = Simulator().firmwareAs<sim::models::KeyboardFirmware>(m_cable);
     m_receiverFw = Simulator().firmwareAs<sim::models::KeyboardFirmware>(m_receiver);

@@ -56,6 +56,8 @@ protected:
     std::shared_ptr<sim::models::KeyboardFirmware> m_cableFw;
     std::shared_ptr<sim::models::KeyboardFirmware> m_receiverFw;
     bool m_receiverSide = false;
+    // How the cable keyboard lays out its notifications; set before Plug().
+    sim::NotifyLayout m_cableLayout = sim::NotifyLayout::Plain;
     std::filesystem::path m_dir;
 };
 

@@ -238,6 +238,55 @@ TEST_F(KeyboardPageTest, ResyncRunsOnTheUiThreadAndTheTemplateResetOnce)
     EXPECT_FALSE(m_page->TakeTemplateReset()) << "taken by the resynchronisation";
 }
 
+// The page takes the code from where the keyboard's report descriptor puts it, so a keyboard
+// whose notification collection is laid out otherwise is heard the same.
+class KeyboardNotifyLayoutTest : public KeyboardPageTest, public testing::WithParamInterface<sim::NotifyLayout> {
+protected:
+    void SetUp() override
+    {
+        m_cableLayout = GetParam();
+        KeyboardPageTest::SetUp();
+    }
+};
+
+TEST_P(KeyboardNotifyLayoutTest, ResyncProfileSwitchAndKeyReachThePage)
+{
+    m_page->Commands().ReadDeviceInfo();
+    Effect(25);
+    m_page->OpenSyncChannel(NotificationPath(false).c_str(), keyboard::kSyncCable);
+
+    // The key first: a resync reads the device's effect over the reactive one.
+    int led = -1;
+    for (int j = 0; j < keyboard::kLedCount && led < 0; ++j)
+        if (m_page->Commands().LedKeyPosition(j) == 0x23)
+            led = j;
+    ASSERT_GE(led, 0);
+    ASSERT_TRUE(m_cableFw->keyDown(0x23));
+    EXPECT_TRUE(WaitUntil([&] { return m_page->Light().KeyLevel(led) == 255; }));
+
+    ClearLogs();
+    ASSERT_TRUE(m_cableFw->requestResync());
+    EXPECT_TRUE(WaitUntil([&] {
+        m_host->AdvanceTime(16);
+        return Commands().size() >= 2;
+    }));
+    EXPECT_EQ(Commands(), (std::vector<int>{0x05, 0x05}));
+
+    ASSERT_TRUE(m_memory->write("settings", 0, 3));
+    ASSERT_TRUE(m_cableFw->switchMode(5));
+    EXPECT_TRUE(WaitUntil([&] {
+        m_host->AdvanceTime(16);
+        return m_page->GetCurrentProfile() == 3;
+    }));
+    EXPECT_EQ(m_page->Commands().SettingsImage()[17], 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardNotifyLayoutTest,
+                         testing::Values(sim::NotifyLayout::Plain, sim::NotifyLayout::Offset),
+                         [](const testing::TestParamInfo<sim::NotifyLayout>& info) {
+                             return info.param == sim::NotifyLayout::Plain ? "Plain" : "Offset";
+                         });
+
 TEST_F(KeyboardPageTest, ReopeningAChannelLeavesOneThread)
 {
     const CDuiString path = NotificationPath(false).c_str();

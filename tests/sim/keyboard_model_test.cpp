@@ -17,9 +17,10 @@ struct Keyboard {
     std::shared_ptr<sim::Session> session;
     bool crc;
 
-    explicit Keyboard(bool receiver = false)
+    explicit Keyboard(bool receiver = false, sim::NotifyLayout layout = sim::NotifyLayout::Plain)
     {
-        id = simulator.plug(receiver ? sim::models::keyboardReceiver() : sim::models::keyboardOnCable());
+        id = simulator.plug(receiver ? sim::models::keyboardReceiver()
+                                     : sim::models::keyboardOnCable(sim::models::keyboardMemory(), layout));
         firmware = simulator.firmwareAs<sim::models::KeyboardFirmware>(id);
         session = simulator.open(id, 1);
         crc = receiver;
@@ -83,6 +84,19 @@ TEST(KeyboardModel, KeyBlocksNameEveryLayoutKeyOnceAndThreeMore)
     EXPECT_NE(keys[3 * 64 + 2], 0x04);
     // F13 is a device key no layout row names.
     EXPECT_TRUE(functions.count({0x20, 0x00, 0x68}));
+}
+
+TEST(KeyboardModel, OtherNotificationLayoutPadsAndShiftsTheCode)
+{
+    Keyboard kb(false, sim::NotifyLayout::Offset);
+    ASSERT_TRUE(kb.firmware->requestResync());
+    ASSERT_TRUE(kb.firmware->tapKey(0x23));
+    ASSERT_TRUE(kb.firmware->switchProfile(1));
+    EXPECT_EQ(kb.session->read(1s), (Bytes{0x03, 0x00, 0x02, 0x00, 0x00}));
+    EXPECT_EQ(kb.session->read(1s), (Bytes{0x03, 0x00, 0x24, 0x01, 0x00}));
+    EXPECT_EQ(kb.session->read(1s), (Bytes{0x03, 0x00, 0x24, 0x02, 0x00}));
+    EXPECT_EQ(kb.session->read(1s), (Bytes{0x03, 0x00, 0x02, 0x0C, 0x00}));
+    EXPECT_FALSE(kb.firmware->notify(0x3FF)) << "below the collection's first usage";
 }
 
 TEST(KeyboardModel, ButtonsSendTheirNotifications)

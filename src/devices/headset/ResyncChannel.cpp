@@ -1,6 +1,7 @@
 #include "devices/headset/ResyncChannel.h"
 
 #include "devices/JunovaUSBDevice.h"
+#include "devices/NotificationReport.h"
 #include "panels/DeviceOption.h"
 
 namespace peripheral {
@@ -40,11 +41,10 @@ unsigned __stdcall CResyncChannel::Thread(void* param)
         if (!sync.m_bOpen) continue;
         BYTE report[64] = {};
         DWORD read = 0;
-        if (!sync.m_channelA.Read(report, sizeof report, &read, INFINITE) || read < 3) continue;
+        if (!sync.m_channelA.Read(report, sizeof report, &read, INFINITE)) continue;
         // The headset answers commands on the same collection: a reply is no notification.
-        if (report[0] == kCommandReportId) continue;
-        // Report id, then the 16-bit consumer usage, low byte first.
-        const std::uint16_t code = static_cast<std::uint16_t>(report[1] | report[2] << 8);
+        std::uint16_t code = 0;
+        if (!NotificationCode(sync.m_channelA, report, read, code)) continue;
         DebugOutput(L"接收到自动添加设备的同步信息要求  TEST\n");
         if (code != kResyncCode) continue;
         DebugOutput(L"接收到自动添加设备的同步信息要求\n");
