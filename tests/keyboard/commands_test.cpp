@@ -312,11 +312,32 @@ TEST_F(KeyboardCommandsTest, WriteSettingsBuildsTheBlock)
     EXPECT_EQ(Hex(DataOf(0x06), 34),
               "00 FE 02 04 01 01 11 22 33 00 00 00 00 00 00 00 00 00 03 01 00 01 04 00 00 02 00 00 00 00 5A 00 00 00");
 
-    // An index past the effect list leaves byte 1 as the image holds it; other codes go as they are.
-    for (auto [item, code] : {std::pair{40, 0x03}, {30, 0xFE}, {12, 12}}) {
+    // Codes 29 and 30 go as the host-frames code, others as they are.
+    for (auto [item, code] : {std::pair{30, 0xFE}, {12, 12}}) {
         light.SelectItem = static_cast<BYTE>(item);
-        m_commands.SetSettingsByte(1, 0x03);
         EXPECT_EQ(m_commands.BuildSettingsBlock(0, light, stages)[1], code) << item;
+    }
+}
+
+TEST_F(KeyboardCommandsTest, ModeWithoutACodeSendsTheCodeLastRead)
+{
+    OpenAndRead();
+    LoadProfile();
+    // Mode i has code 10 + i; the device runs code 12, which the image holds as mode 2.
+    m_commands.SetEffectCodes({10, 11, 12, 13});
+    ASSERT_TRUE(m_memory->write("settings", 1, 12));
+    LightInfoRecord light{};
+    ASSERT_EQ(m_commands.ReadSettingsFromDevice(light, m_profile).result, kCmdSuccess);
+    ASSERT_EQ(m_commands.SettingsImage()[1], 2);
+    struct Case {
+        int mode;
+        int code;
+    };
+    for (const Case& c : {Case{3, 13}, Case{4, 12}, Case{40, 12}}) {
+        light.SelectItem = static_cast<BYTE>(c.mode);
+        ClearLogs();
+        ASSERT_EQ(m_commands.WriteSettings(0, 0, light, KeyboardSystemStages{}), kCmdSuccess);
+        EXPECT_EQ(DataOf(0x06).at(1), c.code) << "mode " << c.mode;
     }
 }
 

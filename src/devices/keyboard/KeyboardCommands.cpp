@@ -99,6 +99,7 @@ SettingsReadResult CKeyboardCommands::ReadSettingsFromDevice(LightInfoRecord& li
 
     read.profile = active;
     block[0] = active;
+    m_deviceEffectCode = block[1];
     const auto code = std::find(m_effectCodes.begin(), m_effectCodes.end(), block[1]);
     if (code != m_effectCodes.end())
         block[1] = static_cast<std::uint8_t>(code - m_effectCodes.begin());
@@ -138,6 +139,9 @@ SettingsBlock CKeyboardCommands::BuildSettingsBlock(std::uint8_t byte0, const Li
     if (light.SelectItem < m_effectCodes.size()) {
         const std::uint8_t code = m_effectCodes[light.SelectItem];
         block[1] = code == 29 || code == 30 ? kHostEffectCode : code;
+    } else {
+        // No code for this mode: the device keeps what it runs.
+        block[1] = m_deviceEffectCode;
     }
     block[2] = light.Light;
     block[3] = static_cast<std::uint8_t>(4 - light.Speed);

@@ -25,6 +25,8 @@ namespace keyboard {
 inline constexpr int kSettingsBlockLength = 34;
 inline constexpr int kSettingsBlockStride = 33;
 inline constexpr int kCustomGroupStride = 512;
+// Custom colour groups the lighting panel offers; -1 there is none selected.
+inline constexpr int kCustomGroupCount = 4;
 // Device effect codes sent as 0xFE: the host streams their frames itself.
 inline constexpr std::uint8_t kHostEffectCode = 0xFE;
 // After a failed light write no frame goes out for this long.
@@ -122,6 +124,8 @@ private:
     // Read by the frame sender's thread as well.
     std::atomic<int> m_mappedKeyCount{0};
     SettingsBlock m_settings{};
+    // Byte 1 as the device last gave it: the image holds the light-mode index there.
+    std::uint8_t m_deviceEffectCode = 0;
     std::atomic<bool> m_lightFailed{false};
     std::atomic<DWORD> m_lightFailedAt{0};
 };
