@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "device_io/JsonFileHelper.h"
@@ -317,7 +318,7 @@ TEST_F(KeyboardPageTest, CustomKeyColourGoesToTheProfileAndTheDevice)
         int group;
         bool sent;
     };
-    for (const Case& c : {Case{6, 0, false}, Case{20, 3, false}, Case{20, 0, true}}) {
+    for (const Case& c : {Case{6, 0, false}, Case{20, 7, false}, Case{20, 0, true}}) {
         SCOPED_TRACE(testing::Message() << "effect " << c.effect << " group " << c.group);
         PackedLightSetting s{};
         s.info.SelectItem = static_cast<BYTE>(c.effect);
@@ -338,6 +339,60 @@ TEST_F(KeyboardPageTest, CustomKeyColourGoesToTheProfileAndTheDevice)
     const auto colours = saved.GetCustomLightMode(0, keyboard::kLedCount);
     EXPECT_EQ(colours[5].green, 0x22);
     m_page->SetCustomKeyColor(keyboard::kLedCount);  // past the LEDs: nothing
+}
+
+TEST_F(KeyboardPageTest, GroupsBeyondTheFirstArePaintedSavedAndSentOnTheirOwn)
+{
+    m_page->Commands().ReadDeviceInfo();
+    CKeyboardProfiledata& profile = m_page->Profile();
+    profile.SetDefaultPath(Utf8ToDuiString(std::string(CORVANE_TEMPLATES) + "/keyboard.Json"));
+    profile.SetUserPath(Utf8ToDuiString((m_dir / "keyboard-user.Json").string()));
+    profile.LoadProfile(profile.GetUserPath());
+    const std::vector<LedColor> first = profile.GetCustomLightMode(0, keyboard::kLedCount);
+    // Group 0's table on the device: slot 5 holds 5A 5A 5A.
+    ASSERT_TRUE(m_memory->write("light", 15, Bytes{0x5A, 0x5A, 0x5A}));
+
+    struct Case {
+        const char* name;
+        int group;
+        bool fill;
+    };
+    for (const Case& c : {Case{"paint", 1, false}, Case{"fill", 3, true}}) {
+        SCOPED_TRACE(c.name);
+        PackedLightSetting s{};
+        s.info.SelectItem = keyboard::kEffectCustom;
+        s.info.Red = 0x11;
+        s.info.Green = 0x22;
+        s.info.Blue = 0x33;
+        m_page->Light().SetLightSetting(s);
+        m_page->SetCustomLightGroup(c.group);
+        m_page->LoadCustomLightColors();
+        EXPECT_EQ(m_page->Light().GetLed(5).green, 0) << "a group the profile lacked starts black";
+        ClearLogs();
+        if (c.fill)
+            m_page->FillCustomLightColors(1);
+        else
+            m_page->SetCustomKeyColor(5);
+        EXPECT_EQ(Commands(), std::vector<int>(7, 0x0B));
+        const std::uint32_t table = static_cast<std::uint32_t>(c.group) * 512;
+        EXPECT_EQ(*m_memory->read("light", table + 15, 3), (Bytes{0x11, 0x22, 0x33}));
+        EXPECT_EQ(*m_memory->read("light", 15, 3), (Bytes{0x5A, 0x5A, 0x5A})) << "group 0 untouched";
+
+        CKeyboardProfiledata saved;
+        saved.LoadProfile(profile.GetUserPath());
+        const std::vector<LedColor> stored = saved.GetCustomLightMode(c.group, keyboard::kLedCount);
+        EXPECT_EQ(stored[5].red, 0x11);
+        EXPECT_EQ(stored[5].green, 0x22);
+        EXPECT_EQ(stored[5].blue, 0x33);
+        const std::vector<LedColor> kept = saved.GetCustomLightMode(0, keyboard::kLedCount);
+        for (int i = 0; i < keyboard::kLedCount; ++i)
+            ASSERT_EQ(std::memcmp(&kept[i], &first[i], sizeof(LedColor)), 0) << "group 0, LED " << i;
+
+        // Loaded again, the group's colours come back onto the LEDs.
+        m_page->Light().SetLed(5, {0, 0, 0}, 255);
+        m_page->LoadCustomLightColors();
+        EXPECT_EQ(m_page->Light().GetLed(5).green, 0x22);
+    }
 }
 
 TEST_F(KeyboardPageTest, KeyLightsGoOutAtTheirLevels)

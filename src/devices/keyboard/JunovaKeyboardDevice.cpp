@@ -552,14 +552,14 @@ void SetLedList(light::CLightEngine& engine, const std::vector<LedColor>& leds)
 
 bool CJunovaKeyboardDevice::IsCustomGroup(int group)
 {
-    const Json::Value profile = m_profile.GetCurrentProfile();
-    const Json::Value& groups = profile["CustomLightMode"]["LightColorInfo"];
-    return group >= 0 && groups.isArray() && group < static_cast<int>(groups.size());
+    return group >= 0 && group < keyboard::kCustomGroupCount;
 }
 
 void CJunovaKeyboardDevice::ReadCustomKeyColors()
 {
     const int group = m_light.GetLightSetting().info.CustomGroup;
+    if (!IsCustomGroup(group))
+        return;
     std::vector<LedColor> leds = LedList(m_light);
     // A failed read takes nothing: the profile keeps the group as it was.
     if (m_commands.ReadCustomColors(group, leds) != kCmdSuccess)

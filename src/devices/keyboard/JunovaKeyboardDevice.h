@@ -121,7 +121,8 @@ public:
     void LoadCustomLightColors();
     // The custom group's colours from the profile onto the LEDs, sent at their levels.
     int WriteKeyLights();
-    bool IsCustomGroup(int group);
+    // A group the panel can select; the profile makes one it does not hold yet.
+    static bool IsCustomGroup(int group);
 
     // Light
     void SetAudioSpectrum(const std::int32_t* levels, int count) override;
