@@ -366,6 +366,8 @@ int CHidTransport::RunChunked(const ChunkPlan& plan)
         PutSum(request);
         if (plan.dropWhileBusy && m_bBusy) {
             DebugOutput(L"放弃灯光数据");
+            if (plan.dropped)
+                ++*plan.dropped;
             continue;
         }
         std::memset(reply, 0, sizeof reply);
@@ -548,9 +550,12 @@ int CHidTransport::WriteBlock0B(const BYTE* data, int length, int base, int stri
                        Exchange::Normal, false, 0});
 }
 
-int CHidTransport::StreamLightData12(const BYTE* data, int length)
+int CHidTransport::StreamLightData12(const BYTE* data, int length, int* dropped)
 {
-    return RunChunked({0x12, data, nullptr, length, 0, false, m_nChunkSize, &m_csLight, Exchange::Quiet, true, 0});
+    if (dropped)
+        *dropped = 0;
+    return RunChunked(
+        {0x12, data, nullptr, length, 0, false, m_nChunkSize, &m_csLight, Exchange::Quiet, true, 0, dropped});
 }
 
 int CHidTransport::WriteBlock31(const BYTE* data, int length, int start, int waitUnits)

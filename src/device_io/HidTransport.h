@@ -73,7 +73,9 @@ public:
     int WriteBlock17(const BYTE* data, int length);
     int ReadRegion0A(BYTE* out, int length, int base, int stride);
     int WriteBlock0B(const BYTE* data, int length, int base, int stride);
-    int StreamLightData12(const BYTE* data, int length);
+    // Chunks that meet another exchange are left out, and the stream still succeeds; `dropped`
+    // counts them for a caller that must send the frame again.
+    int StreamLightData12(const BYTE* data, int length, int* dropped = nullptr);
     int WriteBlock31(const BYTE* data, int length, int start, int waitUnits);
     int WriteBlock37(const BYTE* data, int length);
     // count reply data bytes (at most 56) into out, on success only.
@@ -115,6 +117,7 @@ private:
         Exchange exchange;
         bool dropWhileBusy;
         DWORD waitAfterOffsetZeroMs;
+        int* dropped = nullptr;  // chunks left out while another exchange ran
     };
     int RunChunked(const ChunkPlan& plan);
     int Exchange1(Exchange kind, const BYTE* request, BYTE* reply);

@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "device_io/JsonFileHelper.h"
 #include "KeyboardFixture.h"
@@ -434,6 +436,63 @@ TEST_F(KeyboardPageTest, SelectedKeyAssignmentNeedsASelectedKey)
     m_page->SelectKey(-1);
     m_page->SetSelectedKeyAssignment(info);
     EXPECT_EQ(m_page->GetKeyAssignments()[64].current.Packed(), 0x200104u);
+}
+
+TEST_F(KeyboardPageTest, StaticFrameCutByABatteryQueryGoesAgainWholeAfterIt)
+{
+    // The query below is the only one: the entry's own would block this thread's timers.
+    m_page->SetPowerLevel(0);
+    m_entry->StartLinkTimer();
+    m_host->AdvanceTime(50);
+    m_page->StopLightThread();
+    Effect(30);
+    const int slot = m_page->Commands().LedLightSlot(0);
+    ASSERT_LT(slot, 126);
+    const auto frameOnDevice = [&] { return *m_memory->read("frame", 0, 3 * 126); };
+    const auto expected = [&](std::uint8_t red) {
+        Bytes frame(3 * 126, 0);
+        frame[3 * slot] = static_cast<std::uint8_t>(red * 255 >> 8);
+        return frame;
+    };
+    m_page->Light().SetLed(0, {0x40, 0, 0}, 255);
+    ASSERT_TRUE(WaitUntil([&] {
+        m_host->AdvanceTime(10);
+        return frameOnDevice() == expected(0x40) && m_entry->IsLedFrameResting();
+    }));
+    // Copies the pump handed over before it rested run out first: an exchange that ends
+    // clears the transport's busy flag, whoever set it.
+    ASSERT_TRUE(WaitUntil([&] { return !m_page->IsLedFrameStreaming(); }));
+
+    // The query holds the connection until its late reply; frames meanwhile lose their chunks.
+    sim::Fault late;
+    late.kind = sim::FaultKind::LateReply;
+    late.command = 0x1A;
+    late.delay = std::chrono::milliseconds(1500);
+    m_cableFw->injectFault(late);
+    ClearLogs();  // the entry's own battery query ran at the opening
+    std::thread query([&] { m_page->QueryPowerStatus(); });
+    const auto queried = [&] {
+        const std::vector<int> sent = Commands();
+        return std::find(sent.begin(), sent.end(), 0x1A) != sent.end();
+    };
+    EXPECT_TRUE(WaitUntil(queried));
+    m_page->Light().SetLed(0, {0x80, 0, 0}, 255);
+    const std::uint64_t tried = m_page->LedFramesTried();
+    EXPECT_TRUE(WaitUntil([&] {
+        m_host->AdvanceTime(10);
+        return m_page->LedFramesTried() >= tried + 2;
+    }));
+    EXPECT_EQ(frameOnDevice(), expected(0x40)) << "nothing of the new frame while the query runs";
+    query.join();
+
+    EXPECT_TRUE(WaitUntil([&] {
+        m_host->AdvanceTime(10);
+        return frameOnDevice() == expected(0x80);
+    }));
+    EXPECT_TRUE(WaitUntil([&] {
+        m_host->AdvanceTime(10);
+        return m_entry->IsLedFrameResting();
+    })) << "once whole, the pump rests";
 }
 
 TEST_F(KeyboardPageTest, LedFramesStreamOffTheUiThreadOnlyInTheHostEffects)

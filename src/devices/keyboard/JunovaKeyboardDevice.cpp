@@ -682,8 +682,12 @@ int CJunovaKeyboardDevice::IsWirelessLinkUp()
 
 void CJunovaKeyboardDevice::SendLedFrame()
 {
-    if (!IsLightsEnabled())
+    if (!IsLightsEnabled()) {
+        m_hostFrames = false;
         return;
+    }
+    // Read before the LEDs: a change while they are read makes the frame look older, never newer.
+    const std::uint64_t version = m_light.Version();
     const int count = std::min(m_light.LedCount(), keyboard::kLedCount);
     std::vector<LedColor> leds(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -701,11 +705,15 @@ void CJunovaKeyboardDevice::SendLedFrame()
             button->SetLightState(0, 0, 1);
     }
     const int effect = m_light.GetLightSetting().info.SelectItem;
-    if (effect != keyboard::kEffectAudio && effect != keyboard::kEffectExternal)
+    if (effect != keyboard::kEffectAudio && effect != keyboard::kEffectExternal) {
+        m_hostFrames = false;
         return;
+    }
+    m_hostFrames = true;
     {
         std::lock_guard lock(m_frameLock);
         m_pendingFrame = m_commands.BuildLedFrame(leds);
+        m_pendingFrameVersion = version;
         m_framePending = true;
     }
     if (!m_frameThread.IsRunning())
@@ -720,16 +728,40 @@ unsigned __stdcall CJunovaKeyboardDevice::FrameThread(void* param)
     const HANDLE events[2] = {p->hStopEvent, page->m_hFrameReady};
     while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
         keyboard::DeviceBuffer frame;
+        std::uint64_t version = 0;
         {
             std::lock_guard lock(page->m_frameLock);
             if (!page->m_framePending)
                 continue;
             frame = page->m_pendingFrame;
+            version = page->m_pendingFrameVersion;
             page->m_framePending = false;
+            page->m_frameStreaming = true;
         }
-        page->m_commands.StreamLedFrame(frame);
+        bool whole = false;
+        page->m_commands.StreamLedFrame(frame, &whole);
+        page->m_wholeFrameVersion = whole ? version : kNoWholeFrame;
+        {
+            std::lock_guard lock(page->m_frameLock);
+            page->m_frameStreaming = false;
+        }
+        ++page->m_framesTried;
     }
     return 0;
+}
+
+bool CJunovaKeyboardDevice::IsLedFrameStreaming()
+{
+    std::lock_guard lock(m_frameLock);
+    return m_framePending || m_frameStreaming;
+}
+
+bool CJunovaKeyboardDevice::ArmLedFrameWake(std::uint64_t seen, std::function<void()> wake)
+{
+    // Not resting keeps the pump ticking, and each tick hands the frame over again.
+    if (m_hostFrames && m_wholeFrameVersion != seen)
+        return false;
+    return CJunovaUSBDevice::ArmLedFrameWake(seen, std::move(wake));
 }
 
 int CJunovaKeyboardDevice::WriteSettings(int blockIndex, int byte0, int, int, int)

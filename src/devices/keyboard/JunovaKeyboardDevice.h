@@ -8,6 +8,7 @@
 // on the UI thread.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <string>
@@ -67,6 +68,12 @@ public:
     void SendLedFrame() override;
     // Its frames may go to the device, and its hidden buttons are darkened by them.
     bool ShowsLedFrames() override { return true; }
+    // In the host's effects the frame pump rests only once the frame it saw went out whole:
+    // a chunk dropped beside another exchange would otherwise stay missing.
+    bool ArmLedFrameWake(std::uint64_t seen, std::function<void()> wake) override;
+    // Streams the frame thread has finished, whole or not; whether a frame waits or goes now.
+    std::uint64_t LedFramesTried() const { return m_framesTried; }
+    bool IsLedFrameStreaming();
     int WriteSettings(int blockIndex, int byte0, int, int, int) override;
     int WriteKeyTable(int blockIndex, std::vector<KeyInfo> keys) override;
     int WriteCurrentKeyTable(int blockIndex) override;
@@ -180,7 +187,14 @@ private:
     HANDLE m_hFrameReady = nullptr;
     std::mutex m_frameLock;
     keyboard::DeviceBuffer m_pendingFrame{};
+    std::uint64_t m_pendingFrameVersion = 0;
     bool m_framePending = false;
+    static constexpr std::uint64_t kNoWholeFrame = ~std::uint64_t{0};
+    // The LED list version whose frame last went out whole.
+    std::atomic<std::uint64_t> m_wholeFrameVersion{kNoWholeFrame};
+    std::atomic<bool> m_hostFrames{false};
+    std::atomic<std::uint64_t> m_framesTried{0};
+    bool m_frameStreaming = false;  // under m_frameLock
     CPairedSync m_sync{*this, {keyboard::kSyncCable, keyboard::kSyncReceiver},
                        [this](std::uint16_t code, int type) { OnSyncNotification(code, type); }};
     std::mutex m_syncLock;

@@ -310,12 +310,17 @@ void CKeyboardCommands::NoteLightResult(int result)
         m_lightFailedAt = GetTickCount();
 }
 
-int CKeyboardCommands::StreamLedFrame(const DeviceBuffer& frame)
+int CKeyboardCommands::StreamLedFrame(const DeviceBuffer& frame, bool* whole)
 {
+    if (whole)
+        *whole = false;
     if (LightHeld())
         return kCmdNoReply;
-    const int result = m_transport.StreamLightData12(frame.data(), 3 * m_mappedKeyCount);
+    int dropped = 0;
+    const int result = m_transport.StreamLightData12(frame.data(), 3 * m_mappedKeyCount, &dropped);
     NoteLightResult(result);
+    if (whole)
+        *whole = result == kCmdSuccess && dropped == 0;
     return result;
 }
 

@@ -81,9 +81,9 @@ public:
 
     // The light frame of the LED colours (level-scaled, by light slot; the first LED on a slot
     // wins) and its 0x12 stream. While a failed light write is less than 200 ms old the frame
-    // is not sent (kCmdNoReply).
+    // is not sent (kCmdNoReply). `whole` says whether every chunk reached the device.
     DeviceBuffer BuildLedFrame(const std::vector<LedColor>& leds) const;
-    int StreamLedFrame(const DeviceBuffer& frame);
+    int StreamLedFrame(const DeviceBuffer& frame, bool* whole = nullptr);
 
     // The custom colour table of group g (device offset g x 512).
     int ReadCustomColors(int group, std::vector<LedColor>& leds);
