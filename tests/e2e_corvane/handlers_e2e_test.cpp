@@ -370,3 +370,53 @@ TEST_F(HandlersE2E, ProfileChoiceIsWrittenOnce)
 }
 
 }  // namespace
+
+// ---- keyboard custom colours: a key painted in the second group reaches that group's table on
+// the keyboard and in the profile document; the first group stays as it was
+namespace {
+
+TEST_F(HandlersE2E, KeyPaintedInTheSecondCustomGroupReachesItsTableAndDocument)
+{
+    std::shared_ptr<sim::DeviceMemory> keyboard = sim::models::keyboardMemory();
+    simulator.plug(sim::models::keyboardOnCable(keyboard));
+    Start();
+    ASSERT_TRUE(ClickUntil("deng_Op_tab", [&] { return Shown("light_combo_modeSelect"); }))
+        << "the keyboard's light tab did not show";
+    ASSERT_TRUE(ChooseItem("light_combo_modeSelect", 20));
+    ASSERT_TRUE(WaitFor([&] { return Shown("light_combo_custommodeSelect"); })) << "no custom group choice";
+    ASSERT_TRUE(ChooseItem("light_combo_custommodeSelect", 1));
+    const std::string firstGroup = Read(keyboard, "light", 0, 512);
+    const std::string secondBefore = Read(keyboard, "light", 512, 512);
+
+    // The device's colour is red; the key's slot in group 1's table (offset 512) takes it.
+    ASSERT_TRUE(ClickUntil("key_40", [&] { return Read(keyboard, "light", 512, 512) != secondBefore; }))
+        << "nothing reached group 1's table";
+    const std::string second = Read(keyboard, "light", 512, 512);
+    const std::size_t at = second.find("FF 00 00");
+    ASSERT_NE(at, std::string::npos) << second;
+    EXPECT_EQ(second.find("FF", at + 8), std::string::npos) << "one key only: " << second;
+    EXPECT_EQ(Read(keyboard, "light", 0, 512), firstGroup) << "group 0's table changed";
+
+    // The document holds group 1 with the key red, and group 0 as the template has it.
+    const std::string script =
+        "import glob, json\n"
+        "for f in glob.glob('" + home + "/data/Dodaruvuri/*/*.Json'):\n"
+        "    d = json.load(open(f, encoding='utf-8'))\n"
+        "    for p in d.get('Device', []):\n"
+        "        g = p.get('CustomLightMode', {}).get('LightColorInfo', [])\n"
+        "        if len(g) > 1:\n"
+        "            red = [i for i, c in enumerate(g[1]) if (c['Red'], c['Green'], c['Blue']) == (255, 0, 0)]\n"
+        "            print(len(g[0]), g[0][40]['Red'], g[0][40]['Green'], g[0][40]['Blue'], red)\n";
+    const std::string scriptPath = home + "/groups.py";
+    FILE* out = std::fopen(scriptPath.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs(script.c_str(), out);
+    std::fclose(out);
+    EXPECT_TRUE(WaitFor([&] { return Trim(RunCommand("python3 '" + scriptPath + "'")) == "170 255 255 255 [40]"; }))
+        << RunCommand("python3 '" + scriptPath + "'");
+
+    const std::string shot = std::string(E2E_OUT_DIR) + "keyboard_custom_group_2.png";
+    RunCommand("import -display " + x.Display() + " -window " + window + " " + shot);
+}
+
+}  // namespace
