@@ -382,22 +382,26 @@ TEST_F(HandlersE2E, KeyPaintedInTheSecondCustomGroupReachesItsTableAndDocument)
     Start();
     ASSERT_TRUE(ClickUntil("deng_Op_tab", [&] { return Shown("light_combo_modeSelect"); }))
         << "the keyboard's light tab did not show";
+    // The page shows the keyboard's own effect (code 3) once it has read the device.
+    ASSERT_TRUE(WaitFor([&] { return Selected("light_combo_modeSelect") == 3; }));
     ASSERT_TRUE(ChooseItem("light_combo_modeSelect", 20));
     ASSERT_TRUE(WaitFor([&] { return Shown("light_combo_custommodeSelect"); })) << "no custom group choice";
     ASSERT_TRUE(ChooseItem("light_combo_custommodeSelect", 1));
+    ASSERT_TRUE(ClickUntil("color_option_5", [&] { return Ask("text deng_edit_B") == "255" && Ask("text deng_edit_R") == "0"; }))
+        << "the blue swatch was not taken";
     const std::string firstGroup = Read(keyboard, "light", 0, 512);
     const std::string secondBefore = Read(keyboard, "light", 512, 512);
 
-    // The device's colour is red; the key's slot in group 1's table (offset 512) takes it.
+    // The key's slot in group 1's table (offset 512) takes the blue.
     ASSERT_TRUE(ClickUntil("key_40", [&] { return Read(keyboard, "light", 512, 512) != secondBefore; }))
         << "nothing reached group 1's table";
     const std::string second = Read(keyboard, "light", 512, 512);
-    const std::size_t at = second.find("FF 00 00");
+    const std::size_t at = second.find("00 00 FF");
     ASSERT_NE(at, std::string::npos) << second;
     EXPECT_EQ(second.find("FF", at + 8), std::string::npos) << "one key only: " << second;
     EXPECT_EQ(Read(keyboard, "light", 0, 512), firstGroup) << "group 0's table changed";
 
-    // The document holds group 1 with the key red, and group 0 as the template has it.
+    // The document holds group 1 with the key blue, and group 0 as the template has it.
     const std::string script =
         "import glob, json\n"
         "for f in glob.glob('" + home + "/data/Dodaruvuri/*/*.Json'):\n"
@@ -405,8 +409,8 @@ TEST_F(HandlersE2E, KeyPaintedInTheSecondCustomGroupReachesItsTableAndDocument)
         "    for p in d.get('Device', []):\n"
         "        g = p.get('CustomLightMode', {}).get('LightColorInfo', [])\n"
         "        if len(g) > 1:\n"
-        "            red = [i for i, c in enumerate(g[1]) if (c['Red'], c['Green'], c['Blue']) == (255, 0, 0)]\n"
-        "            print(len(g[0]), g[0][40]['Red'], g[0][40]['Green'], g[0][40]['Blue'], red)\n";
+        "            blue = [i for i, c in enumerate(g[1]) if (c['Red'], c['Green'], c['Blue']) == (0, 0, 255)]\n"
+        "            print(len(g[0]), g[0][40]['Red'], g[0][40]['Green'], g[0][40]['Blue'], blue)\n";
     const std::string scriptPath = home + "/groups.py";
     FILE* out = std::fopen(scriptPath.c_str(), "w");
     ASSERT_NE(out, nullptr);
