@@ -239,6 +239,8 @@ TEST_F(HandlersE2E, KeyPanelFollowsTheNextKeyAndTheProfileChoice)
     // The first click on another key after the save selects it.
     ClickAt("key_3");
     EXPECT_TRUE(WaitFor([&] { return Ask("selkey") == "3"; })) << Ask("selkey");
+    RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) +
+               "mouse_key_after_save.png");
     ASSERT_TRUE(ClickUntil("key_4", [&] { return Ask("selkey") == "4"; })) << Ask("selkey");
     ASSERT_EQ(Ask("sel keyset_function_combo").substr(0, 2), "7 ");
     const std::string first = Ask("profile");
