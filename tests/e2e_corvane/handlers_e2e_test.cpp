@@ -335,6 +335,8 @@ TEST_F(HandlersE2E, NewProfileIsShownStoredAndWrittenInOneStep)
     EXPECT_EQ(Ask("profile"), uuid);
     EXPECT_TRUE(WaitFor([&] { return Settings(12, 1) == templateStage; })) << Settings(12, 1);
     const std::string written = Settings(0, 64);
+    RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) +
+               "mouse_new_profile.png");
 
     // The next start opens the same profile: what it writes changes nothing on the mouse.
     const std::size_t seen = simulator.traffic(mouse).size();
