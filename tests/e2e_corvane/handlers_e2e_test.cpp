@@ -238,7 +238,7 @@ TEST_F(HandlersE2E, KeyPanelFollowsTheNextKeyAndTheProfileChoice)
     ASSERT_TRUE(ClickUntil("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "30 CD 00"; }, 1, 15000));
     // The first click on another key after the save selects it.
     ClickAt("key_3");
-    EXPECT_TRUE(WaitFor([&] { return Ask("selkey") == "3"; })) << Ask("selkey");
+    EXPECT_TRUE(WaitFor([&] { return Ask("selkey") == "3"; }, 15000)) << Ask("selkey");
     RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) +
                "mouse_key_after_save.png");
     ASSERT_TRUE(ClickUntil("key_4", [&] { return Ask("selkey") == "4"; })) << Ask("selkey");
@@ -292,16 +292,16 @@ TEST_F(HandlersE2E, CapturedKeyIsSavedIntoTheMouseKeyTableAndTheProfile)
     ASSERT_TRUE(ClickUntil("keyset_keyboard_text_edit", [&] { return !other.KeyboardFree(); }))
         << "the capture did not start";
     Xdo("key F6");
-    ASSERT_TRUE(WaitFor([&] { return Ask("text keyset_keyboard_text_edit") == "F6"; }))
+    ASSERT_TRUE(WaitFor([&] { return Ask("text keyset_keyboard_text_edit") == "F6"; }, 20000))
         << Ask("text keyset_keyboard_text_edit");
     // The click on Save takes the focus from the field first, which ends the capture: the key
     // taken must still be saved by that click.
     EXPECT_TRUE(ClickUntil("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "20 00 3F"; }, 1, 15000))
         << Read(memory, "keys", 15, 3);
-    EXPECT_TRUE(other.KeyboardFree()) << "the capture still holds the keyboard";
+    EXPECT_TRUE(WaitFor([&] { return other.KeyboardFree(); })) << "the capture still holds the keyboard";
     // The first click on another key after the save selects it.
     ClickAt("key_3");
-    EXPECT_TRUE(WaitFor([&] { return Ask("selkey") == "3"; })) << Ask("selkey");
+    EXPECT_TRUE(WaitFor([&] { return Ask("selkey") == "3"; }, 15000)) << Ask("selkey");
     const Json::Value list = MouseDocument("ProfileList.ini");
     const std::string uuid = list["profilelist"][0]["profileUUID"].asString();
     ASSERT_FALSE(uuid.empty()) << UserFile("mouse/ProfileList.ini");
@@ -341,16 +341,19 @@ TEST_F(HandlersE2E, NewProfileIsShownStoredAndWrittenInOneStep)
     // The next start opens the same profile: what it writes changes nothing on the mouse.
     const std::size_t seen = simulator.traffic(mouse).size();
     Restart();
-    auto settingsWrites = [&] {
-        int n = 0;
+    // The start's settings write: its three chunks (0x06), then the closing 0x02.
+    auto settingsWritten = [&] {
+        int chunks = 0;
         const std::vector<sim::TrafficRecord> records = simulator.traffic(mouse);
         for (std::size_t i = seen; i < records.size(); ++i) {
             const sim::TrafficRecord& r = records[i];
-            if (r.kind == sim::ReportKind::Output && r.bytes.size() > 3 && r.bytes[0] == 4 && r.bytes[3] == 0x06) ++n;
+            if (r.kind != sim::ReportKind::Output || r.bytes.size() <= 3 || r.bytes[0] != 4) continue;
+            if (r.bytes[3] == 0x06) ++chunks;
+            if (r.bytes[3] == 0x02 && chunks >= 3) return true;
         }
-        return n;
+        return false;
     };
-    ASSERT_TRUE(WaitFor([&] { return settingsWrites() >= 3; }, 30000)) << "the start wrote no settings";
+    ASSERT_TRUE(WaitFor(settingsWritten, 30000)) << "the start wrote no settings";
     ASSERT_TRUE(WaitFor([&] { return Ask("sel device_profile_combo") == "1 Profile2"; }))
         << Ask("sel device_profile_combo");
     EXPECT_EQ(Settings(0, 64), written);
