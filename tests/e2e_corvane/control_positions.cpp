@@ -103,6 +103,15 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::fflush(stdout);
         return;
     }
+    if (line.rfind("edittext ", 0) == 0) {
+        // What the edit field of a combo holds (the name being typed).
+        const std::string name = line.substr(9);
+        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        auto* combo = control ? static_cast<CComboExUI*>(control->GetInterface(DUI_CTR_COMBOEX)) : nullptr;
+        std::printf("edittext %s %s\n", name.c_str(), combo ? Utf8(combo->GetEditText()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
     if (line == "selkey") {
         // The key the current page's key panel edits.
         CJunovaUSBDevice* page = wnd ? wnd->GetCurrentDevice() : nullptr;

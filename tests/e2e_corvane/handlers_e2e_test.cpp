@@ -81,6 +81,14 @@ protected:
         return false;
     }
     bool Enabled(const std::string& name) { return Ask("enabled " + name) == "1"; }
+    // Clicks the mouse key until the page has chosen it (a click before the window settles
+    // may land on another key), then waits for the key panel.
+    bool ChooseKey(int key)
+    {
+        const std::string number = std::to_string(key);
+        return ClickUntil("key_" + number, [&] { return Ask("selkey") == number; }) &&
+               WaitFor([&] { return Shown("keyset_function_combo") || Shown("keyset_fixed_label"); });
+    }
     bool Shown(const std::string& name)
     {
         int px = 0, py = 0;
@@ -174,9 +182,9 @@ TEST_F(HandlersE2E, DpiTypedOnTheMouseReachesItsSettings)
     // section again until its edits show.
     ASSERT_TRUE(ClickUntil("mouse_device_seting_option_2", [&] { return Shown("DPI_edit_3"); }))
         << "the DPI section did not show";
-    // A press on a DPI field makes its stage the active one; a double click edits it.
-    ClickAt("DPI_edit_3");
-    EXPECT_TRUE(WaitFor([&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
+    // A press on a DPI field makes its stage the active one; a double click edits it. (A click
+    // while the window still settles can land elsewhere: click until the stage is active.)
+    EXPECT_TRUE(ClickUntil("DPI_edit_3", [&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
     EXPECT_EQ(Ask("editing DPI_edit_3"), "0");
     // Two presses far apart under load are two clicks: double-click again until it edits.
     ASSERT_TRUE(ClickUntil("DPI_edit_3", [&] { return Ask("editing DPI_edit_3") == "1"; }, 2))
@@ -211,7 +219,7 @@ TEST_F(HandlersE2E, KeyChoiceIsSavedIntoTheMouseKeyTable)
     ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show";
     // Key 4 (back) is position 5 of the mouse's key table.
     ASSERT_EQ(Read(memory, "keys", 15, 3), "10 08 00");
-    ASSERT_TRUE(ClickUntil("key_4", [&] { return Shown("keyset_function_combo"); })) << "the key panel did not show";
+    ASSERT_TRUE(ChooseKey(4)) << "key 4 was not chosen: " << Ask("selkey");
     // The eighth function is the media keys; their second item is play/pause.
     ASSERT_TRUE(ChooseItem("keyset_function_combo", 7)) << Ask("sel keyset_function_combo");
     ASSERT_TRUE(WaitFor([&] { return Shown("keyset_media_combo"); }));
@@ -230,7 +238,7 @@ TEST_F(HandlersE2E, KeyPanelFollowsTheNextKeyAndTheProfileChoice)
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
     ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show";
-    ASSERT_TRUE(ClickUntil("key_4", [&] { return Shown("keyset_function_combo"); })) << "the key panel did not show";
+    ASSERT_TRUE(ChooseKey(4)) << "key 4 was not chosen: " << Ask("selkey");
     ASSERT_TRUE(ChooseItem("keyset_function_combo", 7)) << Ask("sel keyset_function_combo");
     ASSERT_TRUE(WaitFor([&] { return Shown("keyset_media_combo"); }));
     ASSERT_TRUE(ChooseItem("keyset_media_combo", 1)) << Ask("sel keyset_media_combo");
@@ -241,7 +249,7 @@ TEST_F(HandlersE2E, KeyPanelFollowsTheNextKeyAndTheProfileChoice)
     EXPECT_TRUE(WaitFor([&] { return Ask("selkey") == "3"; }, 15000)) << Ask("selkey");
     RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) +
                "mouse_key_after_save.png");
-    ASSERT_TRUE(ClickUntil("key_4", [&] { return Ask("selkey") == "4"; })) << Ask("selkey");
+    ASSERT_TRUE(ChooseKey(4)) << Ask("selkey");
     ASSERT_EQ(Ask("sel keyset_function_combo").substr(0, 2), "7 ");
     const std::string first = Ask("profile");
 
@@ -265,14 +273,15 @@ TEST_F(HandlersE2E, FixedKeysSayTheirFunctionIsFixed)
     Start();
     ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_8"); })) << "the keys tab did not show";
     // GM (key 8) and M8 (key 9): one line in place of the function pages.
-    for (const char* key : {"key_8", "key_9"}) {
-        ASSERT_TRUE(ClickUntil(key, [&] { return Shown("keyset_fixed_label"); })) << key;
+    for (int key : {8, 9}) {
+        ASSERT_TRUE(ChooseKey(key)) << key << ": " << Ask("selkey");
+        ASSERT_TRUE(WaitFor([&] { return Shown("keyset_fixed_label"); })) << key;
         EXPECT_FALSE(Shown("keyset_function_combo")) << key;
         EXPECT_EQ(Ask("text keyset_fixed_label"), "This key's function is fixed by the device and cannot be changed.");
-        ASSERT_TRUE(ClickUntil("key_4", [&] { return Shown("keyset_function_combo"); })) << key;
+        ASSERT_TRUE(ChooseKey(4)) << key << " then key 4: " << Ask("selkey");
         EXPECT_FALSE(Shown("keyset_fixed_label")) << key;
     }
-    ASSERT_TRUE(ClickUntil("key_8", [&] { return Shown("keyset_fixed_label"); }));
+    ASSERT_TRUE(ChooseKey(8)) << Ask("selkey");
     RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) + "mouse_fixed_key.png");
 }
 
@@ -284,7 +293,7 @@ TEST_F(HandlersE2E, CapturedKeyIsSavedIntoTheMouseKeyTableAndTheProfile)
     ASSERT_TRUE(other.Ok());
     ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show";
     ASSERT_EQ(Read(memory, "keys", 15, 3), "10 08 00");
-    ASSERT_TRUE(ClickUntil("key_4", [&] { return Shown("keyset_function_combo"); })) << "the key panel did not show";
+    ASSERT_TRUE(ChooseKey(4)) << "key 4 was not chosen: " << Ask("selkey");
     // The seventh function is a key of the keyboard.
     ASSERT_TRUE(ChooseItem("keyset_function_combo", 6)) << Ask("sel keyset_function_combo");
     ASSERT_TRUE(WaitFor([&] { return Shown("keyset_keyboard_text_edit"); }));
@@ -372,8 +381,10 @@ TEST_F(HandlersE2E, RefusedProfileNameOnEnterShowsOneBoxAndRenamesNothing)
         << Ask("focus");
     Xdo("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     Xdo("type 'a&b'");
+    ASSERT_TRUE(WaitFor([&] { return Ask("edittext device_profile_combo") == "a&b"; }, 20000))
+        << Ask("edittext device_profile_combo");
     Xdo("key Return");
-    ASSERT_TRUE(WaitFor([&] { return BoxShown(); })) << "no box for the refused name";
+    ASSERT_TRUE(WaitFor([&] { return BoxShown(); }, 20000)) << "no box for the refused name";
     // The box took the keyboard: the window has heard of it once no control holds its focus.
     ASSERT_TRUE(WaitFor([&] { return Ask("focus") == "-"; })) << Ask("focus");
     EXPECT_EQ(Boxes(), 1) << "a second box for the same name";
@@ -416,7 +427,7 @@ TEST_F(HandlersE2E, RecordedMacroTakesOnlyTheProgramsKeysAndIsWrittenWithItsKey)
 
     // The macro on key 4, written with the key table.
     ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); }));
-    ASSERT_TRUE(ClickUntil("key_4", [&] { return Shown("keyset_function_combo"); }));
+    ASSERT_TRUE(ChooseKey(4)) << Ask("selkey");
     ASSERT_TRUE(ChooseItem("keyset_function_combo", 9)) << Ask("sel keyset_function_combo");
     ASSERT_TRUE(WaitFor([&] { return Shown("keyset_macro_combo"); }));
     ASSERT_TRUE(ChooseItem("keyset_macro_combo", 0)) << Ask("sel keyset_macro_combo");
