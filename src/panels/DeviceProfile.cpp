@@ -258,7 +258,11 @@ bool CDeviceProfileUI::NewProfile() {
     while (NameTaken(name)) name.Format(L"Profile%d", ++n);
     Json::Value doc = m_json.LoadJsonFile(m_sTemplatePath.GetData());
     if (!doc.isObject()) doc = Json::Value(Json::objectValue);
-    return AppendProfile(name, doc, 35, true);
+    if (!AppendProfile(name, doc, 35, false)) return false;
+    // The new profile is the one shown and stored as selected, so the next start opens what the
+    // screen shows; the caller brings the page and its device in line.
+    SelectProfile(combo->GetCount() - 1, false);
+    return true;
 }
 
 bool CDeviceProfileUI::CopyProfile() {
@@ -393,6 +397,9 @@ bool CDeviceProfileUI::DeleteProfile() {
         std::filesystem::remove(pv::ToFsPath(docPath), ec);
         if (ec) DebugOutput((CDuiString(L"could not delete ") + docPath + L"\n").GetData());
     }
+    // The combo selects the row that takes the removed one's place with a notification, which
+    // would apply the profile a second time: move the selection off the row quietly first.
+    combo->SelectItem1(sel > 0 ? sel - 1 : 1, false, false);
     combo->RemoveAt(sel);
     SelectProfile(stored, false);
     return true;

@@ -277,6 +277,8 @@ void CKeySetControlUI::ShowKeyInfo(const KeyAssignment& a) {
     }
     const int item = page >= 0 ? FindFunctionItem(page) : -1;
     CControlUI* body = Find(L"keyset_layout");
+    // A function no page offers is one the device fixes: say so rather than show an empty panel.
+    if (CControlUI* fixed = Find(L"keyset_fixed_label")) fixed->SetVisible(item < 0);
     if (item < 0) {
         if (body) body->SetVisible(false);
         return;
@@ -390,6 +392,13 @@ void CKeySetControlUI::ResetToDefaults() {
 
 void CKeySetControlUI::SetPanelVisible(bool visible) {
     if (CControlUI* body = Find(L"keyset_layout")) body->SetVisible(visible);
+    if (CControlUI* fixed = Find(L"keyset_fixed_label")) fixed->SetVisible(false);
+}
+
+bool CKeySetControlUI::IsPanelShown() {
+    for (LPCTSTR name : {L"keyset_layout", L"keyset_fixed_label"})
+        if (CControlUI* c = Find(name); c && c->IsVisible()) return true;
+    return false;
 }
 
 int CKeySetControlUI::GetFunctionIndex() { return GetComboSel(L"keyset_function_combo"); }

@@ -46,6 +46,8 @@ public:
     void ShowCurrentKey() { ShowKeyInfo(m_current); }
     void ResetToDefaults();
     void SetPanelVisible(bool visible);
+    // The panel shows a key: its function pages, or the line saying its function is fixed.
+    bool IsPanelShown();
 
     int GetFunctionIndex();
     int GetFunctionPageAt(int index);

@@ -264,6 +264,8 @@ public:
     void SetKeyEditLock(bool lockDeviceBar, bool saved);
     bool IsKeyEditSaved() const { return m_keyEditSaved; }
     void ApplySelectedProfile();
+    // The key panel, when it shows a key, shows that key's assignment in the page's profile.
+    void ShowSelectedKeyOf(CJunovaUSBDevice* page);
 
     // Hooked input: key capture (mode 1) and macro recording (modes 4, 8, 16, 32).
     void SetKeyboardHook(HookMode mode, int install, int own, int latch);
@@ -301,6 +303,7 @@ public:
     void OnImportProfile();
     void OnExportProfile();
     void OnRenameProfile();
+    void OnProfileNameEdited(TNotifyUI& msg);
     void OnResetProfile();
     void DeleteColorOptionFile();
     // Confirmed profile commands: the template's profile, a new profile, the selected one deleted.
@@ -462,6 +465,12 @@ private:
     IHandlerPages* m_handlerPages = nullptr;
     // Read before the first lock call by the device bar: nothing unsaved yet.
     bool m_keyEditSaved = true;
+    // The key capture found unsaved changes or took a key: ending it keeps Save and Apply live.
+    bool m_captureLeavesUnsaved = false;
+    // A name the rename refused, kept until the name is edited: the focus moves that the
+    // refusal's box causes commit nothing again.
+    CDuiString m_refusedProfileName;
+    bool m_renamingProfile = false;
     // ---- end of the handlers' block
 
     // ---- Secondary windows, audio-light styles and outside windows (windows/, AudioLight*.cpp,

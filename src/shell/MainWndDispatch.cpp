@@ -351,7 +351,7 @@ void CMainWnd::OnSelectChanged(TNotifyUI& msg) { RunNotify(msg); }
 void CMainWnd::OnValueChanged(TNotifyUI& msg) { RunNotify(msg); }
 void CMainWnd::OnMoveValueChanged(TNotifyUI& msg) { RunNotify(msg); }
 void CMainWnd::OnItemSelect(TNotifyUI& msg) { RunNotify(msg); }
-void CMainWnd::OnTextChanged(TNotifyUI&) {}  // a profile name is committed, not renamed per keystroke
+void CMainWnd::OnTextChanged(TNotifyUI& msg) { OnProfileNameEdited(msg); }  // committed later, never per keystroke
 void CMainWnd::OnKillFocus(TNotifyUI& msg) { RunNotify(msg); }
 void CMainWnd::OnClickSelectEnd(TNotifyUI& msg) { RunNotify(msg); }
 void CMainWnd::OnReturn(TNotifyUI& msg) { RunNotify(msg); }

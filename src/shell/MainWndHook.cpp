@@ -22,11 +22,18 @@ CMacroControlUI* CMainWnd::CurrentMacroEditor()
 void CMainWnd::SetKeyboardHook(HookMode mode, int install, int own, int latch)
 {
     if (install) {
+        if (!CDeviceHook::IsInstalled()) m_captureLeavesUnsaved = !m_keyEditSaved;
         m_hook.Install(mode, m_hWnd, own, latch);
     } else {
         m_hook.Uninstall();
     }
     SetKeyEditLock(true, install == 0);
+    // Leaving the key field (a click on Save among others) ends the capture; a key taken there
+    // is a change like any other and must stay savable.
+    if (!install && m_captureLeavesUnsaved) {
+        m_captureLeavesUnsaved = false;
+        SetKeyEditLock(false, false);
+    }
 }
 
 void CMainWnd::StartMacroRecord(int recordMode, HookMode hookMode)

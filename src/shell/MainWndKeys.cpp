@@ -201,6 +201,7 @@ void CMainWnd::OnHookSingleKey(WPARAM, const KBDLLHOOKSTRUCT* record)
         panel->SetCurrentKey(assignment);
     }
     ApplyKeyAssignment();
+    if (CDeviceHook::IsInstalled()) m_captureLeavesUnsaved = true;
 }
 
 }  // namespace shell

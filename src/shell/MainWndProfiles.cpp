@@ -159,30 +159,56 @@ void CMainWnd::ApplySelectedProfile()
     page->LoadProfile();
     page->OnMacroListChanged();
     page->RefreshControls();
+    ShowSelectedKeyOf(page);
     WriteSettingsOf(page);
     const int r = WriteMacrosOf(page);
     if (r == 0 || r == -1) NoteDeviceWrite(page, page->WriteCurrentKeyTable(0));
     ReportDeviceWrites();
 }
 
+void CMainWnd::ShowSelectedKeyOf(CJunovaUSBDevice* page)
+{
+    CKeySetControlUI* panel = KeyPanelOf(page);
+    if (!panel || !panel->IsPanelShown()) return;
+    const int key = page->GetSelectedKey();
+    const std::vector<KeyInfo> keys = KeyListOf(page);
+    if (key >= 0 && key < static_cast<int>(keys.size())) panel->SetKeyInfo(keys[static_cast<std::size_t>(key)]);
+}
+
 void CMainWnd::OnRenameProfile()
 {
+    // The box of a refused name takes the focus from the edit while it is open: no second commit.
+    if (m_renamingProfile) return;
     CDeviceProfileUI* panel = ProfilePanel(CurrentPage());
     if (!panel) return;
     const CDuiString name = panel->GetEditText();
     if (name.IsEmpty()) return;
-    // A commit of the name already shown (Enter, then the focus moving on) changes nothing.
+    // A commit of the name already shown (Enter, then the focus moving on) changes nothing, nor
+    // does one of a name just refused that was not edited since.
     const int sel = panel->GetCurSel();
     if (sel >= 0 && SelectedProfileName(panel) == name.GetData()) return;
+    if (!m_refusedProfileName.IsEmpty() && m_refusedProfileName == name.GetData()) return;
+    m_renamingProfile = true;
+    const wchar_t* refusal = nullptr;
     if (WideToUtf8(name.GetData()).find('&') != std::string::npos) {
-        ShowTextBox(L"message_text_30", false);
-        return;
+        refusal = L"message_text_30";
+    } else {
+        switch (panel->RenameProfile(name)) {
+        case 0: refusal = L"message_text_5"; break;
+        case 2: refusal = L"message_text_25"; break;
+        default: break;
+        }
     }
-    switch (panel->RenameProfile(name)) {
-    case 0: ShowTextBox(L"message_text_5", false); break;
-    case 2: ShowTextBox(L"message_text_25", false); break;
-    default: break;
+    if (refusal) {
+        m_refusedProfileName = name;
+        ShowTextBox(refusal, false);
     }
+    m_renamingProfile = false;
+}
+
+void CMainWnd::OnProfileNameEdited(TNotifyUI& msg)
+{
+    if (msg.pSender && msg.pSender->GetName() == L"device_profile_combo") m_refusedProfileName.Empty();
 }
 
 void CMainWnd::OnRestoreDefaults()
@@ -199,7 +225,11 @@ void CMainWnd::OnRestoreDefaults()
 void CMainWnd::OnAddProfile()
 {
     if (ShowTextBox(L"message_text_27", true) != IDOK) return;
-    if (CDeviceProfileUI* panel = ProfilePanel(CurrentPage())) panel->NewProfile();
+    CDeviceProfileUI* panel = ProfilePanel(CurrentPage());
+    if (!panel) return;
+    const CDuiString before = panel->GetCurrentProfileUUID();
+    if (!panel->NewProfile() || panel->GetCurrentProfileUUID() == before.GetData()) return;
+    ApplySelectedProfile();
 }
 
 void CMainWnd::OnDeleteProfile()

@@ -96,6 +96,36 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::fflush(stdout);
         return;
     }
+    if (line.rfind("enabled ", 0) == 0) {
+        const std::string name = line.substr(8);
+        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        std::printf("enabled %s %d\n", name.c_str(), control && control->IsEnabled() ? 1 : 0);
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("edittext ", 0) == 0) {
+        // What the edit field of a combo holds (the name being typed).
+        const std::string name = line.substr(9);
+        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        auto* combo = control ? static_cast<CComboExUI*>(control->GetInterface(DUI_CTR_COMBOEX)) : nullptr;
+        std::printf("edittext %s %s\n", name.c_str(), combo ? Utf8(combo->GetEditText()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
+    if (line == "selkey") {
+        // The key the current page's key panel edits.
+        CJunovaUSBDevice* page = wnd ? wnd->GetCurrentDevice() : nullptr;
+        std::printf("selkey %d\n", page ? page->GetSelectedKey() : -2);
+        std::fflush(stdout);
+        return;
+    }
+    if (line == "profile") {
+        // The profile document the current page works on.
+        CJunovaUSBDevice* page = wnd ? wnd->GetCurrentDevice() : nullptr;
+        std::printf("profile %s\n", page ? Utf8(page->GetProfileFileName()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
     if (line.rfind("text ", 0) == 0) {
         const std::string name = line.substr(5);
         CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;

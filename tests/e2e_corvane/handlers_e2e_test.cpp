@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include <json/json.h>
+
 #include "app_fixture.h"
 #include "sim/CommandEngine.h"
 #include "sim/Server.h"
@@ -67,16 +69,25 @@ protected:
     // Clicks the control until the program shows what the click should bring: a click that lands
     // while the window is still settling (a page binding, a closing drop list) can be lost.
     template <class Pred>
-    bool ClickUntil(const std::string& name, Pred done, int clicks = 1)
+    bool ClickUntil(const std::string& name, Pred done, int clicks = 1, int attemptMs = 3000)
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
             int px = 0, py = 0;
             if (!Position(name, px, py)) return false;
             Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click --repeat " +
                 std::to_string(clicks) + " --delay 60 1");
-            if (WaitFor(done, 3000)) return true;
+            if (WaitFor(done, attemptMs)) return true;
         }
         return false;
+    }
+    bool Enabled(const std::string& name) { return Ask("enabled " + name) == "1"; }
+    // Clicks the mouse key until the page has chosen it (a click before the window settles
+    // may land on another key), then waits for the key panel.
+    bool ChooseKey(int key)
+    {
+        const std::string number = std::to_string(key);
+        return ClickUntil("key_" + number, [&] { return Ask("selkey") == number; }) &&
+               WaitFor([&] { return Shown("keyset_function_combo") || Shown("keyset_fixed_label"); });
     }
     bool Shown(const std::string& name)
     {
@@ -129,6 +140,36 @@ protected:
     {
         return Hex(memory->read("settings", offset, length).value_or(sim::Bytes{}));
     }
+    // A JSON file of the mouse's user folder (null when missing or unreadable).
+    Json::Value MouseDocument(const std::string& name) const
+    {
+        Json::Value doc;
+        std::istringstream in(UserFile("mouse/" + name));
+        if (!(in >> doc)) return Json::Value();
+        return doc;
+    }
+    // Message boxes that exist, shown or not yet.
+    int Boxes()
+    {
+        const std::string ids = Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --name '^msgwnd$' 2>/dev/null"));
+        return ids.empty() ? 0 : static_cast<int>(std::count(ids.begin(), ids.end(), '\n')) + 1;
+    }
+    bool BoxShown()
+    {
+        return !Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^msgwnd$' 2>/dev/null")).empty();
+    }
+    // Ends the program as the installer does and starts it again on the same folders.
+    void Restart()
+    {
+        close(input);
+        input = -1;
+        RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() + " timeout 10 " BUS_APP
+                   " SenderClass sender");
+        ASSERT_EQ(app->Wait(10000), 0);
+        app.reset();
+        unlink((home + "/in").c_str());
+        Start();
+    }
 
 };
 
@@ -141,9 +182,9 @@ TEST_F(HandlersE2E, DpiTypedOnTheMouseReachesItsSettings)
     // section again until its edits show.
     ASSERT_TRUE(ClickUntil("mouse_device_seting_option_2", [&] { return Shown("DPI_edit_3"); }))
         << "the DPI section did not show";
-    // A press on a DPI field makes its stage the active one; a double click edits it.
-    ClickAt("DPI_edit_3");
-    EXPECT_TRUE(WaitFor([&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
+    // A press on a DPI field makes its stage the active one; a double click edits it. (A click
+    // while the window still settles can land elsewhere: click until the stage is active.)
+    EXPECT_TRUE(ClickUntil("DPI_edit_3", [&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
     EXPECT_EQ(Ask("editing DPI_edit_3"), "0");
     // Two presses far apart under load are two clicks: double-click again until it edits.
     ASSERT_TRUE(ClickUntil("DPI_edit_3", [&] { return Ask("editing DPI_edit_3") == "1"; }, 2))
@@ -178,15 +219,181 @@ TEST_F(HandlersE2E, KeyChoiceIsSavedIntoTheMouseKeyTable)
     ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show";
     // Key 4 (back) is position 5 of the mouse's key table.
     ASSERT_EQ(Read(memory, "keys", 15, 3), "10 08 00");
-    ASSERT_TRUE(ClickUntil("key_4", [&] { return Shown("keyset_function_combo"); })) << "the key panel did not show";
+    ASSERT_TRUE(ChooseKey(4)) << "key 4 was not chosen: " << Ask("selkey");
     // The eighth function is the media keys; their second item is play/pause.
     ASSERT_TRUE(ChooseItem("keyset_function_combo", 7)) << Ask("sel keyset_function_combo");
     ASSERT_TRUE(WaitFor([&] { return Shown("keyset_media_combo"); }));
     ASSERT_TRUE(ChooseItem("keyset_media_combo", 1)) << Ask("sel keyset_media_combo");
+    // The choice made Save live; a loaded machine may take a while to show it.
+    ASSERT_TRUE(WaitFor([&] { return Enabled("key_butt_prosave"); }, 30000));
     // A choice changes the profile in memory only: the device gets it with the save button.
     EXPECT_EQ(Read(memory, "keys", 15, 3), "10 08 00");
-    EXPECT_TRUE(ClickUntil("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "30 CD 00"; }))
+    // Each click waits long for the write: a click sent again during a slow write is harmless.
+    EXPECT_TRUE(ClickUntil("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "30 CD 00"; }, 1, 15000))
         << Read(memory, "keys", 15, 3);
+}
+
+TEST_F(HandlersE2E, KeyPanelFollowsTheNextKeyAndTheProfileChoice)
+{
+    simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show";
+    ASSERT_TRUE(ChooseKey(4)) << "key 4 was not chosen: " << Ask("selkey");
+    ASSERT_TRUE(ChooseItem("keyset_function_combo", 7)) << Ask("sel keyset_function_combo");
+    ASSERT_TRUE(WaitFor([&] { return Shown("keyset_media_combo"); }));
+    ASSERT_TRUE(ChooseItem("keyset_media_combo", 1)) << Ask("sel keyset_media_combo");
+    ASSERT_TRUE(WaitFor([&] { return Enabled("key_butt_prosave"); }, 30000));
+    ASSERT_TRUE(ClickUntil("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "30 CD 00"; }, 1, 15000));
+    // The first click on another key after the save selects it.
+    ClickAt("key_3");
+    EXPECT_TRUE(WaitFor([&] { return Ask("selkey") == "3"; }, 15000)) << Ask("selkey");
+    RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) +
+               "mouse_key_after_save.png");
+    ASSERT_TRUE(ChooseKey(4)) << Ask("selkey");
+    ASSERT_EQ(Ask("sel keyset_function_combo").substr(0, 2), "7 ");
+    const std::string first = Ask("profile");
+
+    // A new profile holds the template's keys: the panel shows key 4's default.
+    ASSERT_TRUE(ClickUntil("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }));
+    ASSERT_TRUE(ClickUntil("device_add_btn", [&] { return BoxShown(); }));
+    ASSERT_TRUE(ConfirmBox());
+    ASSERT_TRUE(WaitFor([&] { return Ask("profile") != first; })) << Ask("profile");
+    EXPECT_EQ(Ask("sel keyset_function_combo").substr(0, 2), "0 ") << Ask("sel keyset_function_combo");
+    EXPECT_TRUE(WaitFor([&] { return Read(memory, "keys", 15, 3) == "10 08 00"; })) << Read(memory, "keys", 15, 3);
+    // Back on the first profile the panel shows its media key again.
+    ASSERT_TRUE(ChooseItem("device_profile_combo", 0)) << Ask("sel device_profile_combo");
+    ASSERT_TRUE(WaitFor([&] { return Ask("profile") == first; }, 15000)) << Ask("profile");
+    EXPECT_EQ(Ask("sel keyset_function_combo").substr(0, 2), "7 ") << Ask("sel keyset_function_combo");
+    EXPECT_EQ(Ask("sel keyset_media_combo").substr(0, 2), "1 ") << Ask("sel keyset_media_combo");
+}
+
+TEST_F(HandlersE2E, FixedKeysSayTheirFunctionIsFixed)
+{
+    simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_8"); })) << "the keys tab did not show";
+    // GM (key 8) and M8 (key 9): one line in place of the function pages.
+    for (int key : {8, 9}) {
+        ASSERT_TRUE(ChooseKey(key)) << key << ": " << Ask("selkey");
+        ASSERT_TRUE(WaitFor([&] { return Shown("keyset_fixed_label"); })) << key;
+        EXPECT_FALSE(Shown("keyset_function_combo")) << key;
+        EXPECT_EQ(Ask("text keyset_fixed_label"), "This key's function is fixed by the device and cannot be changed.");
+        ASSERT_TRUE(ChooseKey(4)) << key << " then key 4: " << Ask("selkey");
+        EXPECT_FALSE(Shown("keyset_fixed_label")) << key;
+    }
+    ASSERT_TRUE(ChooseKey(8)) << Ask("selkey");
+    RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) + "mouse_fixed_key.png");
+}
+
+TEST_F(HandlersE2E, CapturedKeyIsSavedIntoTheMouseKeyTableAndTheProfile)
+{
+    simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    XWitness other(x.Display());
+    ASSERT_TRUE(other.Ok());
+    ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show";
+    ASSERT_EQ(Read(memory, "keys", 15, 3), "10 08 00");
+    ASSERT_TRUE(ChooseKey(4)) << "key 4 was not chosen: " << Ask("selkey");
+    // The seventh function is a key of the keyboard.
+    ASSERT_TRUE(ChooseItem("keyset_function_combo", 6)) << Ask("sel keyset_function_combo");
+    ASSERT_TRUE(WaitFor([&] { return Shown("keyset_keyboard_text_edit"); }));
+    // A click into the key field starts the capture, which holds the keyboard.
+    ASSERT_TRUE(ClickUntil("keyset_keyboard_text_edit", [&] { return !other.KeyboardFree(); }))
+        << "the capture did not start";
+    Xdo("key F6");
+    ASSERT_TRUE(WaitFor([&] { return Ask("text keyset_keyboard_text_edit") == "F6"; }, 20000))
+        << Ask("text keyset_keyboard_text_edit");
+    // The click on Save takes the focus from the field first, which ends the capture: the key
+    // taken must still be saved by that click.
+    EXPECT_TRUE(ClickUntil("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "20 00 3F"; }, 1, 15000))
+        << Read(memory, "keys", 15, 3);
+    EXPECT_TRUE(WaitFor([&] { return other.KeyboardFree(); })) << "the capture still holds the keyboard";
+    // The first click on another key after the save selects it.
+    ClickAt("key_3");
+    EXPECT_TRUE(WaitFor([&] { return Ask("selkey") == "3"; }, 15000)) << Ask("selkey");
+    const Json::Value list = MouseDocument("ProfileList.ini");
+    const std::string uuid = list["profilelist"][0]["profileUUID"].asString();
+    ASSERT_FALSE(uuid.empty()) << UserFile("mouse/ProfileList.ini");
+    const Json::Value key = MouseDocument(uuid + ".Json")["Device"][0]["KeyList"][4];
+    // Kind 0x20, no modifier, usage 0x3F; the default stays the back button.
+    EXPECT_EQ(key["Assignment"].asInt(), 0x20003F) << key.toStyledString();
+    EXPECT_EQ(key["DefaultAssignment"].asInt(), 0x100800) << key.toStyledString();
+}
+
+TEST_F(HandlersE2E, NewProfileIsShownStoredAndWrittenInOneStep)
+{
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    // The first profile made to differ from the template on the mouse: stage 3 active.
+    ASSERT_TRUE(ClickUntil("mouse_device_seting_option_2", [&] { return Shown("DPI_edit_3"); }))
+        << "the DPI section did not show";
+    const std::string templateStage = Settings(12, 1);
+    ASSERT_NE(templateStage, "03");
+    ASSERT_TRUE(ClickUntil("DPI_edit_3", [&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
+
+    ASSERT_TRUE(ClickUntil("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }));
+    ASSERT_TRUE(ClickUntil("device_add_btn", [&] { return BoxShown(); }));
+    ASSERT_TRUE(ConfirmBox());
+    ASSERT_TRUE(WaitFor([&] { return Items("device_profile_combo") == 2; })) << Items("device_profile_combo");
+    // Screen, list file, page and mouse all on the new profile.
+    EXPECT_EQ(Ask("sel device_profile_combo"), "1 Profile2");
+    const Json::Value list = MouseDocument("ProfileList.ini");
+    EXPECT_EQ(list["profileselect"].asInt(), 1) << UserFile("mouse/ProfileList.ini");
+    EXPECT_EQ(list["profilelist"][1]["profilename"].asString(), "Profile2");
+    const std::string uuid = list["profilelist"][1]["profileUUID"].asString();
+    EXPECT_EQ(Ask("profile"), uuid);
+    EXPECT_TRUE(WaitFor([&] { return Settings(12, 1) == templateStage; })) << Settings(12, 1);
+    const std::string written = Settings(0, 64);
+    RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) +
+               "mouse_new_profile.png");
+
+    // The next start opens the same profile: what it writes changes nothing on the mouse.
+    const std::size_t seen = simulator.traffic(mouse).size();
+    Restart();
+    // The start's settings write: its three chunks (0x06), then the closing 0x02.
+    auto settingsWritten = [&] {
+        int chunks = 0;
+        const std::vector<sim::TrafficRecord> records = simulator.traffic(mouse);
+        for (std::size_t i = seen; i < records.size(); ++i) {
+            const sim::TrafficRecord& r = records[i];
+            if (r.kind != sim::ReportKind::Output || r.bytes.size() <= 3 || r.bytes[0] != 4) continue;
+            if (r.bytes[3] == 0x06) ++chunks;
+            if (r.bytes[3] == 0x02 && chunks >= 3) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(settingsWritten, 30000)) << "the start wrote no settings";
+    ASSERT_TRUE(WaitFor([&] { return Ask("sel device_profile_combo") == "1 Profile2"; }))
+        << Ask("sel device_profile_combo");
+    EXPECT_EQ(Settings(0, 64), written);
+}
+
+TEST_F(HandlersE2E, RefusedProfileNameOnEnterShowsOneBoxAndRenamesNothing)
+{
+    simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    // The list is made when the mouse's page is first bound.
+    ASSERT_TRUE(WaitFor([&] { return UserFile("mouse/ProfileList.ini").find("Profile1") != std::string::npos; }))
+        << UserFile("mouse/ProfileList.ini");
+    const std::string before = UserFile("mouse/ProfileList.ini");
+    // A double click on the combo edits the name in place.
+    ASSERT_TRUE(ClickUntil("device_profile_combo", [&] { return Ask("focus") == "device_profile_combo"; }, 2))
+        << Ask("focus");
+    Xdo("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    Xdo("type 'a&b'");
+    ASSERT_TRUE(WaitFor([&] { return Ask("edittext device_profile_combo") == "a&b"; }, 20000))
+        << Ask("edittext device_profile_combo");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return BoxShown(); }, 20000)) << "no box for the refused name";
+    // The box took the keyboard: the window has heard of it once no control holds its focus.
+    ASSERT_TRUE(WaitFor([&] { return Ask("focus") == "-"; })) << Ask("focus");
+    EXPECT_EQ(Boxes(), 1) << "a second box for the same name";
+    ASSERT_TRUE(ConfirmBox());
+    // The program is past the box and the focus move that follows Enter.
+    ASSERT_TRUE(WaitFor([&] { return Ask("focus") != "device_profile_combo"; })) << Ask("focus");
+    EXPECT_EQ(Boxes(), 0) << "a box after the focus moved on";
+    EXPECT_EQ(Ask("sel device_profile_combo"), "0 Profile1");
+    EXPECT_EQ(UserFile("mouse/ProfileList.ini"), before);
 }
 
 // A new macro on the mouse's macro tab, then its recording (a step that does not show fails).
@@ -220,7 +427,7 @@ TEST_F(HandlersE2E, RecordedMacroTakesOnlyTheProgramsKeysAndIsWrittenWithItsKey)
 
     // The macro on key 4, written with the key table.
     ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); }));
-    ASSERT_TRUE(ClickUntil("key_4", [&] { return Shown("keyset_function_combo"); }));
+    ASSERT_TRUE(ChooseKey(4)) << Ask("selkey");
     ASSERT_TRUE(ChooseItem("keyset_function_combo", 9)) << Ask("sel keyset_function_combo");
     ASSERT_TRUE(WaitFor([&] { return Shown("keyset_macro_combo"); }));
     ASSERT_TRUE(ChooseItem("keyset_macro_combo", 0)) << Ask("sel keyset_macro_combo");

@@ -181,8 +181,13 @@ TEST_F(ProfilePanelTest, NewCopyAndImportNameTheProfileAfterTheOthers) {
         EXPECT_TRUE(ok) << c.what;
         ASSERT_EQ(Combo()->GetCount(), static_cast<int>(c.names.size()) + 1) << c.what;
         EXPECT_EQ(Items().back(), c.added) << c.what;
-        EXPECT_EQ(Combo()->GetCurSel(), 0) << c.what;
+        // New selects the profile it adds (the panel's current id with it); copy and import leave
+        // the selection.
+        const int selected = c.op == 0 ? static_cast<int>(c.names.size()) : 0;
+        EXPECT_EQ(Combo()->GetCurSel(), selected) << c.what;
         Json::Value list = List();
+        EXPECT_EQ(m_panel->GetCurrentProfileUUID().Str(),
+                  Utf8ToDuiString(list["profilelist"][selected]["profileUUID"].asString()).Str()) << c.what;
         const Json::Value& entry = list["profilelist"][static_cast<int>(c.names.size())];
         EXPECT_EQ(entry["profilename"].asString(), std::string(c.added.begin(), c.added.end())) << c.what;
         EXPECT_EQ(entry["profileislink"], 0) << c.what;

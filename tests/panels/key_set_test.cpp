@@ -215,13 +215,25 @@ TEST_F(KeySetTest, KeyboardPagesHideDpiAndGunYetShowThem) {
     EXPECT_EQ(m_panel->GetComboSel(L"keyset_gunkey_combo"), 2);
 }
 
-TEST_F(KeySetTest, KindsWithoutAPageHideThePanel) {
-    for (std::uint8_t kind : {0xA0, 0xD0, 0x15, 0x99}) {
+TEST_F(KeySetTest, KindsWithoutAPageSayTheFunctionIsFixed) {
+    CControlUI* fixed = m_panel->FindSubControl(L"keyset_fixed_label");
+    ASSERT_NE(fixed, nullptr);
+    // The mouse's GM and M8 keys among them.
+    const KeyAssignment kinds[] = {Key(0xA0, 0x1B, 0), Key(0x16, 0x90, 0x01), Key(0xD0, 1, 1), Key(0x15, 1, 1),
+                                   Key(0x99, 1, 1)};
+    for (const KeyAssignment& key : kinds) {
         Show(Key(0x10, 1, 0));
         ASSERT_TRUE(BodyVisible());
-        Show(Key(kind, 1, 1));
-        EXPECT_FALSE(BodyVisible()) << int(kind);
+        EXPECT_FALSE(fixed->IsVisible()) << int(key.kind);
+        Show(key, key);
+        EXPECT_FALSE(BodyVisible()) << int(key.kind);
+        EXPECT_TRUE(fixed->IsVisible()) << int(key.kind);
+        EXPECT_EQ(fixed->GetText(), L"This key's function is fixed by the device and cannot be changed.");
+        EXPECT_TRUE(m_panel->IsPanelShown());
     }
+    m_panel->SetPanelVisible(false);
+    EXPECT_FALSE(fixed->IsVisible());
+    EXPECT_FALSE(m_panel->IsPanelShown());
 }
 
 TEST_F(KeySetTest, ButtonsAndResets) {

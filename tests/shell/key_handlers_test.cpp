@@ -5,6 +5,7 @@
 #include "panels/KeyCodeTables.h"
 #include "panels/KeySetControl.h"
 #include "platform/input/hook.h"
+#include "shell/DeviceHook.h"
 #include "shell/ShellMessages.h"
 
 namespace {
@@ -106,6 +107,34 @@ TEST_F(KeyHandlers, CancelRelocksAndDefaultWritesOnlyOnTheKeyboard)
     mousePanel->Init();
     SendNamed(L"key_butt_keydefalut", L"click");
     EXPECT_TRUE(mouse->log.empty());
+}
+
+TEST_F(KeyHandlers, EndingTheKeyCaptureKeepsUnsavedChangesSavable)
+{
+    // Leaving the key field (as a click on Save does) ends the capture before the click lands.
+    struct Case {
+        bool unsavedBefore;
+        bool keyTaken;
+        bool saved;
+    } cases[] = {{false, false, true}, {false, true, false}, {true, false, false}};
+    for (const Case& c : cases) {
+        wnd->SetKeyEditLock(false, !c.unsavedBefore);
+        SendMessageW(wnd->GetHWND(), shell::WM_HOOK_CONTROL_MSG, 1, 0);
+        ASSERT_TRUE(shell::CDeviceHook::IsInstalled());
+        EXPECT_FALSE(wnd->m_pm.FindControl(L"device_select_layout")->IsEnabled());
+        if (c.keyTaken) Press(8);
+        SendMessageW(wnd->GetHWND(), shell::WM_HOOK_CONTROL_MSG, 0, 0);
+        EXPECT_FALSE(shell::CDeviceHook::IsInstalled());
+        EXPECT_EQ(wnd->IsKeyEditSaved(), c.saved) << c.unsavedBefore << c.keyTaken;
+        EXPECT_EQ(panel->FindSubControl(L"key_butt_prosave")->IsEnabled(), !c.saved) << c.unsavedBefore << c.keyTaken;
+        EXPECT_EQ(panel->FindSubControl(L"key_butt_keysave")->IsEnabled(), !c.saved) << c.unsavedBefore << c.keyTaken;
+        // The device bar and the profiles are free again either way.
+        EXPECT_TRUE(wnd->m_pm.FindControl(L"device_select_layout")->IsEnabled()) << c.unsavedBefore << c.keyTaken;
+    }
+    // A save after the capture writes and relocks.
+    SendNamed(L"key_butt_prosave", L"click");
+    EXPECT_EQ(page->Log(), "macros, keys, save");
+    EXPECT_TRUE(wnd->IsKeyEditSaved());
 }
 
 }  // namespace

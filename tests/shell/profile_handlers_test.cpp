@@ -189,6 +189,35 @@ TEST_F(ProfileHandlers, NameIsCommittedByEnterOrFocusLossNeverWhileTyping)
     EXPECT_TRUE(page->log.empty());
 }
 
+TEST_F(ProfileHandlers, RefusedNameIsRefusedOnceUntilEdited)
+{
+    // The box takes the focus from the edit while it is open, and Enter moves it on afterwards.
+    UISetMessageBoxResponder([this](HWND, const std::wstring& text, const std::wstring&, UINT type) {
+        boxes.push_back({text, type});
+        if (boxes.size() < 4) Send(combo, L"killfocus");  // bounded, should boxes nest
+        return IDOK;
+    });
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* box;
+    } cases[] = {{L"a&b", L"message_text_30"}, {L"profile2", L"message_text_5"}, {L"   ", L"message_text_25"}};
+    const std::string before = List();
+    for (const Case& c : cases) {
+        boxes.clear();
+        combo->SetEditText(c.name);
+        Send(combo, L"textchanged");
+        Send(combo, L"return");
+        Send(combo, L"killfocus");
+        EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(c.box)}) << c.box;
+        // Edited again, even back to the same text, the name is committed again.
+        Send(combo, L"textchanged");
+        Send(combo, L"killfocus");
+        EXPECT_EQ(boxes.size(), 2u) << c.box;
+    }
+    EXPECT_EQ(List(), before);
+    EXPECT_EQ(combo->GetItemAt(0)->GetText(), L"Profile1");
+}
+
 TEST_F(ProfileHandlers, ChoicesInQuickSuccessionApplyTheLastOnce)
 {
     for (int i : {1, 0, 1}) {
@@ -264,8 +293,8 @@ TEST_F(ProfileHandlers, ConfirmedCommandsActOnlyOnConfirmation)
     EXPECT_EQ(defaults->Log(), "defaults, keys, settings 001");
     EXPECT_EQ(List(), before);
 
-    // A new profile takes the first free name and is the one selected at the next start; the page
-    // goes on with the profile it shows.
+    // A new profile takes the first free name and is selected at once: on screen, in the list
+    // file, and on the page, which loads it and writes it to the device.
     pages.current = page;
     Click(L"device_add_btn");
     ASSERT_EQ(combo->GetCount(), 3);
@@ -276,18 +305,44 @@ TEST_F(ProfileHandlers, ConfirmedCommandsActOnlyOnConfirmation)
     ASSERT_EQ(list["profilelist"].size(), 3u);
     const std::string added = list["profilelist"][2]["profileUUID"].asString();
     EXPECT_NE(Read(user + added + ".Json").find(R"("Light" : 7)"), std::string::npos);
-    EXPECT_EQ(combo->GetCurSel(), 0);
-    EXPECT_TRUE(page->log.empty());
-
-    // Deleting the first profile: its document goes and the page loads and writes the next one.
-    Click(L"device_sub_btn");
-    EXPECT_FALSE(std::filesystem::exists(user + "u0.Json"));
-    std::istringstream(List()) >> list;
-    ASSERT_EQ(list["profilelist"].size(), 2u);
-    EXPECT_EQ(list["profilelist"][0]["profileUUID"].asString(), "u1");
-    EXPECT_EQ(list["profileselect"].asInt(), 0);
-    EXPECT_EQ(page->GetProfileFileName(), L"u1");
+    EXPECT_EQ(combo->GetCurSel(), 2);
+    EXPECT_EQ(page->GetProfileFileName(), CDuiString(std::wstring(added.begin(), added.end()).c_str()));
     EXPECT_EQ(page->Log(), "load, macros changed, refresh, settings 001, macros, keys");
+    EXPECT_FALSE(KillTimer(wnd->GetHWND(), shell::kProfileApplyTimer)) << "a second apply is on its way";
+}
+
+TEST_F(ProfileHandlers, DeletionAppliesTheProfileNowSelectedOnce)
+{
+    // The first profile deleted, then (after a copy) the last one: each time the page loads and
+    // writes the profile now selected, once.
+    struct Case {
+        int selected;
+        bool copyFirst;
+    } cases[] = {{0, false}, {1, true}};
+    // Shown, as the current page is: the combo picks a row only among shown ones.
+    page->SetVisible(true);
+    ASSERT_TRUE(combo->GetItemAt(0)->IsVisible());
+    for (const Case& c : cases) {
+        if (c.copyFirst) Click(L"device_copy_btn");
+        ASSERT_EQ(combo->GetCount(), 2) << c.selected;
+        combo->SelectItem(c.selected, false, false);
+        panel->SelectProfile(c.selected, false);
+        Json::Value list;
+        std::istringstream(List()) >> list;
+        const std::string gone = list["profilelist"][c.selected]["profileUUID"].asString();
+        page->log.clear();
+        Click(L"device_sub_btn");
+        EXPECT_FALSE(std::filesystem::exists(user + gone + ".Json")) << c.selected;
+        std::istringstream(List()) >> list;
+        ASSERT_EQ(list["profilelist"].size(), 1u) << c.selected;
+        EXPECT_EQ(list["profilelist"][0]["profileUUID"].asString(), "u1") << c.selected;
+        EXPECT_EQ(list["profileselect"].asInt(), 0) << c.selected;
+        EXPECT_EQ(combo->GetCurSel(), 0) << c.selected;
+        EXPECT_EQ(page->GetProfileFileName(), L"u1") << c.selected;
+        EXPECT_EQ(page->Log(), "load, macros changed, refresh, settings 001, macros, keys") << c.selected;
+        // The combo's own reselection must not arm the delayed apply as well.
+        EXPECT_FALSE(KillTimer(wnd->GetHWND(), shell::kProfileApplyTimer)) << c.selected;
+    }
 }
 
 TEST_F(ProfileHandlers, LastProfileIsKeptAndWithoutADeviceOnlyTheQuestionsRemain)
