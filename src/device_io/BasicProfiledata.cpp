@@ -445,7 +445,11 @@ std::vector<LightStep> CBasicProfiledata::LoadLightFile()
     std::lock_guard lock(m_lock);
     std::vector<LightStep> steps;
     const int row = m_lightRow >= 0 ? m_lightRow : m_profileIndex;
-    const int entryIndex = m_lastLightInfo.SelectItem - m_firstUserEffect;
+    // The config document is made outside the program, so a built-in mode reads the entry of its
+    // own number; user effects follow the modes and count from the row's first entry, as their
+    // names do.
+    const int effect = m_lastLightInfo.SelectItem;
+    const int entryIndex = effect < m_firstUserEffect ? effect : effect - m_firstUserEffect;
     const Json::Value* entry =
         Find(Find(Find(&m_configDocument, "LightInfo"), row), entryIndex);
     const std::string name = Text(Find(entry, "Guid"));

@@ -45,8 +45,8 @@ public:
     void SetProfileIndex(int index);
 
     // Which row of the config document lists this model's light effects (the default-light
-    // index), and the light effect number of the row's first entry. Until a row is set, the
-    // profile index is used.
+    // index), and the first user effect number: effects below it read the entry of their own
+    // number, the user effects count from entry 0. Until a row is set, the profile index is used.
     void SetLightRow(int row, int firstUserEffect = 0);
 
     Json::Value LoadProfile(const CDuiString& path);

@@ -18,6 +18,7 @@
 #include "panels/PanelControls.h"
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UIlib.h"
+#include "support/light_files.h"
 #include "support/page_host.h"
 
 using namespace keyboard_test;
@@ -170,6 +171,34 @@ TEST_F(KeyboardPageTest, ApplyingLightSettingsRestartsOnlyAChangedOrCustomEffect
     }
     EXPECT_EQ(m_page->Light().GetLed(5).green, 0x22);
     EXPECT_EQ(*m_memory->read("light", 15, 3), (Bytes{0x11, 0x22, 0x33}));
+}
+
+// The sequence modes 0 and 19 read the config entries of their own numbers; the user effects,
+// numbered after the keyboard's 31 modes, count from entry 0 as their names do.
+TEST_F(KeyboardPageTest, SequenceModesAndUserEffectsPlayTheirOwnConfigEntries)
+{
+    m_page->LoadProfile();
+    const std::filesystem::path folder = m_dir / "data" / "Dodaruvuri" / "keyboard";
+    testsupport::WriteLightConfig(folder / "pelmo_light.config", 0, 20, {{0, "e0"}, {1, "e1"}, {19, "e19"}});
+    testsupport::WriteLightFile(folder, "e0", 1, 10);
+    testsupport::WriteLightFile(folder, "e1", 2, 11);
+    testsupport::WriteLightFile(folder, "e19", 3, 29);
+    m_page->LoadMacroAndLightLists();
+    ASSERT_EQ(m_page->GetLightModeNames().size(), 31u);
+
+    const struct {
+        int effect, steps, red;
+    } cases[] = {{0, 1, 10}, {19, 3, 29}, {31, 1, 10}, {32, 2, 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect);
+        PackedLightSetting s = m_page->GetLightInfo();
+        s.info.SelectItem = static_cast<BYTE>(c.effect);
+        m_page->SetLightInfo(s);
+        m_page->ApplyLightSettings();
+        EXPECT_EQ(m_page->Light().GetStepCount(), c.steps);
+        m_page->Light().PlayLightSequence();
+        EXPECT_EQ(m_page->Light().GetLed(0).red, c.red);
+    }
 }
 
 TEST_F(KeyboardPageTest, RestoringTheDefaultProfileRewritesTheDocument)

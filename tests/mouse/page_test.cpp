@@ -18,6 +18,7 @@
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UIlib.h"
 #include "platform/win32/localtime.h"
+#include "support/light_files.h"
 #include "support/page_host.h"
 
 using namespace mouse_test;
@@ -268,6 +269,33 @@ TEST_F(MousePageTest, LightThreadRendersNothingWhileTheLightsAreSynchronised)
     EXPECT_TRUE(WaitUntil([&] { return m_page->Light().GetLed(0).level != 0; }));
     m_page->StopLightThread();
     EXPECT_TRUE(Commands().empty()) << "the preview never goes to the mouse";
+}
+
+// The mouse's effects after its 12 modes are the user's own: the first plays the file of the
+// config row's entry 0, and the area mode 9 the entry of its number.
+TEST_F(MousePageTest, UserEffectsAndTheAreaModePlayTheFilesTheConfigNames)
+{
+    m_page->SetConfigFileName(L"pelmo_light");
+    m_page->SetDefaultLightIndex(1);
+    m_page->LoadProfile();
+    const std::filesystem::path folder = m_dir / "data" / "Dodaruvuri" / "mouse";
+    testsupport::WriteLightConfig(folder / "pelmo_light.config", 1, 10, {{0, "u0"}, {1, "u1"}, {9, "area"}});
+    testsupport::WriteLightFile(folder, "u0", 2, 40);
+    testsupport::WriteLightFile(folder, "u1", 1, 41);
+    testsupport::WriteLightFile(folder, "area", 3, 49);
+    m_page->LoadMacroAndLightLists();
+    ASSERT_EQ(m_page->GetLightModeNames().size(), 12u);
+
+    const struct {
+        int effect, steps, red;
+    } cases[] = {{12, 2, 40}, {13, 1, 41}, {9, 3, 49}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect);
+        Mode(c.effect);
+        EXPECT_EQ(m_page->Light().GetStepCount(), c.steps);
+        m_page->Light().PlayLightSequence();
+        EXPECT_EQ(m_page->Light().GetLed(0).red, c.red);
+    }
 }
 
 TEST_F(MousePageTest, SettingsReadOnTheCableClearsTheScreenBlockAndAClosedConnectionChangesNothing)

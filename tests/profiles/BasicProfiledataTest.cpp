@@ -463,9 +463,11 @@ TEST_F(LightFileTest, NamesAndFilesComeFromTheSameRow)
     m_data.SetLightRow(1);
     EXPECT_EQ(Play(0), 2u);
     EXPECT_EQ(Play(1), 3u);
-    // Effect numbers before the first user effect play nothing.
+    // Built-in modes read the entry of their number, user effects count from the first.
     m_data.SetLightRow(1, 12);
+    EXPECT_EQ(Play(1), 3u);
     EXPECT_EQ(Play(11), 0u);
+    EXPECT_EQ(Play(12), 2u);
     EXPECT_EQ(Play(13), 3u);
 }
 

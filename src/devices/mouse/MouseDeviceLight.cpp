@@ -4,6 +4,8 @@
 int CJunovaMouseDevice::ApplyLightSettings()
 {
     const std::uint8_t before = m_lightState.mode;
+    // The light files of the sequence modes and the user effects are named in the config document.
+    m_profile.LoadConfigDocument(m_profile.GetConfigPath());
     ReloadLightState(m_profile);
     StoreLightState(m_light.GetLightSetting().info);
     // A new mode starts its chase and fade afresh.
