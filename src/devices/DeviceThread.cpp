@@ -16,6 +16,58 @@ DWORD TickBoundariesWaitMs(int ticks)
     return static_cast<DWORD>((ticks - 1) * kWin32TickNs / 1'000'000) + 1;
 }
 
+CSeenGate::CSeenGate() : m_hEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
+
+CSeenGate::~CSeenGate()
+{
+    if (m_hEvent != nullptr) CloseHandle(m_hEvent);
+}
+
+void CSeenGate::SetSeen(bool seen)
+{
+    m_seen = seen;
+    if (seen) Wake();
+}
+
+void CSeenGate::Wake()
+{
+    if (m_hEvent != nullptr) SetEvent(m_hEvent);
+}
+
+bool CSeenGate::SleepWhileUnseen(const DeviceThreadParam* param, const std::function<bool()>& busy, DWORD& sleptMs)
+{
+    sleptMs = 0;
+    if (param == nullptr || param->hStopEvent == nullptr) return false;
+    if (m_hEvent == nullptr || m_seen || (busy && busy())) return true;
+    // Reset before the second look: a SetSeen or Wake after it sets the event again.
+    ResetEvent(m_hEvent);
+    if (m_seen || (busy && busy())) return true;
+    const DWORD from = GetTickCount();
+    const HANDLE handles[2] = {param->hStopEvent, m_hEvent};
+    const DWORD result = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    sleptMs = GetTickCount() - from;
+    return result == WAIT_OBJECT_0 + 1;
+}
+
+std::int64_t FramesToReplay(std::int64_t missed)
+{
+    if (missed <= 0) return 0;
+    return missed < kLightCycleFrames ? missed : missed % kLightCycleFrames;
+}
+
+std::int64_t PassesToReplay(std::int64_t missed, int passesPerFrame)
+{
+    if (missed <= 0) return 0;
+    if (passesPerFrame <= 1) return FramesToReplay(missed);
+    return FramesToReplay(missed / passesPerFrame) * passesPerFrame + missed % passesPerFrame;
+}
+
+std::int64_t TicksIn(DWORD ms)
+{
+    // The tick count moves in steps of 15 or 16 ms: round to the nearest whole tick.
+    return (static_cast<std::int64_t>(ms) * 1'000'000 + kWin32TickNs / 2) / kWin32TickNs;
+}
+
 CDeviceThread::CDeviceThread(DWORD joinTimeoutMs) : m_joinTimeoutMs(joinTimeoutMs) {}
 
 CDeviceThread::~CDeviceThread() { Stop(); }

@@ -3,6 +3,9 @@
 // names and joins; a thread that outlasts the time-out is traced and waited for.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +28,40 @@ bool DeviceThreadWait(const DeviceThreadParam* param, DWORD ms = 1);
 // The wait (for DeviceThreadWait) that ends on the `ticks`-th tick boundary from now: what a
 // light thread sleeps to skip passes that would only count.
 DWORD TickBoundariesWaitMs(int ticks);
+
+// Whether anyone sees a page's light frames, for the light threads whose frames reach no device:
+// such a thread sleeps while they are unseen instead of rendering for nobody. The flag is set on
+// the UI thread; Wake also lets a sleeper go for other work (an upload).
+class CSeenGate {
+public:
+    CSeenGate();
+    ~CSeenGate();
+    CSeenGate(const CSeenGate&) = delete;
+    CSeenGate& operator=(const CSeenGate&) = delete;
+
+    void SetSeen(bool seen);
+    bool IsSeen() const { return m_seen.load(); }
+    void Wake();
+    // In a thread body: returns at once (true) while seen or while busy() holds; otherwise
+    // blocks on the stop event and the gate, with no time-out. False when the thread should end.
+    // `sleptMs` receives the tick-count milliseconds spent asleep (0 when it did not sleep).
+    bool SleepWhileUnseen(const DeviceThreadParam* param, const std::function<bool()>& busy, DWORD& sleptMs);
+
+private:
+    std::atomic<bool> m_seen{true};
+    HANDLE m_hEvent = nullptr;  // manual reset; set whenever a sleeper should look again
+};
+
+// Frames a light thread missed while it slept, cut down to keep the renderers' phases: every
+// periodic renderer (wave 96/192, spectrum 192, breathing 128 by 13 colours, preset breathing
+// 128 by 4) repeats after this many frames.
+inline constexpr std::int64_t kLightCycleFrames = 19968;
+std::int64_t FramesToReplay(std::int64_t missed);
+// The same for a thread that counts passes, a frame every `passesPerFrame` of them: whole frames
+// are cut down, the passes towards the next one kept.
+std::int64_t PassesToReplay(std::int64_t missed, int passesPerFrame);
+// Whole ticks in a span of tick-count milliseconds.
+std::int64_t TicksIn(DWORD ms);
 
 // Thread texts of the stopper.
 inline constexpr const wchar_t* kThreadExitSignalled = L"线程退出：：对象处于激发状态\n";

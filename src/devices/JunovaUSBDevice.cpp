@@ -97,6 +97,7 @@ CJunovaUSBDevice::CJunovaUSBDevice() = default;
 
 CJunovaUSBDevice::~CJunovaUSBDevice()
 {
+    if (m_pManager) m_pManager->RemoveMessageFilter(&m_windowWatch);
     // The subclasses have stopped their threads; the lists, locks and transports go with us.
     m_keyButtons.clear();
     m_lightButtons.clear();
@@ -345,6 +346,42 @@ bool CJunovaUSBDevice::BeginLightPass(const DeviceThreadParam* param)
         return false;
     }
     return !m_transport.m_bLightHold;
+}
+
+void CJunovaUSBDevice::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit)
+{
+    if (m_pManager && m_pManager != pManager) m_pManager->RemoveMessageFilter(&m_windowWatch);
+    CHorizontalLayoutUI::SetManager(pManager, pParent, bInit);
+    if (m_pManager) m_pManager->AddMessageFilter(&m_windowWatch);
+}
+
+void CJunovaUSBDevice::SetVisible(bool bVisible)
+{
+    CHorizontalLayoutUI::SetVisible(bVisible);
+    RefreshFramesSeen();
+}
+
+void CJunovaUSBDevice::SetInternVisible(bool bVisible)
+{
+    CHorizontalLayoutUI::SetInternVisible(bVisible);
+    RefreshFramesSeen();
+}
+
+void CJunovaUSBDevice::RefreshFramesSeen()
+{
+    bool seen = true;
+    for (CControlUI* c = this; c != nullptr && seen; c = c->GetParent())
+        seen = c->IsVisible();
+    if (HWND window = m_pManager ? m_pManager->GetPaintWindow() : nullptr)
+        seen = seen && IsWindowVisible(window) && !IsIconic(window);
+    m_seenGate.SetSeen(seen);
+}
+
+LRESULT CJunovaUSBDevice::WindowWatch::MessageHandler(UINT uMsg, WPARAM, LPARAM, bool&)
+{
+    // Shown, hidden, minimised or restored (WM_SIZE): the window's state has changed already.
+    if (uMsg == WM_SHOWWINDOW || uMsg == WM_SIZE) m_page.RefreshFramesSeen();
+    return 0;
 }
 
 bool CJunovaUSBDevice::ShowsLedFrames()

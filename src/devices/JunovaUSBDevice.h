@@ -61,6 +61,9 @@ public:
     LPCTSTR GetClass() const override;
     LPVOID GetInterface(LPCTSTR pstrName) override;
     void Notify(TNotifyUI& msg) override;
+    void SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit = true) override;
+    void SetVisible(bool bVisible = true) override;
+    void SetInternVisible(bool bVisible = true) override;
 
     // --- Virtual operations, in slot order
     virtual void InitPage();
@@ -194,6 +197,12 @@ public:
     // connection's light-hold flag is set the page takes part in synchronised lighting.
     bool BeginLightPass(const DeviceThreadParam* param);
 
+    // Whether the page's frames can be seen now: its window shown and not minimised, the page
+    // the current one. UI thread; the page looks again whenever its window is shown, hidden,
+    // minimised or restored, or the page is switched.
+    void RefreshFramesSeen();
+    bool AreFramesSeen() const { return m_seenGate.IsSeen(); }
+
     // Lists that LoadMacroAndLightLists fills.
     const std::vector<CDuiString>& GetMacroNames() const { return m_macroNames; }
     const std::vector<CDuiString>& GetLightModeNames() const { return m_lightModeNames; }
@@ -288,6 +297,20 @@ protected:
     CHidTransport m_transport;
     CHidTransport m_syncTransport;
     std::vector<SetAsideDocument> m_setAside;
+    // The light threads whose frames reach no device sleep on it while nobody sees them.
+    CSeenGate m_seenGate;
+
+private:
+    // The window's show and minimise messages, seen before the window acts on them.
+    class WindowWatch : public IMessageFilterUI {
+    public:
+        explicit WindowWatch(CJunovaUSBDevice& page) : m_page(page) {}
+        LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+
+    private:
+        CJunovaUSBDevice& m_page;
+    };
+    WindowWatch m_windowWatch{*this};
 };
 
 // Registers the page creators under their class names: "CJunovaUSBDevice" for the base,

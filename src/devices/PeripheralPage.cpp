@@ -9,7 +9,8 @@
 template <class ProfileData>
 CPeripheralPage<ProfileData>::CPeripheralPage(int deviceKind, lightblock::Geometry geometry,
                                               padlight::CPadLightLoop::Kind loop)
-    : m_block(m_transport, geometry), m_loop(loop), m_deviceKind(deviceKind)
+    : m_block(m_transport, geometry), m_loop(loop), m_deviceKind(deviceKind),
+      m_framesReachDevice(loop == padlight::CPadLightLoop::Kind::Headset)
 {
     SetDeviceKind(deviceKind, 0);
     m_profile.SetDefaultPath(GetDefaultProfilePath());
@@ -151,13 +152,22 @@ unsigned __stdcall CPeripheralPage<ProfileData>::LightThread(void* param)
     int passes = 1;
     // A pass is the 1 ms wait and then a 1 ms sleep, each ending on a tick: two ticks a pass.
     while (DeviceThreadWait(p, TickBoundariesWaitMs(2 * passes))) {
+        // Frames that reach no device are for the screen alone: none while nobody sees them.
+        DWORD slept = 0;
+        if (!page->m_framesReachDevice && !page->m_seenGate.SleepWhileUnseen(p, nullptr, slept)) break;
         if (!page->BeginLightPass(p)) {
             passes = 1;
             continue;
         }
-        for (int i = 0; i < passes; ++i) page->m_loop.Pass(page->m_light, page->m_block.Mode(), page->m_block.Speed());
+        const std::uint8_t mode = page->m_block.Mode();
+        const std::uint8_t speed = page->m_block.Speed();
+        // After a sleep the passes it stood for run as a burst, so the frames go on in phase.
+        const std::int64_t burst =
+            slept == 0 ? passes
+                       : passes + PassesToReplay(TicksIn(slept) / 2, padlight::PadFrameInterval(mode, speed));
+        for (std::int64_t i = 0; i < burst; ++i) page->m_loop.Pass(page->m_light, mode, speed);
         // Sleep through the passes that would only count: the frames still come on their ticks.
-        passes = page->m_loop.PassesToNextFrame(page->m_light, page->m_block.Mode(), page->m_block.Speed());
+        passes = page->m_loop.PassesToNextFrame(page->m_light, mode, speed);
     }
     DebugOutput(L"MS灯光线程设定退出\n");
     return 0;

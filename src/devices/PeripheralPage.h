@@ -58,4 +58,6 @@ private:
     static unsigned __stdcall LightThread(void* param);
 
     int m_deviceKind;
+    // The headset's frames go to the headset; the pad's only to the screen.
+    bool m_framesReachDevice;
 };

@@ -265,6 +265,113 @@ TEST_F(PadPageTest, LightPassesTakeTwoTicks)
     EXPECT_EQ(frames, (std::vector<int>{8, 16, 24}));
 }
 
+// While the page is not the current one its frames go nowhere: the thread leaves the clock and
+// sleeps until the page shows again, then renders the frames it missed, so the spectrum stands
+// where it would have had the thread run all along (a frame every eighth tick).
+TEST_F(PadPageTest, LightThreadSleepsWhileThePageIsNotShownAndResumesInPhase)
+{
+    Win32ManualClock clock{1'000'000'000'000};
+    Win32SetClock(&clock);
+    struct Restore {
+        CJunovaMousePadDevice* page;
+        ~Restore()
+        {
+            page->StopLightThread();
+            Win32SetClock(nullptr);
+        }
+    } restore{m_page};
+    Open();
+    Light(1, 2);
+    m_page->StartLightThread();
+    const auto onClock = [&] {
+        return WaitUntil([&] { return clock.SleeperCount() == 1 && clock.EarliestDeadlineNs() > clock.NowNs(); });
+    };
+    for (int tick = 1; tick <= 24; ++tick) {
+        ASSERT_TRUE(onClock()) << "tick " << tick;
+        clock.AdvanceNs(kWin32TickNs);
+    }
+    ASSERT_TRUE(onClock());
+    m_page->SetVisible(false);
+    EXPECT_FALSE(m_page->AreFramesSeen());
+    // The wait under way ends on tick 32; then the thread waits for the page instead.
+    for (int tick = 25; tick <= 32; ++tick) {
+        ASSERT_TRUE(WaitUntil([&] { return clock.SleeperCount() == 1; })) << "tick " << tick;
+        clock.AdvanceNs(kWin32TickNs);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return clock.SleeperCount() == 0; }));
+    const std::uint64_t hidden = m_page->Light().Version();
+    clock.AdvanceNs(800 * kWin32TickNs);
+    ::usleep(20'000);
+    EXPECT_EQ(clock.SleeperCount(), 0u) << "asleep on the page, not on the clock";
+    EXPECT_EQ(m_page->Light().Version(), hidden) << "nothing rendered unseen";
+
+    m_page->SetVisible(true);
+    ASSERT_TRUE(onClock());
+    // Tick 832: frame 104, as if the thread had never slept.
+    light::CLightEngine reference;
+    reference.Resize(15);
+    reference.SetLightSetting(m_page->Light().GetLightSetting());
+    for (int frame = 1; frame <= 104; ++frame) reference.RenderSpectrum();
+    EXPECT_EQ(m_page->Light().GetLedColor(0), reference.GetLedColor(0));
+    // And the next frame comes on the next eighth tick.
+    std::uint64_t shown = m_page->Light().Version();
+    std::vector<int> frames;
+    for (int tick = 833; tick <= 848; ++tick) {
+        clock.AdvanceNs(kWin32TickNs);
+        ASSERT_TRUE(onClock()) << "tick " << tick;
+        if (m_page->Light().Version() != shown) frames.push_back(tick);
+        shown = m_page->Light().Version();
+    }
+    EXPECT_EQ(frames, (std::vector<int>{840, 848}));
+}
+
+// A page in a window of its own: the window hidden or minimised, or the page switched away, and
+// nobody sees its frames; shown, restored and switched back, they are seen again.
+TEST(PadPageWindow, FramesAreSeenOnlyWhileTheWindowShowsThePage)
+{
+    static CPaintManagerUI* routed = nullptr;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        LRESULT result = 0;
+        if (routed != nullptr && routed->MessageHandler(msg, w, l, result)) return result;
+        return DefWindowProcW(h, msg, w, l);
+    };
+    wc.lpszClassName = L"PadPageWindowTest";
+    RegisterClassW(&wc);
+    HWND hwnd = CreateWindowExW(0, L"PadPageWindowTest", L"", 0, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    {
+        CPaintManagerUI pm;
+        pm.Init(hwnd, L"padwindow");
+        routed = &pm;
+        auto* root = new CHorizontalLayoutUI;
+        auto* page = new CJunovaMousePadDevice;
+        root->Add(page);
+        pm.AttachDialog(root);
+
+        const struct {
+            const char* step;
+            int show;  // a ShowWindow command, or -1: switch the page away, -2: back
+            bool seen;
+        } steps[] = {
+            {"shown", SW_SHOW, true},       {"hidden to the tray", SW_HIDE, false},
+            {"shown again", SW_SHOW, true}, {"minimised", SW_MINIMIZE, false},
+            {"restored", SW_RESTORE, true}, {"another page", -1, false},
+            {"this page", -2, true},
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.step);
+            if (s.show >= 0)
+                ShowWindow(hwnd, s.show);
+            else
+                page->SetVisible(s.show == -2);
+            EXPECT_EQ(page->AreFramesSeen(), s.seen);
+        }
+        routed = nullptr;
+    }
+    DestroyWindow(hwnd);
+}
+
 TEST_F(PadPageTest, BatteryQueryGoesToTheHostWithTheLevel)
 {
     HostWindow host;

@@ -159,3 +159,47 @@ TEST_F(MouseEffectsTest, ChaseSkipsLedsPastTheList)
     m_effects.RenderChase();
     EXPECT_EQ(m_engine.LedCount(), 7);
 }
+
+// A preview that slept unseen catches up on waking: its frame is the one it would show had it
+// run all along, also past many cycles (which it skips whole).
+TEST_F(MouseEffectsTest, CatchingUpAfterASleepShowsTheFrameOfTheClock)
+{
+    struct Case {
+        int mode, speed;
+        bool multi;
+        int ticks;
+    };
+    const Case cases[] = {
+        {0, 2, true, 37},        // wave, hue cycle
+        {0, 0, false, 83'000},   // wave, set colour, past four cycle lengths
+        {1, 4, false, 20'005},   // spectrum, one frame a tick
+        {2, 3, true, 70'001},    // breathing through the colours
+        {7, 1, false, 41'000},   // preset breathing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " ticks " << c.ticks);
+        const auto mode = static_cast<std::uint8_t>(c.mode);
+        const auto speed = static_cast<std::uint8_t>(c.speed);
+        light::CLightEngine running;
+        running.Resize(mouse::kMouseLedCount);
+        CMouseEffects runningEffects{running};
+        CMouseLightLoop runningLoop{running, runningEffects};
+        light::CLightEngine slept;
+        slept.Resize(mouse::kMouseLedCount);
+        CMouseEffects sleptEffects{slept};
+        CMouseLightLoop sleptLoop{slept, sleptEffects};
+        Mode(c.mode, c.speed, c.multi);
+        running.SetLightSetting(m_engine.GetLightSetting());
+        slept.SetLightSetting(m_engine.GetLightSetting());
+        runningLoop.Begin();
+        sleptLoop.Begin();
+        for (int tick = 0; tick < c.ticks; ++tick) {
+            m_clock.AdvanceNs(15'625'000);
+            runningLoop.Step(mode, speed);
+        }
+        sleptLoop.CatchUp(mode, speed, c.ticks);
+        for (int led = 0; led < mouse::kMouseLedCount; ++led)
+            ASSERT_EQ(slept.GetLedColor(led), running.GetLedColor(led)) << "LED " << led;
+        EXPECT_EQ(sleptLoop.PassesToNextFrame(mode, speed), runningLoop.PassesToNextFrame(mode, speed));
+    }
+}

@@ -17,6 +17,7 @@
 #include "panels/PanelControls.h"
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UIlib.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/localtime.h"
 #include "support/light_files.h"
 #include "support/page_host.h"
@@ -362,6 +363,73 @@ TEST_F(MousePageTest, UploadStepRunsOnTheLightThreadAndItsSettingsWriteOnTheUiTh
     EXPECT_EQ(screen[7], 4);
     EXPECT_EQ(steps.load(), 1);
     m_page->StopLightThread();
+}
+
+// While the page is not shown the preview thread leaves the clock and renders nothing; a screen
+// upload still wakes it, runs, and lets it sleep again; shown again, it renders on its ticks.
+TEST_F(MousePageTest, PreviewSleepsWhileThePageIsNotShownButUploadsStillRun)
+{
+    Win32ManualClock clock{1'000'000'000'000};
+    Win32SetClock(&clock);
+    struct Restore {
+        CJunovaMouseDevice* page;
+        ~Restore()
+        {
+            page->StopLightThread();
+            Win32SetClock(nullptr);
+        }
+    } restore{m_page};
+    Connect(false);
+    Mode(0);
+    std::atomic<int> steps{0};
+    m_page->SetScreenUploadStep([&] {
+        ++steps;
+        m_page->SetUploadState(0);
+    });
+    m_page->StartLightThread();
+    // On the clock: asleep with a deadline ahead. Off it: asleep on the page's gate.
+    const auto onClock = [&] { return clock.SleeperCount() == 1 && clock.EarliestDeadlineNs() > clock.NowNs(); };
+    const auto tickUntilOffClock = [&](int limit) {
+        for (int i = 0; i < limit; ++i) {
+            clock.AdvanceNs(kWin32TickNs);
+            if (!WaitUntil([&] { return onClock() || clock.SleeperCount() == 0; }))
+                return false;
+            if (clock.SleeperCount() == 0)
+                return true;
+        }
+        return false;
+    };
+    for (int tick = 0; tick < 16; ++tick) {
+        ASSERT_TRUE(WaitUntil(onClock));
+        clock.AdvanceNs(kWin32TickNs);
+    }
+    ASSERT_TRUE(WaitUntil(onClock));
+    m_page->SetVisible(false);
+    ASSERT_TRUE(tickUntilOffClock(16)) << "asleep on the page, not on the clock";
+    const std::uint64_t hidden = m_page->Light().Version();
+    clock.AdvanceNs(200 * kWin32TickNs);
+    ::usleep(20'000);
+    EXPECT_EQ(clock.SleeperCount(), 0u);
+    EXPECT_EQ(m_page->Light().Version(), hidden) << "nothing rendered unseen";
+
+    m_page->SetUploadState(1);
+    for (int tick = 0; tick < 16; ++tick) {
+        ASSERT_TRUE(WaitUntil([&] { return onClock() || steps.load() == 1; }));
+        if (steps.load() == 1)
+            break;
+        clock.AdvanceNs(kWin32TickNs);
+    }
+    EXPECT_EQ(steps.load(), 1) << "the upload runs unseen";
+    EXPECT_TRUE(WaitUntil(onClock));
+    EXPECT_TRUE(tickUntilOffClock(16)) << "and the thread sleeps again";
+
+    m_page->SetVisible(true);
+    const std::uint64_t woken = m_page->Light().Version();
+    for (int tick = 0; tick < 16; ++tick) {
+        ASSERT_TRUE(WaitUntil(onClock));
+        clock.AdvanceNs(kWin32TickNs);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return m_page->Light().Version() != woken; })) << "frames again once shown";
 }
 
 TEST_F(MousePageTest, ReopeningLeavesOneReaderAndClosingEndsABlockedOne)

@@ -119,7 +119,13 @@ public:
     // The screen upload's pass on the light thread; the screen editor installs it.
     void SetScreenUploadStep(std::function<void()> step);
     int GetUploadState() const { return m_uploadState; }
-    void SetUploadState(int state) { m_uploadState = state; }
+    void SetUploadState(int state)
+    {
+        m_uploadState = state;
+        // An upload runs on the light thread even while nobody sees the preview.
+        if (state == 1 || state == 2)
+            m_seenGate.Wake();
+    }
     // From any thread (the upload step's end): the UI thread sets the screen mode and frame count
     // of the screen image and writes the settings, as writes belong to the UI thread.
     void PostScreenSettings(std::uint8_t oledMode, std::uint8_t pictureCount);

@@ -110,7 +110,22 @@ unsigned __stdcall CJunovaMouseDevice::LightThread(void* param)
     auto* page = static_cast<CJunovaMouseDevice*>(p->pDevice);
     page->m_loop.Begin();
     int passes = 1;
+    const auto uploading = [page] { return page->m_uploadState == 1 || page->m_uploadState == 2; };
     while (DeviceThreadWait(p, TickBoundariesWaitMs(passes))) {
+        // The preview goes to no device: nobody sees it, nothing to do but an upload.
+        DWORD slept = 0;
+        if (!page->m_seenGate.SleepWhileUnseen(p, uploading, slept))
+            break;
+        if (slept != 0) {
+            // The frames of the ticks it slept, those of the wait before included; none while
+            // the synchronised lighting owns the LEDs.
+            if (page->m_transport.IsOpen() && !page->m_transport.m_bLightHold)
+                page->m_loop.CatchUp(page->m_threadMode, page->m_threadSpeed, TicksIn(slept) + passes);
+            else
+                page->m_loop.Begin();
+            passes = 1;
+            continue;
+        }
         if (!page->m_transport.IsOpen()) {
             DeviceThreadWait(p, 100);
             passes = 1;
@@ -120,8 +135,8 @@ unsigned __stdcall CJunovaMouseDevice::LightThread(void* param)
         if (!held)
             page->m_loop.Step(page->m_threadMode, page->m_threadSpeed, passes - 1);
         // The upload runs whether or not the page takes part in the synchronised lighting.
-        const bool uploading = page->m_uploadState == 1 || page->m_uploadState == 2;
-        if (uploading) {
+        const bool upload = uploading();
+        if (upload) {
             std::function<void()> step;
             {
                 std::lock_guard lock(page->m_uploadLock);
@@ -131,7 +146,7 @@ unsigned __stdcall CJunovaMouseDevice::LightThread(void* param)
                 step();
         }
         // Passes that would only count are slept through; an upload steps on every pass.
-        passes = held || uploading ? 1 : page->m_loop.PassesToNextFrame(page->m_threadMode, page->m_threadSpeed);
+        passes = held || upload ? 1 : page->m_loop.PassesToNextFrame(page->m_threadMode, page->m_threadSpeed);
     }
     DebugOutput(mouse::kLightThreadExitTrace);
     return 0;

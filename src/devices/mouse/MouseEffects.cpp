@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devices/DeviceThread.h"
 #include "platform/win32/win32.h"
 
 namespace mouse {
@@ -206,6 +207,23 @@ bool CMouseLightLoop::Step(std::uint8_t mode, std::uint8_t speed, int slept)
     m_counter = 0;
     m_effects.Render(mode);
     return true;
+}
+
+void CMouseLightLoop::CatchUp(std::uint8_t mode, std::uint8_t speed, std::int64_t ticks)
+{
+    m_lastTick = GetTickCount();
+    const int row = MouseIntervalRow(mode);
+    if (row < 0) {
+        // The sequence plays a pass on every tick.
+        for (std::int64_t n = FramesToReplay(ticks); n > 0; --n)
+            m_engine.PlayLightSequence();
+        return;
+    }
+    const int interval = std::max<int>(1, MouseInterval(row, speed));
+    const std::int64_t counted = m_counter + std::max<std::int64_t>(ticks, 0);
+    m_counter = static_cast<int>(counted % interval);
+    for (std::int64_t n = FramesToReplay(counted / interval); n > 0; --n)
+        m_effects.Render(mode);
 }
 
 int CMouseLightLoop::PassesToNextFrame(std::uint8_t mode, std::uint8_t speed) const

@@ -74,6 +74,9 @@ public:
     bool Step(std::uint8_t mode, std::uint8_t speed, int slept = 0);
     // Passes from now until one that does more than count: 1 for the sequence modes.
     int PassesToNextFrame(std::uint8_t mode, std::uint8_t speed) const;
+    // After `ticks` slept unseen: the frames those ticks would have rendered, so the preview
+    // goes on where it would be had it run (cut to whole cycles of the renderers).
+    void CatchUp(std::uint8_t mode, std::uint8_t speed, std::int64_t ticks);
     int CountedTicks() const { return m_counter; }
 
 private:
