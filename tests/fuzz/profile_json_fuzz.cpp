@@ -39,7 +39,8 @@ void common(CBasicProfiledata& p, const fs::path& dir, int index) {
     p.GetKeyAssignments();
     p.GetOtherKeyAssignments();
     p.LoadConfigDocument(dui(dir / "light.config"));
-    p.SetLightRow(index, 0);
+    // Effects below the first user effect read their own entry, the others count from entry 0.
+    p.SetLightRow(index, index ? 12 : 0);
     p.LoadLightFile();
     p.TakeSetAsideDocuments();
 }
