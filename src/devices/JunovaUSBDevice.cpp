@@ -372,15 +372,16 @@ void CJunovaUSBDevice::RefreshFramesSeen()
     bool seen = true;
     for (CControlUI* c = this; c != nullptr && seen; c = c->GetParent())
         seen = c->IsVisible();
+    // A minimised window counts as shown: this platform leaves it on the screen.
     if (HWND window = m_pManager ? m_pManager->GetPaintWindow() : nullptr)
-        seen = seen && IsWindowVisible(window) && !IsIconic(window);
+        seen = seen && IsWindowVisible(window);
     m_seenGate.SetSeen(seen);
 }
 
 LRESULT CJunovaUSBDevice::WindowWatch::MessageHandler(UINT uMsg, WPARAM, LPARAM, bool&)
 {
-    // Shown, hidden, minimised or restored (WM_SIZE): the window's state has changed already.
-    if (uMsg == WM_SHOWWINDOW || uMsg == WM_SIZE) m_page.RefreshFramesSeen();
+    // The window's style says shown or hidden already when the message comes.
+    if (uMsg == WM_SHOWWINDOW) m_page.RefreshFramesSeen();
     return 0;
 }
 

@@ -197,9 +197,8 @@ public:
     // connection's light-hold flag is set the page takes part in synchronised lighting.
     bool BeginLightPass(const DeviceThreadParam* param);
 
-    // Whether the page's frames can be seen now: its window shown and not minimised, the page
-    // the current one. UI thread; the page looks again whenever its window is shown, hidden,
-    // minimised or restored, or the page is switched.
+    // Whether the page's frames can be seen now: its window shown, the page the current one. UI
+    // thread; the page looks again whenever its window is shown or hidden or the page switched.
     void RefreshFramesSeen();
     bool AreFramesSeen() const { return m_seenGate.IsSeen(); }
 
@@ -301,7 +300,7 @@ protected:
     CSeenGate m_seenGate;
 
 private:
-    // The window's show and minimise messages, seen before the window acts on them.
+    // The window's show and hide messages.
     class WindowWatch : public IMessageFilterUI {
     public:
         explicit WindowWatch(CJunovaUSBDevice& page) : m_page(page) {}

@@ -325,8 +325,9 @@ TEST_F(PadPageTest, LightThreadSleepsWhileThePageIsNotShownAndResumesInPhase)
     EXPECT_EQ(frames, (std::vector<int>{840, 848}));
 }
 
-// A page in a window of its own: the window hidden or minimised, or the page switched away, and
-// nobody sees its frames; shown, restored and switched back, they are seen again.
+// A page in a window of its own: the window hidden, or the page switched away, and nobody sees
+// its frames; shown and switched back, they are seen again. A minimised window stays on the
+// screen here, its frames with it.
 TEST(PadPageWindow, FramesAreSeenOnlyWhileTheWindowShowsThePage)
 {
     static CPaintManagerUI* routed = nullptr;
@@ -355,7 +356,7 @@ TEST(PadPageWindow, FramesAreSeenOnlyWhileTheWindowShowsThePage)
             bool seen;
         } steps[] = {
             {"shown", SW_SHOW, true},       {"hidden to the tray", SW_HIDE, false},
-            {"shown again", SW_SHOW, true}, {"minimised", SW_MINIMIZE, false},
+            {"shown again", SW_SHOW, true}, {"minimised", SW_MINIMIZE, true},
             {"restored", SW_RESTORE, true}, {"another page", -1, false},
             {"this page", -2, true},
         };

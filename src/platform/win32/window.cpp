@@ -372,10 +372,8 @@ BOOL IsZoomed(HWND hwnd) {
 BOOL ShowWindow(HWND hwnd, int command) {
     bool show = command != SW_HIDE;
     bool was = false;
-    bool wasMinimized = false, minimized = false;
     bool exists = WithWindow(hwnd, [&](Window& w) {
         was = (w.style & WS_VISIBLE) != 0;
-        wasMinimized = w.minimized;
         if (show)
             w.style |= WS_VISIBLE;
         else
@@ -397,20 +395,12 @@ BOOL ShowWindow(HWND hwnd, int command) {
         default:
             break;
         }
-        minimized = w.minimized;
         return true;
     });
     if (!exists) return FALSE;
     if (was != show) {
         SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
         if (Win32WindowHost* host = g_host.load()) host->WindowShown(hwnd, show);
-    }
-    // As on Windows, minimising and restoring say so with WM_SIZE.
-    if (minimized != wasMinimized) {
-        RECT client{};
-        if (!minimized) GetClientRect(hwnd, &client);
-        SendMessageW(hwnd, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
-                     MAKELPARAM(client.right - client.left, client.bottom - client.top));
     }
     return was ? TRUE : FALSE;
 }
