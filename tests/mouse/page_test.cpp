@@ -432,6 +432,57 @@ TEST_F(MousePageTest, PreviewSleepsWhileThePageIsNotShownButUploadsStillRun)
     EXPECT_TRUE(WaitUntil([&] { return m_page->Light().Version() != woken; })) << "frames again once shown";
 }
 
+// Shown again after 400 unseen ticks, the wave (a frame every fourth tick at speed 2) shows the
+// frame of tick 420, as if the preview had never stopped.
+TEST_F(MousePageTest, PreviewShownAgainGoesOnInPhase)
+{
+    Win32ManualClock clock{1'000'000'000'000};
+    Win32SetClock(&clock);
+    struct Restore {
+        CJunovaMouseDevice* page;
+        ~Restore()
+        {
+            page->StopLightThread();
+            Win32SetClock(nullptr);
+        }
+    } restore{m_page};
+    Connect(false);
+    m_page->LoadProfile();
+    PackedLightSetting s = m_page->Light().GetLightSetting();
+    s.info.SelectItem = 0;
+    s.info.Light = 4;
+    s.info.Speed = 2;
+    s.info.MultiColor = 1;
+    m_page->SetLightInfo(s);
+    m_page->ApplyLightSettings();
+    m_page->StartLightThread();
+    const auto onClock = [&] { return clock.SleeperCount() == 1 && clock.EarliestDeadlineNs() > clock.NowNs(); };
+    for (int tick = 1; tick <= 16; ++tick) {
+        ASSERT_TRUE(WaitUntil(onClock)) << "tick " << tick;
+        clock.AdvanceNs(kWin32TickNs);
+    }
+    ASSERT_TRUE(WaitUntil(onClock));
+    m_page->SetVisible(false);
+    // The wait under way ends on tick 20; the thread then waits for the page.
+    for (int tick = 17; tick <= 20; ++tick) {
+        ASSERT_TRUE(WaitUntil([&] { return clock.SleeperCount() == 1; })) << "tick " << tick;
+        clock.AdvanceNs(kWin32TickNs);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return clock.SleeperCount() == 0; }));
+    clock.AdvanceNs(400 * kWin32TickNs);
+    m_page->SetVisible(true);
+    ASSERT_TRUE(WaitUntil(onClock));
+
+    light::CLightEngine reference;
+    reference.Resize(mouse::kMouseLedCount);
+    reference.SetLightSetting(m_page->Light().GetLightSetting());
+    mouse::CMouseEffects effects{reference};
+    for (int frame = 1; frame <= 105; ++frame)
+        effects.RenderWave();
+    for (int led = 0; led < mouse::kMouseLedCount; ++led)
+        EXPECT_EQ(m_page->Light().GetLedColor(led), reference.GetLedColor(led)) << "LED " << led;
+}
+
 TEST_F(MousePageTest, ReopeningLeavesOneReaderAndClosingEndsABlockedOne)
 {
     Connect(false);
