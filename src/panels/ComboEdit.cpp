@@ -162,7 +162,7 @@ bool CComboEditUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
     iIndex = std::min(iIndex, GetCount() - 1);
     CControlUI* row = GetItemAt(iIndex);
     IListItemUI* item = ListItem(row);
-    if (!row || !row->IsEnabled() || !item) return false;
+    if (!row || (!row->IsEnabled() && IsEnabled()) || !item) return false;
     if (iIndex == m_iCurSel) return true;
 
     const int previous = m_iCurSel;
