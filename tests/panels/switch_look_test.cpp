@@ -33,8 +33,10 @@ bool IsSwatch(const std::string& name) {
     return false;
 }
 
-// The pixels of one option drawn alone with the file's styles, clear or selected.
-std::vector<UICOLOR> Draw(const std::string& styles, const std::string& option, int w, int h, bool selected) {
+// The pixels of one option drawn alone with the file's styles, clear or selected, with the
+// pointer on it or away.
+std::vector<UICOLOR> Draw(const std::string& styles, const std::string& option, int w, int h, bool selected,
+                          bool hot) {
     const std::string xml = "<Window size=\"" + std::to_string(w) + "," + std::to_string(h) + "\">" + styles +
                             "<HorizontalLayout bkcolor=\"#FF1B1D21\">" + option + "</HorizontalLayout></Window>";
     CPaintManagerUI pm;
@@ -49,6 +51,7 @@ std::vector<UICOLOR> Draw(const std::string& styles, const std::string& option, 
         UIFIND_ALL));
     if (!opt) return {};
     opt->Selected(selected, false);
+    if (hot) host.MouseMove(w / 2, h / 2);
     host.Render();
     std::vector<UICOLOR> pixels;
     for (int y = 0; y < h; ++y)
@@ -79,10 +82,13 @@ TEST(SwitchLook, EveryOnOffOptionLooksDifferentOnAndOff) {
             const int w = std::max(20, node.attribute("width").as_int(120));
             const int h = std::max(20, node.attribute("height").as_int(30));
             SCOPED_TRACE(entry.path().filename().string() + " " + name);
-            const std::vector<UICOLOR> off = Draw(styles.str(), option.str(), w, h, false);
-            const std::vector<UICOLOR> on = Draw(styles.str(), option.str(), w, h, true);
-            ASSERT_FALSE(off.empty());
-            EXPECT_NE(off, on) << "on and off look the same";
+            // Away from it, and under the pointer as right after the click that switched it.
+            for (bool hot : {false, true}) {
+                const std::vector<UICOLOR> off = Draw(styles.str(), option.str(), w, h, false, hot);
+                const std::vector<UICOLOR> on = Draw(styles.str(), option.str(), w, h, true, hot);
+                ASSERT_FALSE(off.empty());
+                EXPECT_NE(off, on) << "on and off look the same" << (hot ? " under the pointer" : "");
+            }
             ++checked;
         }
     }
