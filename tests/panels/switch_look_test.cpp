@@ -2,6 +2,9 @@
 // on and off: each is drawn alone, as its layout file gives it, clear and then selected.
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -59,9 +62,40 @@ std::vector<UICOLOR> Draw(const std::string& styles, const std::string& option, 
     return pixels;
 }
 
+// With CORVANE_SCREENSHOT_DIR set: every option off and on side by side, for people to look at.
+void WriteSheet(const std::vector<std::pair<std::vector<UICOLOR>, std::vector<UICOLOR>>>& pairs,
+                const std::vector<SIZE>& sizes) {
+    const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR");
+    if (!dir || pairs.empty()) return;
+    int width = 0, height = 0;
+    for (const SIZE& s : sizes) {
+        width = std::max<int>(width, 2 * s.cx + 12);
+        height += s.cy + 4;
+    }
+    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_flush(sheet);
+    auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(sheet));
+    const int stride = cairo_image_surface_get_stride(sheet) / 4;
+    int top = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const SIZE s = sizes[i];
+        for (int y = 0; y < s.cy; ++y)
+            for (int x = 0; x < s.cx; ++x) {
+                data[(top + y) * stride + x] = pairs[i].first[y * s.cx + x];
+                data[(top + y) * stride + s.cx + 8 + x] = pairs[i].second[y * s.cx + x];
+            }
+        top += s.cy + 4;
+    }
+    cairo_surface_mark_dirty(sheet);
+    cairo_surface_write_to_png(sheet, (std::string(dir) + "/switches.png").c_str());
+    cairo_surface_destroy(sheet);
+}
+
 TEST(SwitchLook, EveryOnOffOptionLooksDifferentOnAndOff) {
     RegisterPanelControls();
     CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+    std::vector<std::pair<std::vector<UICOLOR>, std::vector<UICOLOR>>> shown;
+    std::vector<SIZE> sizes;
     int checked = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kSkin)) {
         if (entry.path().extension() != ".xml") continue;
@@ -88,11 +122,16 @@ TEST(SwitchLook, EveryOnOffOptionLooksDifferentOnAndOff) {
                 const std::vector<UICOLOR> on = Draw(styles.str(), option.str(), w, h, true, hot);
                 ASSERT_FALSE(off.empty());
                 EXPECT_NE(off, on) << "on and off look the same" << (hot ? " under the pointer" : "");
+                if (!hot && off.size() == on.size()) {
+                    shown.emplace_back(off, on);
+                    sizes.push_back(SIZE{w, h});
+                }
             }
             ++checked;
         }
     }
     EXPECT_GT(checked, 0);
+    WriteSheet(shown, sizes);
 }
 
 }  // namespace
