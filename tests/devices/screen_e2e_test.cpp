@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "e2e_dui/xvfb.h"
 
@@ -79,17 +82,30 @@ TEST(ScreenE2E, FastDragLeavesNoGap) {
     ASSERT_TRUE(WaitFor(app, "changed"));
 
     const std::string shot = std::string(SCREEN_E2E_OUT_DIR) + "screen_e2e_fast_drag.png";
-    RunCommand("import -display " + x.Display() + " -window root " + shot);
-    const cv::Mat image = cv::imread(shot, cv::IMREAD_COLOR);
-    ASSERT_FALSE(image.empty());
-    // Each 2 px column of cells from x 21 to 121 has a cell in the pen colour between y 100 and 121.
-    for (int dx = 21; dx <= 121; dx += 2) {
-        int lit = 0;
-        for (int dy = 99; dy <= 123; dy += 2) {
-            const cv::Vec3b c = image.at<cv::Vec3b>(by + dy, bx + dx);
-            lit += ((c[2] << 16) | (c[1] << 8) | c[0]) == 0xFF8000;
+    // Each 2 px column of cells from x 21 to 121 has a cell in the pen colour between y 100 and
+    // 121. The board paints after it reports the stroke: look again until it shows or time is up.
+    auto gaps = [&] {
+        std::vector<int> missing;
+        RunCommand("import -display " + x.Display() + " -window root " + shot);
+        const cv::Mat image = cv::imread(shot, cv::IMREAD_COLOR);
+        if (image.empty()) return std::vector<int>{-1};
+        for (int dx = 21; dx <= 121; dx += 2) {
+            int lit = 0;
+            for (int dy = 99; dy <= 123; dy += 2) {
+                const cv::Vec3b c = image.at<cv::Vec3b>(by + dy, bx + dx);
+                lit += ((c[2] << 16) | (c[1] << 8) | c[0]) == 0xFF8000;
+            }
+            if (lit == 0) missing.push_back(dx);
         }
-        EXPECT_GE(lit, 1) << "gap at x " << dx;
+        return missing;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::vector<int> missing = gaps();
+    while (!missing.empty() && std::chrono::steady_clock::now() < deadline) {
+        usleep(100000);
+        missing = gaps();
     }
+    EXPECT_TRUE(missing.empty()) << "gap at x " << (missing.empty() ? 0 : missing.front()) << ", "
+                                 << missing.size() << " columns";
     app.Wait(100);
 }
