@@ -14,6 +14,7 @@ CORVANE_PANEL_CREATOR(CComboEditContainerElementUI)
 namespace {
 
 constexpr int kFont = 1;
+constexpr UICOLOR kSelectionColor = 0xFF3399FF;
 
 IListItemUI* ListItem(CControlUI* c) {
     return c ? static_cast<IListItemUI*>(c->GetInterface(DUI_CTR_LISTITEM)) : nullptr;
@@ -79,6 +80,11 @@ bool CComboEditWnd::HandleKey(const TEventUI& event) {
         m_edit.MoveCaret(m, shift);
         m_pOwner->Invalidate();
     };
+    if (m_keys.Ctrl() && key == 'A') {
+        m_edit.SelectAll();
+        m_pOwner->Invalidate();
+        return true;
+    }
     switch (key) {
     case duikey::kVkReturn:
         if (CPaintManagerUI* pm = m_pOwner->GetManager()) pm->SendNotify(m_pOwner, DUI_MSGTYPE_RETURN, 0, 0);
@@ -130,13 +136,14 @@ void CComboEditUI::SetDisabledTextColor(UICOLOR dwColor) {
 void CComboEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     if (std::wcscmp(pstrName, L"align") == 0) {
         const std::wstring v = pstrValue ? pstrValue : L"";
-        if (v.find(L"left") != std::wstring::npos) m_uComboTextStyle &= ~(DT_CENTER | DT_RIGHT | DT_SINGLELINE);
+        // The alignment only: the text stays one line whatever its length.
+        if (v.find(L"left") != std::wstring::npos) m_uComboTextStyle &= ~(DT_CENTER | DT_RIGHT);
         if (v.find(L"center") != std::wstring::npos) {
             m_uComboTextStyle &= ~DT_RIGHT;
             m_uComboTextStyle |= DT_CENTER;
         }
         if (v.find(L"right") != std::wstring::npos) {
-            m_uComboTextStyle &= ~(DT_CENTER | DT_SINGLELINE);
+            m_uComboTextStyle &= ~DT_CENTER;
             m_uComboTextStyle |= DT_RIGHT;
         }
     } else if (std::wcscmp(pstrName, L"textcolor") == 0) {
@@ -155,7 +162,7 @@ bool CComboEditUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
     iIndex = std::min(iIndex, GetCount() - 1);
     CControlUI* row = GetItemAt(iIndex);
     IListItemUI* item = ListItem(row);
-    if (!row || !row->IsEnabled() || !item) return false;
+    if (!row || (!row->IsEnabled() && IsEnabled()) || !item) return false;
     if (iIndex == m_iCurSel) return true;
 
     const int previous = m_iCurSel;
@@ -221,6 +228,7 @@ void CComboEditUI::DoEvent(TEventUI& event) {
         break;
     }
     case UIEVENT_KEYUP:
+        if (m_pEditWnd) m_pEditWnd->HandleKeyUp(event);
         break;
     case UIEVENT_CHAR:
         if (m_pEditWnd && m_pEditWnd->IsVisible() && m_pEditWnd->HandleChar(event)) return;
@@ -257,6 +265,17 @@ void CComboEditUI::PaintText(HDC hDC) {
         if (m_pEditWnd->GetAlign() == CComboEditWnd::kAlignCenter) left += std::max(0, (int(rc.right - rc.left) - width) / 2);
         if (m_pEditWnd->GetAlign() == CComboEditWnd::kAlignRight) left += std::max(0, int(rc.right - rc.left) - width);
         RECT textRc{left, rc.top, rc.right, rc.bottom};
+        const UIEditText& field = m_pEditWnd->Edit();
+        if (field.HasSelection()) {
+            auto at = [&](long chars) {
+                const std::wstring part = text.substr(0, static_cast<size_t>(chars)) + L"|";
+                return left + CRenderEngine::GetTextSize(m_pManager, part.c_str(), kFont, DT_SINGLELINE).cx -
+                       CRenderEngine::GetTextSize(m_pManager, L"|", kFont, DT_SINGLELINE).cx;
+            };
+            RECT sel{at(field.SelectionStart()), rc.top, at(field.SelectionEnd()), rc.bottom};
+            RECT selClip{};
+            if (UIIntersectRect(&selClip, sel, rc)) CRenderEngine::DrawColor(hDC, selClip, kSelectionColor);
+        }
         if (!text.empty())
             CRenderEngine::DrawText(hDC, m_pManager, textRc, text.c_str(), color, kFont, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
         const std::wstring before = text.substr(0, m_pEditWnd->Edit().Caret()) + L"|";

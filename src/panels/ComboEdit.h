@@ -34,6 +34,8 @@ public:
     // Typing while the field is shown; true when the event was the field's.
     bool HandleKey(const TEventUI& event);
     bool HandleChar(const TEventUI& event);
+    // A released Shift or Ctrl: typing after a Ctrl shortcut is text again.
+    void HandleKeyUp(const TEventUI& event) { m_keys.Track(false, static_cast<unsigned int>(event.chKey)); }
 
 private:
     void Changed();

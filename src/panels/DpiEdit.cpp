@@ -23,7 +23,11 @@ void CDPIEditUI::DoEvent(TEventUI& event) {
         Activate();
         return;
     }
+    const bool enter = event.Type == UIEVENT_KEYDOWN && static_cast<UINT>(event.chKey) == duikey::kVkReturn && IsEditing();
     CEditUI::DoEvent(event);
+    // Enter takes the value as leaving the field does: the field gives up the focus, and its
+    // "killfocus" stores and writes the value.
+    if (enter && IsFocused() && m_pManager) m_pManager->SetFocus(nullptr);
 }
 
 CControlUI* CCloudShareListItemUI::CreateControl() { return new CCloudShareListItemUI(); }

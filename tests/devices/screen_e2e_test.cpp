@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "e2e_dui/xvfb.h"
 
@@ -56,5 +59,53 @@ TEST(ScreenE2E, BoardInsideItsParentTakesAStroke) {
     EXPECT_EQ(0x323232, rgb(bx + 10, by + 10));  // the grid
     EXPECT_EQ(0x000040, rgb(bx + 101, by + 101));  // the background
     EXPECT_EQ(0x204060, rgb(bx - 5, by - 5));  // the parent around the board
+    app.Wait(100);
+}
+
+// Three pointer moves 100 px apart in all: the X server reports only those, and the stroke still
+// covers every cell between them.
+TEST(ScreenE2E, FastDragLeavesNoGap) {
+    XvfbServer x;
+    ASSERT_TRUE(x.Ok()) << "Xvfb did not start (scripts/deps.sh installs it)";
+    ASSERT_NE(RunCommand("command -v xdotool"), "") << "xdotool missing (scripts/deps.sh installs it)";
+    ChildProcess app({SCREEN_E2E_APP, SCREEN_E2E_SKIN_DIR}, {"DISPLAY=" + x.Display()});
+    ASSERT_TRUE(app.Started());
+    std::string ready;
+    ASSERT_TRUE(WaitFor(app, "ready ", &ready));
+    int bx = 0, by = 0;
+    ASSERT_EQ(2, std::sscanf(ready.c_str(), "ready %d %d", &bx, &by));
+    auto xdotool = [&](const std::string& args) { RunCommand("DISPLAY=" + x.Display() + " xdotool " + args); };
+    auto at = [&](int dx, int dy) { return std::to_string(bx + dx) + " " + std::to_string(by + dy); };
+    xdotool("mousemove " + at(21, 101) + " mousedown 1");
+    ASSERT_TRUE(WaitFor(app, "undo"));
+    xdotool("mousemove " + at(54, 101) + " mousemove " + at(88, 120) + " mousemove " + at(121, 101) + " mouseup 1");
+    ASSERT_TRUE(WaitFor(app, "changed"));
+
+    const std::string shot = std::string(SCREEN_E2E_OUT_DIR) + "screen_e2e_fast_drag.png";
+    // Each 2 px column of cells from x 21 to 121 has a cell in the pen colour between y 100 and
+    // 121. The board paints after it reports the stroke: look again until it shows or time is up.
+    auto gaps = [&] {
+        std::vector<int> missing;
+        RunCommand("import -display " + x.Display() + " -window root " + shot);
+        const cv::Mat image = cv::imread(shot, cv::IMREAD_COLOR);
+        if (image.empty()) return std::vector<int>{-1};
+        for (int dx = 21; dx <= 121; dx += 2) {
+            int lit = 0;
+            for (int dy = 99; dy <= 123; dy += 2) {
+                const cv::Vec3b c = image.at<cv::Vec3b>(by + dy, bx + dx);
+                lit += ((c[2] << 16) | (c[1] << 8) | c[0]) == 0xFF8000;
+            }
+            if (lit == 0) missing.push_back(dx);
+        }
+        return missing;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::vector<int> missing = gaps();
+    while (!missing.empty() && std::chrono::steady_clock::now() < deadline) {
+        usleep(100000);
+        missing = gaps();
+    }
+    EXPECT_TRUE(missing.empty()) << "gap at x " << (missing.empty() ? 0 : missing.front()) << ", "
+                                 << missing.size() << " columns";
     app.Wait(100);
 }

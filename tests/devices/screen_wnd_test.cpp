@@ -2,6 +2,8 @@
 // tells it; the cursor files and the placeholder control it is attached to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -110,7 +112,9 @@ TEST_F(ScreenWndTest, BrushStopsAtTheEdgeOfTheScreen) {
     Send(WM_LBUTTONDOWN, 319 * 2 + 1, 171 * 2 + 1);
     EXPECT_EQ(1u, Cell(319, 171).lit);
     EXPECT_EQ(1, LitCells());
-    Send(WM_MOUSEMOVE, 10 * 2 + 1, 10 * 2 + 1);
+    // A new stroke away from the edge takes the whole brush (a move would draw the line there).
+    Send(WM_LBUTTONUP, 319 * 2 + 1, 171 * 2 + 1);
+    Send(WM_LBUTTONDOWN, 10 * 2 + 1, 10 * 2 + 1);
     EXPECT_EQ(10, LitCells());
 }
 
@@ -134,6 +138,52 @@ TEST_F(ScreenWndTest, MovesStampEachNewCellOnce) {
     Send(WM_LBUTTONUP, 500, 233);
     Host()->Render();
     Host()->WritePng(SCREEN_TEST_OUT_DIR "screen_board.png");  // kept for people to look at
+}
+
+// The X server merges motion events: a stroke must not depend on getting one per cell.
+TEST_F(ScreenWndTest, FastStrokeLeavesNoGapBetweenMotionEvents) {
+    struct Case {
+        const char* what;
+        POINT press;
+        POINT moves[3];
+    };
+    const Case cases[] = {
+        {"100 px to the right", {21, 21}, {{54, 21}, {88, 21}, {121, 21}}},
+        {"100 px down", {301, 101}, {{301, 134}, {301, 168}, {301, 201}}},
+        {"up and to the left, steep", {401, 301}, {{390, 260}, {375, 230}, {361, 201}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < ScreenWnd::kCells; ++i) wnd->Canvas()[i].lit = 0;
+        Send(WM_LBUTTONDOWN, c.press.x, c.press.y);
+        for (const POINT& p : c.moves) Send(WM_MOUSEMOVE, p.x, p.y);
+        Send(WM_LBUTTONUP, c.moves[2].x, c.moves[2].y);
+        // One cell per step of the longer axis, each next to the one before (8-connected).
+        const POINT a{c.press.x / 2, c.press.y / 2};
+        const POINT b{c.moves[2].x / 2, c.moves[2].y / 2};
+        const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+        EXPECT_EQ(steps + 1, LitCells());
+        POINT previous = a;
+        for (int k = 0; k <= steps; ++k) {
+            const bool alongX = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
+            const int x = alongX ? a.x + (b.x > a.x ? k : -k) : -1;
+            const int y = alongX ? -1 : a.y + (b.y > a.y ? k : -k);
+            int found = 0;
+            POINT at{-1, -1};
+            for (int other = 0; other < (alongX ? 172 : 320); ++other) {
+                const POINT cell = alongX ? POINT{x, other} : POINT{other, y};
+                if (Cell(cell.x, cell.y).lit != 1) continue;
+                ++found;
+                at = cell;
+            }
+            ASSERT_EQ(1, found) << "step " << k;
+            EXPECT_LE(std::max(std::abs(at.x - previous.x), std::abs(at.y - previous.y)), 1) << "step " << k;
+            previous = at;
+            EXPECT_EQ(0xFF8000u, Pixel(at.x * 2 + 1, at.y * 2 + 1)) << "step " << k;
+        }
+        EXPECT_EQ(1u, Cell(a.x, a.y).lit);
+        EXPECT_EQ(1u, Cell(b.x, b.y).lit);
+    }
 }
 
 TEST_F(ScreenWndTest, EraserClearsLitCellsOnly) {

@@ -378,3 +378,72 @@ TEST(Language, ResourceTextFollowsTheLanguageFile) {
 }
 
 }  // namespace
+
+// A disabled container shuts everything in it, whatever each child's own flag says, and gives
+// every child its own state back when enabled again.
+TEST(Input, DisabledContainerShutsItsSubtreeAndEnablingRestoresEachChild) {
+    SkinDir skin;
+    Ui ui;
+    ASSERT_TRUE(ui.Build(L"<VerticalLayout name='root' bkcolor='#FF000000'>"
+                         L"  <HorizontalLayout name='bar' height='40'>"
+                         L"    <Button name='on' width='80' bkcolor='#FF0000FF' hotbkcolor='#FFFF0000'/>"
+                         L"    <Button name='off' width='80' enabled='false'/>"
+                         L"    <Edit name='edit' width='80'/>"
+                         L"  </HorizontalLayout>"
+                         L"  <Button name='outside' height='30'/>"
+                         L"</VerticalLayout>",
+                         300, 100));
+    CControlUI* bar = ui.Find(L"bar");
+    // The edit has the focus and the pointer rests on the button when the bar is shut.
+    ui.Click(L"edit");
+    ASSERT_EQ(ui.pm.GetFocus(), ui.Find(L"edit"));
+    const POINT on = ui.Mid(L"on");
+    ui.host->MouseMove(on.x, on.y);
+    ui.rec.entries.clear();
+    bar->SetEnabled(false);
+    EXPECT_EQ(ui.pm.GetFocus(), nullptr);
+    EXPECT_EQ(ui.rec.Count(L"killfocus", L"edit"), 1u);
+    EXPECT_FALSE(ui.Find(L"on")->IsEnabled());
+    ui.host->Render();
+    EXPECT_NE(ui.host->GetPixel(on.x, on.y), 0xFFFF0000u) << "still drawn hot";
+    EXPECT_NE(ui.host->GetPixel(on.x, on.y), 0xFF0000FFu) << "drawn as if enabled";
+
+    ui.rec.entries.clear();
+    ui.Click(L"on");
+    ui.Click(L"edit");
+    ui.host->TypeText(L"x");
+    ui.Find(L"on")->SetFocus();  // nor can the program give it the focus
+    ui.host->KeyDown(duikey::kVkReturn);
+    EXPECT_EQ(ui.rec.Seq(), std::vector<std::wstring>{});
+    EXPECT_EQ(ui.Find(L"edit")->GetText().Str(), L"");
+    // Tab skips the whole bar.
+    ui.host->KeyDown(duikey::kVkTab);
+    EXPECT_EQ(ui.pm.GetFocus(), ui.Find(L"outside"));
+
+    bar->SetEnabled(true);
+    EXPECT_TRUE(ui.Find(L"on")->IsEnabled());
+    EXPECT_FALSE(ui.Find(L"off")->IsEnabled());
+    ui.host->MouseMove(on.x, 90);
+    ui.host->Render();
+    EXPECT_EQ(ui.host->GetPixel(on.x, on.y), 0xFF0000FFu);
+    ui.rec.entries.clear();
+    ui.Click(L"on");
+    ui.Click(L"off");
+    EXPECT_EQ(ui.rec.Seq(), std::vector<std::wstring>{L"click:on"});
+}
+
+// A button held down when its container is shut is released without a click.
+TEST(Input, PressInAContainerShutMeanwhileClicksNothing) {
+    SkinDir skin;
+    Ui ui;
+    ASSERT_TRUE(ui.Build(L"<VerticalLayout><HorizontalLayout name='bar' height='40'>"
+                         L"<Button name='b' width='80'/></HorizontalLayout></VerticalLayout>",
+                         200, 100));
+    const POINT p = ui.Mid(L"b");
+    ui.host->LButtonDown(p.x, p.y);
+    ui.Find(L"bar")->SetEnabled(false);
+    ui.host->LButtonUp(p.x, p.y);
+    ui.Find(L"bar")->SetEnabled(true);
+    EXPECT_EQ(ui.rec.Count(L"click", L"b"), 0u);
+    EXPECT_FALSE(ui.Find(L"b")->GetState() & UISTATE_PUSHED);
+}

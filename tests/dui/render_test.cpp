@@ -2,6 +2,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dui_fixture.h"
 
 using duitest::SkinDir;
@@ -238,6 +240,30 @@ TEST(RenderEngine, TextAlignmentAndEllipsis) {
     auto ell = inkColumns(DT_END_ELLIPSIS, L"a very long text that does not fit in the box", 60);
     EXPECT_LT(ell.second, 60);
     EXPECT_GT(ell.second, 30);
+}
+
+// A one-line text longer than its box is clipped, never wrapped onto lines above and below.
+TEST(RenderEngine, LongSingleLineStaysOneLine) {
+    CPaintManagerUI pm;
+    pm.SetDefaultFont(L"", 14, false, false, false);
+    const int line = CRenderEngine::GetTextSize(&pm, L"Xg", -1, DT_SINGLELINE).cy;
+    for (UINT align : {UINT{DT_LEFT}, UINT{DT_CENTER}, UINT{DT_RIGHT}}) {
+        Canvas c(80, 80);
+        CRenderEngine::DrawColor(c.dc(), RECT{0, 0, 80, 80}, 0xFFFFFFFF);
+        RECT rc{0, 0, 80, 80};
+        CRenderEngine::DrawText(c.dc(), &pm, rc, L"a long name that does not fit the field", 0xFF000000, -1,
+                                align | DT_SINGLELINE | DT_VCENTER);
+        int top = 80, bottom = -1, inked = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (c.At(x, y) != 0xFFFFFFFFu) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    ++inked;
+                }
+        EXPECT_GT(inked, 0) << align;
+        EXPECT_LE(bottom - top, line) << align;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devices/JunovaUSBDevice.h"
 #include "platform/dui/UIContainer.h"
@@ -235,7 +236,28 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     }
     if (line.rfind("pos ", 0) != 0) return;
     const std::string name = line.substr(4);
-    CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+    // "NAME#N": the N-th shown control of that name (0 the first), for names every device-bar
+    // entry repeats.
+    const std::size_t hash = name.find('#');
+    const std::string base = name.substr(0, hash);
+    int skip = hash == std::string::npos ? 0 : std::atoi(name.c_str() + hash + 1);
+    CControlUI* control = nullptr;
+    if (wnd && hash == std::string::npos) {
+        control = FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end()));
+    } else if (wnd) {
+        std::vector<CControlUI*> all;
+        wnd->m_pm.GetRoot()->FindControl([](CControlUI* c, LPVOID data) -> CControlUI* {
+            static_cast<std::vector<CControlUI*>*>(data)->push_back(c);
+            return nullptr;
+        }, &all, UIFIND_ALL);
+        for (CControlUI* c : all) {
+            if (c->GetName() != std::wstring(base.begin(), base.end()).c_str() || !Shown(c)) continue;
+            if (skip-- == 0) {
+                control = c;
+                break;
+            }
+        }
+    }
     if (!control) {
         std::printf("pos %s none\n", name.c_str());
     } else {

@@ -158,6 +158,34 @@ TEST_F(ComboEditTest, TypingInTheFieldIsTheComboText) {
     EXPECT_EQ(m_combo->GetEditWnd()->Edit().Text(), L"Bxy");
 }
 
+TEST_F(ComboEditTest, CtrlASelectsTheFieldsTextForTheNextKeys) {
+    BuildCombo();
+    m_combo->SelectItem(1);
+    m_host->RButtonDown(40, 15);
+    m_host->RButtonUp(40, 15);
+    ASSERT_NE(m_combo->GetEditWnd(), nullptr);
+    m_host->TypeText(L"xy");
+    m_host->KeyDown(0x11);  // Ctrl
+    m_host->KeyDown('A');
+    m_host->KeyUp('A');
+    m_host->KeyUp(0x11);
+    EXPECT_EQ(m_combo->GetEditWnd()->Edit().SelectedText(), L"Bxy");
+    m_host->Render();
+    EXPECT_EQ(m_host->GetPixel(12, 15), 0xFF3399FFu) << "the selection is not drawn";
+    m_host->TypeText(L"Q");
+    EXPECT_EQ(m_combo->GetText().Str(), L"Q");
+}
+
+// The alignment of the combo's text never lets a long text wrap onto a second line.
+TEST_F(ComboEditTest, AlignKeepsTheTextOnOneLine) {
+    for (const wchar_t* align : {L"left", L"center", L"right"}) {
+        m_host.reset();
+        BuildCombo((std::wstring(L"align=\"") + align + L"\"").c_str());
+        m_combo->SetAttribute(L"align", align);
+        EXPECT_NE(m_combo->GetComboTextStyle() & DT_SINGLELINE, 0u) << align;
+    }
+}
+
 TEST_F(ComboEditTest, AttributesAlignAndColours) {
     struct Case {
         const wchar_t* align;

@@ -28,10 +28,12 @@ protected:
         const std::wstring t = msg.sType.Str();
         if (t == L"click" || t == L"textchanged" || t == L"itemactivate" || t == L"menu")
             m_notes.push_back(t + L":" + msg.pSender->GetName().Str());
+        if (t == L"killfocus" || t == L"return") m_focusNotes.push_back(t + L":" + msg.pSender->GetName().Str());
     }
     CPaintManagerUI m_pm;
     std::unique_ptr<CUIHostOffscreen> m_host;
     std::vector<std::wstring> m_notes;
+    std::vector<std::wstring> m_focusNotes;
 };
 
 TEST_F(RowsTest, DpiFieldClicksOnAPressAndEditsAfterADoubleClick) {
@@ -62,6 +64,35 @@ TEST_F(RowsTest, DpiFieldClicksOnAPressAndEditsAfterADoubleClick) {
     m_notes.clear();
     m_host->Click(50, 15);
     EXPECT_TRUE(m_notes.empty());
+}
+
+// The window stores a DPI value on the field's "killfocus": Enter must end the edit the same way.
+TEST_F(RowsTest, EnterInTheDpiFieldLeavesItAsAClickElsewhereWould) {
+    Build(L"<VerticalLayout><DPIEdit name=\"DPI_edit_1\" height=\"30\" text=\"800\" numberonly=\"true\"/>"
+          L"<Edit name=\"plain\" height=\"30\"/></VerticalLayout>",
+          100, 60);
+    auto* dpi = static_cast<CDPIEditUI*>(m_pm.FindControl(L"DPI_edit_1"));
+    ASSERT_NE(dpi, nullptr);
+    m_host->DoubleClick(50, 15);
+    ASSERT_TRUE(dpi->IsEditing());
+    m_host->TypeText(L"1600");
+    m_host->KeyDown(duikey::kVkReturn);
+    m_host->KeyUp(duikey::kVkReturn);
+    EXPECT_EQ(m_focusNotes, (std::vector<std::wstring>{L"return:DPI_edit_1", L"killfocus:DPI_edit_1"}));
+    EXPECT_FALSE(dpi->IsEditing());
+    EXPECT_EQ(m_pm.GetFocus(), nullptr);
+    EXPECT_EQ(dpi->GetText().Str(), L"1600");
+    // Further keys type nowhere.
+    m_host->TypeText(L"9");
+    EXPECT_EQ(dpi->GetText().Str(), L"1600");
+
+    // A plain edit keeps its focus on Enter.
+    m_focusNotes.clear();
+    m_host->Click(50, 45);
+    m_host->TypeText(L"ab");
+    m_host->KeyDown(duikey::kVkReturn);
+    EXPECT_EQ(m_focusNotes, std::vector<std::wstring>{L"return:plain"});
+    EXPECT_EQ(m_pm.GetFocus(), m_pm.FindControl(L"plain"));
 }
 
 TEST_F(RowsTest, HotRowIsFramedUnlessSelected) {

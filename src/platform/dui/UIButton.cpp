@@ -82,7 +82,8 @@ void CButtonUI::DoEvent(TEventUI& event) {
         }
         return;
     case UIEVENT_MOUSELEAVE:
-        if (IsEnabled()) {
+        // Also when disabled meanwhile: a control shut under the pointer must not stay hot.
+        if (m_uButtonState & UISTATE_HOT) {
             m_uButtonState &= ~static_cast<UINT>(UISTATE_HOT);
             Invalidate();
         }

@@ -336,9 +336,10 @@ bool CComboUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
     if (iIndex >= GetCount()) iIndex = GetCount() - 1;
     CControlUI* row = GetItemAt(iIndex);
     IListItemUI* item = AsListItem(row);
-    // Rows of a combo on a hidden page are hidden only through it: they stay selectable.
+    // Rows of a combo on a hidden page are hidden only through it: they stay selectable; so do
+    // the rows of a combo shut with its container (a program still shows values in it).
     const bool rowHidden = row != nullptr && !row->IsVisible() && IsVisible();
-    if (row == nullptr || rowHidden || !row->IsEnabled() || item == nullptr) {
+    if (row == nullptr || rowHidden || (!row->IsEnabled() && IsEnabled()) || item == nullptr) {
         Invalidate();
         return false;
     }

@@ -8,6 +8,11 @@
 #include "platform/dui/UIRender.h"
 #include "platform/dui/UIUtil.h"
 
+namespace {
+// How much of a disabled container's content shows through.
+constexpr double kDisabledAlpha = 0.45;
+}  // namespace
+
 CContainerUI::CContainerUI() = default;
 
 CContainerUI::~CContainerUI() {
@@ -263,6 +268,8 @@ void CContainerUI::SetInternVisible(bool bVisible) {
 
 void CContainerUI::SetEnabled(bool bEnable) {
     CControlUI::SetEnabled(bEnable);
+    // The children's look depends on this flag too.
+    Invalidate();
 }
 
 void CContainerUI::SetMouseEnabled(bool bEnable) {
@@ -316,6 +323,10 @@ bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint) {
     cairo_rectangle(cr, rcTemp.left, rcTemp.top, rcTemp.right - rcTemp.left, rcTemp.bottom - rcTemp.top);
     cairo_clip(cr);
     CControlUI::DoPaint(hDC, rcPaint);
+    // The outermost disabled container fades what it holds, whatever images its children
+    // have for their own disabled state.
+    const bool fade = !m_bEnabled && (m_pParent == nullptr || m_pParent->IsEnabled()) && !m_items.empty();
+    if (fade) cairo_push_group(cr);
     if (!m_items.empty()) {
         RECT content = m_rcItem;
         RECT inset = GetInset();
@@ -339,6 +350,10 @@ bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint) {
                 if (!go) break;
             }
         }
+    }
+    if (fade) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, kDisabledAlpha);
     }
     for (IScrollBarUI* bar : {m_pVerticalScrollBar, m_pHorizontalScrollBar}) {
         if (bar && bar->AsControl()->IsVisible()) bar->AsControl()->DoPaint(hDC, rcTemp);
@@ -385,7 +400,9 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT u
     if ((uFlags & UIFIND_VISIBLE) && !IsVisible()) return nullptr;
     if ((uFlags & UIFIND_ENABLED) && !IsEnabled()) return nullptr;
     if ((uFlags & UIFIND_HITTEST) && !UIPtInRect(m_rcItem, *static_cast<POINT*>(pData))) return nullptr;
-    if ((uFlags & UIFIND_HITTEST) && !m_bMouseChildEnabled) {
+    // A disabled container takes the pointer for everything it holds: nothing in it is hot
+    // or pressed, and the manager drops the press on a disabled target.
+    if ((uFlags & UIFIND_HITTEST) && (!m_bMouseChildEnabled || !m_bEnabled)) {
         return m_bMouseEnabled ? Proc(this, pData) : nullptr;
     }
     if (uFlags & UIFIND_ME_FIRST) {

@@ -301,10 +301,17 @@ void CControlUI::SetInternVisible(bool bVisible) {
     if (!bVisible && m_pManager && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
 }
 
-bool CControlUI::IsEnabled() const { return m_bEnabled; }
+bool CControlUI::IsEnabled() const {
+    // A disabled container disables all it holds. Each control keeps its own flag, so enabling
+    // the container again gives every child back the state it had.
+    for (const CControlUI* c = this; c; c = c->m_pParent)
+        if (!c->m_bEnabled) return false;
+    return true;
+}
 void CControlUI::SetEnabled(bool b) {
     if (m_bEnabled == b) return;
     m_bEnabled = b;
+    if (!b && m_pManager) m_pManager->ReleaseDisabled(this);
     Invalidate();
 }
 bool CControlUI::IsMouseEnabled() const { return m_bMouseEnabled; }

@@ -132,7 +132,9 @@ public:
     virtual void SetVisible(bool bVisible = true);
     // Visibility imposed by an invisible ancestor or an unselected tab page.
     virtual void SetInternVisible(bool bVisible = true);
+    // False when this control or any container holding it is disabled.
     virtual bool IsEnabled() const;
+    // Sets the control's own flag; disabling ends focus, hover and a press inside it.
     virtual void SetEnabled(bool bEnable = true);
     virtual bool IsMouseEnabled() const;
     virtual void SetMouseEnabled(bool bEnable = true);

@@ -278,7 +278,7 @@ bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
     }
     CControlUI* row = GetItemAt(iIndex);
     IListItemUI* item = AsListItem(row);
-    if (item == nullptr || !row->IsVisible() || !row->IsEnabled()) return false;
+    if (item == nullptr || !row->IsVisible() || (!row->IsEnabled() && IsEnabled())) return false;
     m_iCurSel = iIndex;
     m_aSelItems.push_back(iIndex);
     item->Select(true);
@@ -294,7 +294,7 @@ bool CListUI::SelectMultiItem(int iIndex, bool bTakeFocus) {
     if (std::find(m_aSelItems.begin(), m_aSelItems.end(), iIndex) != m_aSelItems.end()) return true;
     CControlUI* row = GetItemAt(iIndex);
     IListItemUI* item = AsListItem(row);
-    if (item == nullptr || !row->IsVisible() || !row->IsEnabled()) return false;
+    if (item == nullptr || !row->IsVisible() || (!row->IsEnabled() && IsEnabled())) return false;
     m_aSelItems.push_back(iIndex);
     const int old = m_iCurSel;
     m_iCurSel = iIndex;

@@ -360,6 +360,32 @@ void CPaintManagerUI::UnregisterName(CControlUI* c) {
     }
 }
 
+namespace {
+bool Within(const CControlUI* c, const CControlUI* ancestor) {
+    for (; c; c = c->GetParent())
+        if (c == ancestor) return true;
+    return false;
+}
+}  // namespace
+
+void CPaintManagerUI::ReleaseDisabled(CControlUI* pControl) {
+    if (!pControl) return;
+    if (m_pEventClick && Within(m_pEventClick, pControl)) {
+        CControlUI* pressed = m_pEventClick;
+        m_pEventClick = nullptr;
+        ReleaseCapture();
+        // Disabled now, so the release clears the pushed look without acting.
+        TEventUI e;
+        e.Type = UIEVENT_BUTTONUP;
+        e.pSender = pressed;
+        e.ptMouse = m_ptLastMousePos;
+        e.dwTimestamp = Now();
+        SendEvent(pressed, e);
+    }
+    if (m_pEventHover && Within(m_pEventHover, pControl)) SetHover(nullptr, m_ptLastMousePos);
+    if (m_pFocus && Within(m_pFocus, pControl)) SetFocus(nullptr);
+}
+
 void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
     if (!pControl) return;
     std::vector<CControlUI*> all;
@@ -1147,7 +1173,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             SetNextTabControl(true);
             return true;
         }
-        if (!m_pFocus) return false;
+        if (!m_pFocus || !m_pFocus->IsEnabled()) return false;
         int type = uMsg == duimsg::kChar ? UIEVENT_CHAR
                    : uMsg == duimsg::kKeyUp ? UIEVENT_KEYUP
                    : uMsg == duimsg::kSysKeyDown ? UIEVENT_SYSKEY : UIEVENT_KEYDOWN;

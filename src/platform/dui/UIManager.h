@@ -166,6 +166,9 @@ public:
     // Forgets every reference to a control about to be destroyed (focus, hover, capture,
     // timers, name map, queued notifications).
     void ReapObjects(CControlUI* pControl);
+    // A control or container was disabled: focus, hover and a press inside it end (the
+    // controls get their kill-focus, leave and button-up), so nothing in it stays live.
+    void ReleaseDisabled(CControlUI* pControl);
     CControlUI* GetRoot() const { return m_pRoot; }
     // The control with this name in the window (first registered wins), or null.
     CControlUI* FindControl(LPCTSTR pstrName) const;

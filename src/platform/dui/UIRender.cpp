@@ -139,6 +139,8 @@ cairo_t* MeasureContext() {
     return cr;
 }
 
+bool UnwrappedLine(UINT style) { return (style & DT_SINGLELINE) != 0 && (style & DT_END_ELLIPSIS) == 0; }
+
 PangoLayout* MakeLayout(cairo_t* cr, CPaintManagerUI* pm, LPCTSTR text, int iFont, UINT style,
                         int width) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
@@ -177,7 +179,11 @@ PangoLayout* MakeLayout(cairo_t* cr, CPaintManagerUI* pm, LPCTSTR text, int iFon
         pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
     else
         pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
-    if (width > 0) {
+    // Pango wraps every layout that has a width: a single line longer than the room gets none
+    // (unless it ends in an ellipsis), and DrawText places it in its rectangle itself.
+    int natural = 0;
+    if (width > 0 && UnwrappedLine(style)) pango_layout_get_pixel_size(layout, &natural, nullptr);
+    if (width > 0 && natural <= width) {
         pango_layout_set_width(layout, width * PANGO_SCALE);
         if ((style & DT_WORDBREAK) && !(style & DT_SINGLELINE)) {
             pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -533,7 +539,16 @@ void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTS
     cairo_clip(cr);
     if ((dwTextColor >> 24) == 0) dwTextColor |= 0xFF000000;
     SetColor(cr, dwTextColor);
-    cairo_move_to(cr, rc.left, std::floor(y));
+    double x = rc.left;
+    if (UnwrappedLine(uStyle) && tw > width) {
+        // A line longer than the rectangle stays one line, clipped on the side(s) away from
+        // its alignment.
+        if (uStyle & DT_CENTER)
+            x = rc.left + std::floor((width - tw) / 2.0);
+        else if (uStyle & DT_RIGHT)
+            x = rc.right - tw;
+    }
+    cairo_move_to(cr, x, std::floor(y));
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
     g_object_unref(layout);

@@ -1,6 +1,8 @@
 #include "devices/mouse/screen/ScreenWnd.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "device_io/JsonFileHelper.h"
@@ -215,10 +217,35 @@ void ScreenWnd::RenderIfNeeded() {
 }
 
 void ScreenWnd::CellAt(LPARAM lParam, int& column, int& row) const {
-    const unsigned x = static_cast<unsigned>(lParam) & 0xFFFFu;
-    const unsigned y = (static_cast<unsigned>(lParam) >> 16) & 0xFFFFu;
-    column = static_cast<int>(x / m_cellSize);
-    row = static_cast<int>(y / m_cellSize);
+    // Signed: a captured pointer left of or above the board gives a cell below 0 (never
+    // stamped) rather than one far to the right, which a line to it would cross the board for.
+    const int x = static_cast<std::int16_t>(static_cast<unsigned>(lParam) & 0xFFFFu);
+    const int y = static_cast<std::int16_t>((static_cast<unsigned>(lParam) >> 16) & 0xFFFFu);
+    column = static_cast<int>(std::floor(x / m_cellSize));
+    row = static_cast<int>(std::floor(y / m_cellSize));
+}
+
+void ScreenWnd::StampLine(POINT from, POINT to) {
+    // The X server merges motion events: a fast stroke reports points cells apart, and every
+    // cell between two of them is part of the stroke. Bresenham, the start cell already stamped.
+    const int dx = std::abs(to.x - from.x);
+    const int dy = -std::abs(to.y - from.y);
+    const int sx = from.x < to.x ? 1 : -1;
+    const int sy = from.y < to.y ? 1 : -1;
+    int error = dx + dy;
+    POINT cell = from;
+    while (cell.x != to.x || cell.y != to.y) {
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            cell.x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            cell.y += sy;
+        }
+        Stamp(cell.x, cell.y);
+    }
 }
 
 void ScreenWnd::Stamp(int column, int row) {
@@ -307,8 +334,10 @@ LRESULT ScreenWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, 
             int column = 0, row = 0;
             CellAt(lParam, column, row);
             if (column != m_lastCell.x || row != m_lastCell.y) {
+                const POINT from = m_lastCell;
                 m_lastCell = POINT{column, row};
-                Stamp(column, row);
+                if (from.x == -10 && from.y == -10) Stamp(column, row);
+                else StampLine(from, m_lastCell);
             }
         }
         break;

@@ -98,6 +98,8 @@ public:
 private:
     void CellAt(LPARAM lParam, int& column, int& row) const;
     void Stamp(int column, int row);
+    // Stamps every cell on the line after `from` up to and including `to`.
+    void StampLine(POINT from, POINT to);
     void ShiftSnapshots();
     void EnsureSnapshots();
     void NotifyParent(UINT message);

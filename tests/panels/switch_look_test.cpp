@@ -1,0 +1,137 @@
+// Every on/off option of the shipped skin (a check box, or an option of no group) looks different
+// on and off: each is drawn alone, as its layout file gives it, clear and then selected.
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "panel_fixture.h"
+#include "platform/dui/UIHostOffscreen.h"
+
+namespace {
+
+const std::string kSkin = [] {
+    const std::wstring w = CORVANE_SKIN_DIR;
+    return std::string(w.begin(), w.end());
+}();
+
+std::wstring Wide(const std::string& s) {
+    std::wstring w;
+    for (unsigned char c : s) w += static_cast<wchar_t>(c);
+    return w;
+}
+
+// Colour swatches: their colour is what they show, and the page marks the chosen one elsewhere.
+const std::set<std::string> kSwatchPrefixes = {"DPI_color_option_", "color_option_", "collect_color_option_"};
+
+bool IsSwatch(const std::string& name) {
+    for (const std::string& prefix : kSwatchPrefixes)
+        if (name.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+// The pixels of one option drawn alone with the file's styles, clear or selected, with the
+// pointer on it or away.
+std::vector<UICOLOR> Draw(const std::string& styles, const std::string& option, int w, int h, bool selected,
+                          bool hot) {
+    const std::string xml = "<Window size=\"" + std::to_string(w) + "," + std::to_string(h) + "\">" + styles +
+                            "<HorizontalLayout bkcolor=\"#FF1B1D21\">" + option + "</HorizontalLayout></Window>";
+    CPaintManagerUI pm;
+    pm.Init(nullptr, L"switch");
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(Wide(xml).c_str(), nullptr, nullptr, &pm);
+    if (!root) return {};
+    pm.AttachDialog(root);
+    CUIHostOffscreen host(pm, w, h);
+    auto* opt = static_cast<COptionUI*>(root->FindControl(
+        [](CControlUI* c, LPVOID) -> CControlUI* { return c->GetInterface(DUI_CTR_OPTION) ? c : nullptr; }, nullptr,
+        UIFIND_ALL));
+    if (!opt) return {};
+    opt->Selected(selected, false);
+    if (hot) host.MouseMove(w / 2, h / 2);
+    host.Render();
+    std::vector<UICOLOR> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels.push_back(host.GetPixel(x, y));
+    return pixels;
+}
+
+// With CORVANE_SCREENSHOT_DIR set: every option off and on side by side, for people to look at.
+void WriteSheet(const std::vector<std::pair<std::vector<UICOLOR>, std::vector<UICOLOR>>>& pairs,
+                const std::vector<SIZE>& sizes) {
+    const char* dir = std::getenv("CORVANE_SCREENSHOT_DIR");
+    if (!dir || pairs.empty()) return;
+    int width = 0, height = 0;
+    for (const SIZE& s : sizes) {
+        width = std::max<int>(width, 2 * s.cx + 12);
+        height += s.cy + 4;
+    }
+    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_flush(sheet);
+    auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(sheet));
+    const int stride = cairo_image_surface_get_stride(sheet) / 4;
+    int top = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const SIZE s = sizes[i];
+        for (int y = 0; y < s.cy; ++y)
+            for (int x = 0; x < s.cx; ++x) {
+                data[(top + y) * stride + x] = pairs[i].first[y * s.cx + x];
+                data[(top + y) * stride + s.cx + 8 + x] = pairs[i].second[y * s.cx + x];
+            }
+        top += s.cy + 4;
+    }
+    cairo_surface_mark_dirty(sheet);
+    cairo_surface_write_to_png(sheet, (std::string(dir) + "/switches.png").c_str());
+    cairo_surface_destroy(sheet);
+}
+
+TEST(SwitchLook, EveryOnOffOptionLooksDifferentOnAndOff) {
+    RegisterPanelControls();
+    CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+    std::vector<std::pair<std::vector<UICOLOR>, std::vector<UICOLOR>>> shown;
+    std::vector<SIZE> sizes;
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kSkin)) {
+        if (entry.path().extension() != ".xml") continue;
+        pugi::xml_document doc;
+        if (!doc.load_file(entry.path().c_str())) continue;
+        std::ostringstream styles;
+        for (pugi::xpath_node s : doc.select_nodes("//Style")) s.node().print(styles, "", pugi::format_raw);
+        for (pugi::xpath_node n : doc.select_nodes("//Option | //CheckBox")) {
+            pugi::xml_node node = n.node();
+            const std::string name = node.attribute("name").value();
+            if (std::string(node.name()) == "Option" && !node.attribute("group").empty()) continue;
+            if (IsSwatch(name)) continue;
+            pugi::xml_node copy = doc.append_copy(node);
+            for (const char* drop : {"float", "pos", "visible", "selected", "padding"}) copy.remove_attribute(drop);
+            std::ostringstream option;
+            copy.print(option, "", pugi::format_raw);
+            doc.remove_child(copy);
+            const int w = std::max(20, node.attribute("width").as_int(120));
+            const int h = std::max(20, node.attribute("height").as_int(30));
+            SCOPED_TRACE(entry.path().filename().string() + " " + name);
+            // Away from it, and under the pointer as right after the click that switched it.
+            for (bool hot : {false, true}) {
+                const std::vector<UICOLOR> off = Draw(styles.str(), option.str(), w, h, false, hot);
+                const std::vector<UICOLOR> on = Draw(styles.str(), option.str(), w, h, true, hot);
+                ASSERT_FALSE(off.empty());
+                EXPECT_NE(off, on) << "on and off look the same" << (hot ? " under the pointer" : "");
+                if (!hot && off.size() == on.size()) {
+                    shown.emplace_back(off, on);
+                    sizes.push_back(SIZE{w, h});
+                }
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+    WriteSheet(shown, sizes);
+}
+
+}  // namespace
