@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <thread>
 
 #include "device_io/JsonFileHelper.h"
 
@@ -229,8 +228,10 @@ int CHidTransport::Transact(const BYTE* request, int requestLength, BYTE* reply,
 
 void CHidTransport::WaitQuietLocked()
 {
-    if (std::chrono::steady_clock::now() < m_quietUntil)
-        std::this_thread::sleep_until(m_quietUntil);
+    // Straight on the clock, not Sleep: a pause of 1 ms must not be rounded up to a tick.
+    Win32Clock& clock = Win32GetClock();
+    if (clock.NowNs() < m_quietUntilNs)
+        clock.SleepUntilNs(m_quietUntilNs);
 }
 
 int CHidTransport::TransactNoReply(const BYTE* request, int requestLength, BYTE* reply, int replyLength,
@@ -251,13 +252,13 @@ int CHidTransport::TransactNoReply(const BYTE* request, int requestLength, BYTE*
         if (crc)
             PutCrc(report);
         DWORD written = 0;
-        const auto sent = std::chrono::steady_clock::now();
+        const std::int64_t sent = Win32GetClock().NowNs();
         if (!(crc ? m_channelB : m_channelA).Write(report, kCommandReportLength, &written,
                                                     crc ? kCrcTimeoutMs : kSumTimeoutMs))
             return kCmdWriteFailed;
         // The device gets 1 ms per report, counted from the write: a link slower than that paces
         // the reports itself, and a tick-rounded sleep would make each one take 16 ms.
-        m_quietUntil = sent + std::chrono::milliseconds(1);
+        m_quietUntilNs = sent + 1'000'000;
     }
     BYTE shown[kCommandReportLength] = {};
     if (reply && replyLength > 0)
