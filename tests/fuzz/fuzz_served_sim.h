@@ -10,9 +10,34 @@
 #include "device_io/HidDevice.h"
 #include "fuzz_support.h"
 #include "platform/hid/devsim_wire.h"
+#include "platform/win32/clock.h"
+#include "sim/CommandEngine.h"
 #include "sim/Server.h"
+#include "sim/Simulator.h"
 
 namespace fuzz {
+
+// The pauses the transport and the pages keep for a real device (10 ms before 0x02, the wait
+// after a chunk, the quiet after a no-reply report) jump the system clock instead of passing, so
+// an input costs only its work. Read time-outs stay real: they are waits for a reply.
+inline void jump_over_pauses() {
+    static Win32JumpClock clock;
+    Win32SetClock(&clock);
+}
+
+// What the device targets set up before anything else: pauses jumped, one core.
+inline void run_at_speed() {
+    jump_over_pauses();
+    stay_on_one_core();
+}
+
+// The simulator keeps every report and command it saw; a long run must not.
+inline void forget_traffic(sim::Simulator& simulator) {
+    for (sim::DeviceId id : simulator.devices()) {
+        simulator.clearTraffic(id);
+        if (auto engine = simulator.firmwareAs<sim::CommandEngine>(id)) engine->clearCommands();
+    }
+}
 
 // `server` must live as long as the process; its connection threads are joined at exit.
 inline void serve_simulator(sim::Server& server) {

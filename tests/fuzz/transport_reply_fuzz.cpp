@@ -125,6 +125,7 @@ void run_commands(CHidTransport& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::run_at_speed();
     g_world = new World;  // lives as long as the process
     auto memory = sim::models::mouseMemory();
     sim::DeviceSpec cable = sim::models::mouseOnCable(memory);
@@ -159,8 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.SetProtocolMode(crc ? 2 : 1);
         run_commands(t);
     }
-    // The simulator logs all traffic; a long run must not keep it.
-    for (sim::DeviceId id : g_world->simulator.devices()) g_world->simulator.clearTraffic(id);
+    fuzz::forget_traffic(g_world->simulator);
     std::lock_guard lock(g_script.mutex);
     g_script.input = nullptr;
     return 0;
