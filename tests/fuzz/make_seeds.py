@@ -72,6 +72,11 @@ put('devsim_wire', 'errors', wire_seed(3,
     reply(4, 19),
     reply(5, 32)))
 put('devsim_wire', 'wrong_version', wire_seed(3, reply(1, 0, struct.pack('<IHH', MAGIC, 2, 0))))
+# The listing's reply short of its last byte, then that byte and a frame whose header promises
+# more than follows: the backend waits for the rest of the frame, not with a request.
+LISTED = reply(2, 0, struct.pack('<I', 1) + record(1, 0))
+put('devsim_wire', 'reply_split_then_half_frame', wire_seed(3,
+    HELLO_REPLY, LISTED[:-1], LISTED[-1:] + frame(INPUT_REPORT, 0, bytes(64))[:20]))
 
 
 # ---- simulator host requests -------------------------------------------------------------------
