@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "device_io/JsonFileHelper.h"
+#include "platform/win32/trace.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ bool CrcMatches(const BYTE* report)
 // Two trace lines of 32 bytes each: groups of four, three spaces after the first three groups.
 void TraceReport(const wchar_t* title, const BYTE* r)
 {
+    // Two formatted lines per report: only when someone reads them.
+    if (!trace::Listening())
+        return;
     DebugOutput(title);
     for (int half = 0; half < 2; ++half) {
         const BYTE* b = r + half * 32;
