@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device_io/HidDevice.h"
+#include "device_io/HidTransport.h"
 #include "fuzz_support.h"
 #include "platform/hid/devsim_wire.h"
 #include "platform/win32/clock.h"
@@ -29,6 +30,21 @@ inline void jump_over_pauses() {
 inline void run_at_speed() {
     jump_over_pauses();
     stay_on_one_core();
+}
+
+// A channel opened once for the whole run: opening one costs a connection and two threads,
+// more than many inputs' work. The simulated device answers every report at once, so no reply
+// is left over for the next input; what the previous input set on the transport is reset.
+inline CHidTransport& open_transport(CHidTransport& t, bool receiver, const std::wstring& path) {
+    if (!t.m_bOpen) {
+        if (!(receiver ? t.m_channelB : t.m_channelA).Open(path.c_str(), TRUE, TRUE, TRUE, FALSE))
+            std::abort();
+        t.m_bOpen = TRUE;
+    }
+    t.SetProtocolMode(receiver ? 2 : 1);
+    t.SetMaxLength(kMaxBlockLength);
+    t.m_bLightHold = FALSE;
+    return t;
 }
 
 // The simulator keeps every report and command it saw; a long run must not.

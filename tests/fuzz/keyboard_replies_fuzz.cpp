@@ -62,10 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         g_world->memory->define(region, bytes);
     }
 
-    CHidTransport t;
-    if (!t.m_channelA.Open(g_world->cable.c_str(), TRUE, TRUE, TRUE, FALSE)) std::abort();
-    t.m_bOpen = TRUE;
-    t.SetProtocolMode(1);
+    static CHidTransport transport;
+    CHidTransport& t = fuzz::open_transport(transport, false, g_world->cable);
     keyboard::CKeyboardCommands commands(t);
     commands.SetEffectCodes({0, 1, 2, 3, 20, 29, 30});
     commands.ReadDeviceInfo();

@@ -62,12 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         g_world->memory->define(region, bytes);
     }
 
-    CHidTransport t;
-    CHidDevice& channel = overReceiver ? t.m_channelB : t.m_channelA;
-    if (!channel.Open((overReceiver ? g_world->receiver : g_world->cable).c_str(), TRUE, TRUE, TRUE, FALSE))
-        std::abort();
-    t.m_bOpen = TRUE;
-    t.SetProtocolMode(overReceiver ? 2 : 1);
+    static CHidTransport overCable, overLink;
+    CHidTransport& t = overReceiver ? fuzz::open_transport(overLink, true, g_world->receiver)
+                                    : fuzz::open_transport(overCable, false, g_world->cable);
     mouse::CMouseCommands commands(t);
     commands.OnOpened();
     commands.ReadDeviceInfo();
