@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <thread>
 
 #include "device_io/JsonFileHelper.h"
+#include "platform/win32/trace.h"
 
 namespace {
 
@@ -58,6 +58,9 @@ bool CrcMatches(const BYTE* report)
 // Two trace lines of 32 bytes each: groups of four, three spaces after the first three groups.
 void TraceReport(const wchar_t* title, const BYTE* r)
 {
+    // Two formatted lines per report: only when someone reads them.
+    if (!trace::Listening())
+        return;
     DebugOutput(title);
     for (int half = 0; half < 2; ++half) {
         const BYTE* b = r + half * 32;
@@ -229,8 +232,10 @@ int CHidTransport::Transact(const BYTE* request, int requestLength, BYTE* reply,
 
 void CHidTransport::WaitQuietLocked()
 {
-    if (std::chrono::steady_clock::now() < m_quietUntil)
-        std::this_thread::sleep_until(m_quietUntil);
+    // Straight on the clock, not Sleep: a pause of 1 ms must not be rounded up to a tick.
+    Win32Clock& clock = Win32GetClock();
+    if (clock.NowNs() < m_quietUntilNs)
+        clock.SleepUntilNs(m_quietUntilNs);
 }
 
 int CHidTransport::TransactNoReply(const BYTE* request, int requestLength, BYTE* reply, int replyLength,
@@ -251,13 +256,13 @@ int CHidTransport::TransactNoReply(const BYTE* request, int requestLength, BYTE*
         if (crc)
             PutCrc(report);
         DWORD written = 0;
-        const auto sent = std::chrono::steady_clock::now();
+        const std::int64_t sent = Win32GetClock().NowNs();
         if (!(crc ? m_channelB : m_channelA).Write(report, kCommandReportLength, &written,
                                                     crc ? kCrcTimeoutMs : kSumTimeoutMs))
             return kCmdWriteFailed;
         // The device gets 1 ms per report, counted from the write: a link slower than that paces
         // the reports itself, and a tick-rounded sleep would make each one take 16 ms.
-        m_quietUntil = sent + std::chrono::milliseconds(1);
+        m_quietUntilNs = sent + 1'000'000;
     }
     BYTE shown[kCommandReportLength] = {};
     if (reply && replyLength > 0)

@@ -94,8 +94,9 @@ public:
     CHidDevice m_channelA;  // cable
     CHidDevice m_channelB;  // receiver
     CRITICAL_SECTION m_csTransact;
-    // No exchange starts before this (under m_csTransact): the pause a no-reply write leaves.
-    std::chrono::steady_clock::time_point m_quietUntil{};
+    // No exchange starts before this time of the system clock (ns, under m_csTransact): the
+    // pause a no-reply write leaves.
+    std::int64_t m_quietUntilNs = 0;
     CRITICAL_SECTION m_csOpen;
     CRITICAL_SECTION m_csCommand;
     CRITICAL_SECTION m_csLight;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -154,6 +155,24 @@ TEST(Win32Trace, CaptureGetsWideAndNarrowTextsUnchanged) {
     EXPECT_EQ(lines[0], L"readjsonFile \u9519\u8BEF\u5417\uFF1A\uFF1A2\n");
     EXPECT_EQ(lines[1], L"plain");
     EXPECT_EQ(lines[2], L"bad \uFFFD byte");
+}
+
+// Callers skip formatting while nobody listens, so the answer must follow nested sinks back out.
+TEST(Win32Trace, ListeningFollowsTheInstalledSinks) {
+    const char* env = std::getenv("CORVANE_TRACE");
+    const bool toStderr = env != nullptr && std::string(env) == "1";
+    EXPECT_EQ(trace::Listening(), toStderr);
+    {
+        trace::Capture outer;
+        {
+            trace::Capture inner;
+            EXPECT_TRUE(trace::Listening());
+        }
+        EXPECT_TRUE(trace::Listening());
+        OutputDebugStringW(L"still heard");
+        EXPECT_EQ(outer.Lines().size(), 1u);
+    }
+    EXPECT_EQ(trace::Listening(), toStderr);
 }
 
 TEST(Win32Trace, LinesFromManyThreadsStayWhole) {

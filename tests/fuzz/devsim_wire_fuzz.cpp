@@ -5,8 +5,10 @@
 // Input: u8 mode (bit 0: list the interfaces, bit 1: open one and make requests), then parts,
 // each a u16 length (little-endian) and that many bytes. The server handles one connection at
 // a time; for every request it gets it sends parts, in input order across connections, until
-// one of them finishes a reply to that request. When the parts run out it hangs up, so no
-// request waits for the backend's own time-out. Unsolicited frames may sit anywhere in a part.
+// one of them finishes a reply to that request and leaves no frame half sent (the backend would
+// wait for its rest, and the server for a request that never comes). When the parts run out it
+// hangs up, so no request waits for the backend's own time-out. Unsolicited frames may sit
+// anywhere in a part.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -89,6 +91,21 @@ bool answers(const std::string& stream, std::size_t from, std::uint32_t seq) {
     return false;
 }
 
+// True when `stream` ends inside a frame, read as the backend frames it: the backend then
+// waits for the rest of that frame and sends no request until it has it.
+bool mid_frame(const std::string& stream) {
+    std::size_t pos = 0;
+    while (pos < stream.size()) {
+        if (stream.size() - pos < w::kHeaderSize) return true;
+        w::Header h;
+        // A header it cannot take ends the connection on the backend's side: nothing to wait for.
+        if (!w::decode_header(reinterpret_cast<const std::uint8_t*>(stream.data() + pos), h))
+            return false;
+        pos += w::kHeaderSize + h.length;
+    }
+    return pos > stream.size();
+}
+
 void hang_up(int fd) {
     ::shutdown(fd, SHUT_WR);
     char sink[4096];
@@ -129,7 +146,7 @@ struct Server {
             do {
                 if (next == parts.size() || !send_all(fd, parts[next])) return hang_up(fd);
                 stream += parts[next++];
-            } while (!answers(stream, from, request.seq));
+            } while (!answers(stream, from, request.seq) || mid_frame(stream));
         }
         ::close(fd);
     }
@@ -138,6 +155,7 @@ struct Server {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::stay_on_one_core();
     g_path = (fuzz::scratch() / "devsim.sock").string();
     g_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};

@@ -3,6 +3,7 @@
 // takes values off the front of the input.
 #pragma once
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,12 +17,18 @@
 
 namespace fuzz {
 
-// Created on first use, removed at exit.
+// Created on first use, removed at exit. In memory where the system offers it: the programs
+// flush every file they write, and on a disk that flush would cost more than the input's work.
 inline const std::filesystem::path& scratch() {
     static const std::filesystem::path dir = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/corvane-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern;
+        for (const char* base : {"/dev/shm", tmp && *tmp ? tmp : "/tmp"}) {
+            pattern = std::string(base) + "/corvane-fuzz-XXXXXX";
+            if (::mkdtemp(pattern.data())) break;
+            pattern.clear();
+        }
+        if (pattern.empty()) std::abort();
         const std::filesystem::path root(pattern);
         for (const char* sub : {"home", "config", "data", "tmp"})
             std::filesystem::create_directories(root / sub);
@@ -37,6 +44,19 @@ inline const std::filesystem::path& scratch() {
         return root;
     }();
     return dir;
+}
+
+// Keeps the process, and every thread it starts from now on, on the core it runs on. For targets
+// whose input is a chain of handoffs between their own threads (host, simulator server, readers):
+// on one core each handoff is a switch there, not a wake-up of another core, which on a busy
+// machine costs several times the work.
+inline void stay_on_one_core() {
+    const int cpu = ::sched_getcpu();
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    ::sched_setaffinity(0, sizeof set, &set);
 }
 
 // A property every input must keep; a broken one is a finding (the message says which).

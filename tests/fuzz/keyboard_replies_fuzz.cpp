@@ -31,6 +31,8 @@ struct World {
     sim::Simulator simulator;
     sim::Server server{simulator};
     std::shared_ptr<sim::DeviceMemory> memory = sim::models::keyboardMemory();
+    // The model's own contents, laid under each input: made once, a whole memory is large.
+    const std::shared_ptr<const sim::DeviceMemory> defaults = sim::models::keyboardMemory();
     std::wstring cable;
 };
 World* g_world = nullptr;
@@ -38,6 +40,7 @@ World* g_world = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::run_at_speed();
     g_world = new World;  // lives as long as the process
     const sim::DeviceId id = g_world->simulator.plug(sim::models::keyboardOnCable(g_world->memory));
     fuzz::serve_simulator(g_world->server);
@@ -51,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
-    const auto defaults = sim::models::keyboardMemory();
+    const auto& defaults = g_world->defaults;
     for (const char* region : {"info", "keys", "slots", "settings", "light", "status"}) {
         sim::Bytes bytes = defaults->region(region);
         const std::string_view given = in.bytes(in.u16());
@@ -59,10 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         g_world->memory->define(region, bytes);
     }
 
-    CHidTransport t;
-    if (!t.m_channelA.Open(g_world->cable.c_str(), TRUE, TRUE, TRUE, FALSE)) std::abort();
-    t.m_bOpen = TRUE;
-    t.SetProtocolMode(1);
+    static CHidTransport transport;
+    CHidTransport& t = fuzz::open_transport(transport, false, g_world->cable);
     keyboard::CKeyboardCommands commands(t);
     commands.SetEffectCodes({0, 1, 2, 3, 20, 29, 30});
     commands.ReadDeviceInfo();
@@ -117,5 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             effects.Render(setting.info.SelectItem);
         }
     }
+    fuzz::forget_traffic(g_world->simulator);
     return 0;
 }

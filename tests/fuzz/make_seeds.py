@@ -72,6 +72,11 @@ put('devsim_wire', 'errors', wire_seed(3,
     reply(4, 19),
     reply(5, 32)))
 put('devsim_wire', 'wrong_version', wire_seed(3, reply(1, 0, struct.pack('<IHH', MAGIC, 2, 0))))
+# The listing's reply short of its last byte, then that byte and a frame whose header promises
+# more than follows: the backend waits for the rest of the frame, not with a request.
+LISTED = reply(2, 0, struct.pack('<I', 1) + record(1, 0))
+put('devsim_wire', 'reply_split_then_half_frame', wire_seed(3,
+    HELLO_REPLY, LISTED[:-1], LISTED[-1:] + frame(INPUT_REPORT, 0, bytes(64))[:20]))
 
 
 # ---- simulator host requests -------------------------------------------------------------------
@@ -155,20 +160,24 @@ def reply64(cmd=0, status=0, data=b'', crc=False):
 
 
 filled = bytes(range(1, 57))
-put('transport_reply', 'good_replies_with_data', b''.join(reply_record([reply64(data=filled)]) for _ in range(80)))
-put('transport_reply', 'foreign_first', b''.join(
-    reply_record([reply64(0x99, data=filled)], echo=False) + reply_record([reply64(data=filled)])
-    for _ in range(40)))
-put('transport_reply', 'status_errors', b''.join(
-    reply_record([reply64(status=s)]) for s in (0xFF, 0xFE, 0x00) * 20))
-put('transport_reply', 'odd_lengths', b''.join(
-    reply_record([bytes([4]) * n], echo=False, fix=False) for n in (1, 10, 63, 64, 65, 0) * 12))
-put('transport_reply', 'crc_send_again_and_link',
-    reply_record([reply64()]) * 30 +
+SUM, CRC = b'\x00', b'\x01'  # the first byte picks the channel: cable (sum) or receiver (CRC)
+records = {
+    'good_replies_with_data': b''.join(reply_record([reply64(data=filled)]) for _ in range(40)),
+    'foreign_first': b''.join(
+        reply_record([reply64(0x99, data=filled)], echo=False) + reply_record([reply64(data=filled)])
+        for _ in range(20)),
+    'status_errors': b''.join(reply_record([reply64(status=s)]) for s in (0xFF, 0xFE, 0x00) * 10),
+    'odd_lengths': b''.join(
+        reply_record([bytes([4]) * n], echo=False, fix=False) for n in (1, 10, 63, 64, 65, 0) * 6),
+    'three_replies_each': reply_record([reply64(), reply64(), reply64(data=filled)]) * 30,
+}
+for name, body in records.items():
+    put('transport_reply', name, SUM + body)
+    put('transport_reply', name + '_crc', CRC + body)
+put('transport_reply', 'crc_send_again_and_link', CRC +
     reply_record([reply64(0x50, crc=True)], echo=False, fix=False) * 3 +
     reply_record([reply64(0xAA, data=b'\xff', crc=True)], echo=False, fix=False) +
     reply_record([reply64(0xAA, data=b'\x00', crc=True)], echo=False, fix=False) * 30)
-put('transport_reply', 'three_replies_each', reply_record([reply64(), reply64(), reply64(data=filled)]) * 60)
 
 
 # ---- bus datagrams -----------------------------------------------------------------------------

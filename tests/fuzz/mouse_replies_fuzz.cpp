@@ -27,6 +27,8 @@ struct World {
     sim::Simulator simulator;
     sim::Server server{simulator};
     std::shared_ptr<sim::DeviceMemory> memory = sim::models::mouseMemory();
+    // The model's own contents, laid under each input: made once, a whole memory is large.
+    const std::shared_ptr<const sim::DeviceMemory> defaults = sim::models::mouseMemory();
     std::wstring cable;
     std::wstring receiver;
 };
@@ -35,6 +37,7 @@ World* g_world = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::run_at_speed();
     g_world = new World;  // lives as long as the process
     const sim::DeviceId cable = g_world->simulator.plug(sim::models::mouseOnCable(g_world->memory));
     const sim::DeviceId receiver = g_world->simulator.plug(sim::models::mouseReceiver(g_world->memory));
@@ -51,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
     const bool overReceiver = in.u8() & 1;
-    const auto defaults = sim::models::mouseMemory();
+    const auto& defaults = g_world->defaults;
     for (const char* region : {"info", "keys", "settings", "screen", "version", "status"}) {
         sim::Bytes bytes = defaults->region(region);
         const std::string_view given = in.bytes(in.u16());
@@ -59,12 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         g_world->memory->define(region, bytes);
     }
 
-    CHidTransport t;
-    CHidDevice& channel = overReceiver ? t.m_channelB : t.m_channelA;
-    if (!channel.Open((overReceiver ? g_world->receiver : g_world->cable).c_str(), TRUE, TRUE, TRUE, FALSE))
-        std::abort();
-    t.m_bOpen = TRUE;
-    t.SetProtocolMode(overReceiver ? 2 : 1);
+    static CHidTransport overCable, overLink;
+    CHidTransport& t = overReceiver ? fuzz::open_transport(overLink, true, g_world->receiver)
+                                    : fuzz::open_transport(overCable, false, g_world->cable);
     mouse::CMouseCommands commands(t);
     commands.OnOpened();
     commands.ReadDeviceInfo();
@@ -100,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t status[6] = {};
     if (commands.QueryPowerStatus(status) == kCmdSuccess)
         fuzz::expect(status[3] == (overReceiver ? 1 : 0), "byte 3 says the connection");
+    fuzz::forget_traffic(g_world->simulator);
     return 0;
 }

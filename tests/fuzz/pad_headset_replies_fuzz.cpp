@@ -48,6 +48,7 @@ std::wstring FindPath(sim::DeviceId device, const wchar_t* suffix)
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::run_at_speed();
     g_world = new World;  // lives as long as the process
     const sim::DeviceId pad = g_world->simulator.plug(sim::models::mousePad());
     const sim::DeviceId headset = g_world->simulator.plug(sim::models::headset());
@@ -103,5 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.ReadStatus1A(status, 6, 0);
     t.m_bOpen = FALSE;
     t.m_channelA.Close();
+    fuzz::forget_traffic(g_world->simulator);
     return 0;
 }

@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_file(user / "ProfileList.ini", data, size);
     write_file(root / "Import.json", data, size);
 
-    for (int kind : {2, 7}) {
+    // One device kind per input, chosen by its length: every operation writes documents, and
+    // the corpus covers both kinds.
+    for (int kind : {size % 2 ? 7 : 2}) {
         CPaintManagerUI pm;
         pm.Init(nullptr, L"fuzz");
         CDialogBuilder builder;

@@ -1,5 +1,7 @@
-// A recoil file offered for import, then every bullet read from whatever the user file holds.
-// A refused import leaves the user file as it was; an accepted one holds exactly the input.
+// A recoil file offered for import, then bullets read from whatever the user file holds: the
+// first, the last and one the input's length picks (each read parses the whole file again, so
+// reading all thirty would only repeat the parse). A refused import leaves the user file as it
+// was; an accepted one holds exactly the input.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -20,15 +22,19 @@ std::string Slurp(const std::filesystem::path& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static CPaintManagerUI* pm = [] {
-        fuzz::scratch();
+    const std::filesystem::path user = fuzz::scratch() / "data" / "shoot";
+    // Built once: the layout is the same for every input and takes longer than the input's work.
+    static CShootControlUI* shoot = [&user] {
         RegisterPanelControls();
         CPaintManagerUI::SetResourcePath(CORVANE_SOURCE_DIR L"/res/skin/");
-        auto* m = new CPaintManagerUI();
-        m->Init(nullptr, L"fuzz_shoot");
-        return m;
+        auto* pm = new CPaintManagerUI();
+        pm->Init(nullptr, L"fuzz_shoot");
+        CControlUI* root = CreatePanelControl(L"ShootKeySetControlUI", pm);
+        fuzz::expect(root != nullptr, "the editor builds from its layout");
+        auto* control = static_cast<CShootControlUI*>(root);
+        control->SetUserFolder(CDuiString((user.wstring() + L"/").c_str()));
+        return control;
     }();
-    const std::filesystem::path user = fuzz::scratch() / "data" / "shoot";
     std::filesystem::create_directories(user);
     const std::filesystem::path file = user / "ShootData_0.Shoot";
     const std::string previous = R"({"Events":[]})";
@@ -37,15 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(input, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
-    CControlUI* root = CreatePanelControl(L"ShootKeySetControlUI", pm);
-    fuzz::expect(root != nullptr, "the editor builds from its layout");
-    auto* shoot = static_cast<CShootControlUI*>(root);
-    shoot->SetUserFolder(CDuiString((user.wstring() + L"/").c_str()));
     const bool taken = shoot->ImportShootFile(CDuiString(input.wstring().c_str()));
     const std::string now = Slurp(file);
     fuzz::expect(taken ? now == std::string(reinterpret_cast<const char*>(data), size) : now == previous,
                  "an import is taken whole or not at all");
-    for (int b = 0; b < CShootControlUI::kBulletCount; ++b) shoot->ReadBullet(0, b);
-    delete root;
+    for (int b : {0, static_cast<int>(size % CShootControlUI::kBulletCount), CShootControlUI::kBulletCount - 1})
+        shoot->ReadBullet(0, b);
     return 0;
 }

@@ -1,9 +1,10 @@
-// Command replies as the transport checks them: a mouse on its cable (sum mode) and through its
+// Command replies as the transport checks them: a mouse on its cable (sum mode) or through its
 // receiver (CRC mode) whose firmware answers every command report with replies taken from the
 // input, reached through the HID layer and the in-process simulator as the programs reach a
-// device. Every command that reads reply data runs in both modes.
+// device. Every command that reads reply data runs in the input's mode.
 //
-// Input: one record per command report the device gets:
+// Input: u8 (bit 0: the receiver, CRC mode; else the cable, sum mode), then one record per
+// command report the device gets:
 //   u8 control   bits 0-1: replies to send (0 counts as 1); bit 6: echo the request's command
 //                byte; bit 7: put the right check value in (sum or CRC, as the channel uses)
 //   then per reply: u8 length (at most 65) and that many bytes, report id first.
@@ -125,6 +126,7 @@ void run_commands(CHidTransport& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::run_at_speed();
     g_world = new World;  // lives as long as the process
     auto memory = sim::models::mouseMemory();
     sim::DeviceSpec cable = sim::models::mouseOnCable(memory);
@@ -145,12 +147,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
+    const bool crc = in.u8() & 1;
     {
         std::lock_guard lock(g_script.mutex);
         g_script.input = &in;
     }
-    for (bool crc : {false, true}) {
-        // Fresh channels: no reply of an earlier run is left waiting to be read.
+    {
+        // Fresh channels: no reply of an earlier input is left waiting to be read.
         CHidTransport t;
         CHidDevice& channel = crc ? t.m_channelB : t.m_channelA;
         if (!channel.Open((crc ? g_world->receiver : g_world->cable).c_str(), TRUE, TRUE, TRUE, FALSE))
@@ -159,8 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.SetProtocolMode(crc ? 2 : 1);
         run_commands(t);
     }
-    // The simulator logs all traffic; a long run must not keep it.
-    for (sim::DeviceId id : g_world->simulator.devices()) g_world->simulator.clearTraffic(id);
+    fuzz::forget_traffic(g_world->simulator);
     std::lock_guard lock(g_script.mutex);
     g_script.input = nullptr;
     return 0;

@@ -280,6 +280,28 @@ TEST_F(TransportTest, ScreenUploadWaitsOnlyAfterTheChunkAtOffsetZero)
     EXPECT_EQ(CountOf(Sent(m_cable), 0x31), 2u);
 }
 
+// The 1 ms a no-reply report leaves the device is a wait on the system clock, so a program that
+// installs another clock (tests, fuzzing) decides how long it lasts.
+TEST_F(TransportTest, PauseAfterANoReplyReportRunsOnTheSystemClock)
+{
+    PlugMouse(true, false);
+    OpenCable();
+    Win32ManualClock clock(1'000'000'000);
+    Win32SetClock(&clock);
+    const Bytes picture(112, 0x7E);
+    std::atomic<int> result{-1};
+    // Not at offset 0: no long wait after the first chunk, only the pause before the second.
+    std::thread upload([&] { result = m_transport.WriteBlock31(picture.data(), 112, 56, 0); });
+    ASSERT_TRUE(clock.WaitForSleepers(1, 30'000));
+    EXPECT_EQ(clock.EarliestDeadlineNs(), clock.NowNs() + 1'000'000);
+    EXPECT_EQ(CountOf(Sent(m_cable), 0x31), 1u);
+    clock.SetNs(clock.EarliestDeadlineNs());
+    upload.join();
+    Win32SetClock(nullptr);
+    EXPECT_EQ(result, kCmdSuccess);
+    EXPECT_EQ(CountOf(Sent(m_cable), 0x31), 2u);
+}
+
 TEST_F(TransportTest, MacroDataWaitsLongerForTheReceiver)
 {
     PlugMouse(false, true);

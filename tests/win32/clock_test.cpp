@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -92,6 +93,56 @@ TEST(RealClock, TickCountIsMonotonicAndTickAligned) {
     Sleep(20);
     DWORD b = GetTickCount();
     EXPECT_GE(b - a, 15u);  // at least one tick passed; no upper bound (loaded CI)
+}
+
+struct JumpClockFixture : ::testing::Test {
+    void SetUp() override { Win32SetClock(&clock); }
+    void TearDown() override { Win32SetClock(nullptr); }
+    Win32JumpClock clock;
+};
+
+// An hour's sleep returns (the test would hang otherwise) with the clock past its tick boundary.
+TEST_F(JumpClockFixture, SleepJumpsToItsTickBoundary) {
+    for (DWORD ms : {1u, 15u, 16u, 3'600'000u}) {
+        const std::int64_t before = clock.NowNs();
+        Sleep(ms);
+        const std::int64_t after = clock.NowNs();
+        EXPECT_GE(after - before, static_cast<std::int64_t>(ms) * kMs) << "Sleep(" << ms << ")";
+        // The tick count has reached the wanted time: the jump went to the boundary after it.
+        EXPECT_GE(GetTickCount64(), static_cast<ULONGLONG>((before + ms * kMs) / kMs)) << "Sleep(" << ms << ")";
+    }
+    EXPECT_GE(clock.JumpedNs(), 3'600'000 * kMs);
+}
+
+// Sleepers on several threads each get past their own deadline, and nobody sees time go back.
+TEST_F(JumpClockFixture, ConcurrentSleepersKeepTheClockMonotonic) {
+    std::atomic<bool> backwards{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            std::int64_t last = clock.NowNs();
+            for (int i = 0; i < 200; ++i) {
+                const std::int64_t deadline = last + (t + 1) * 7 * kMs;
+                clock.SleepUntilNs(deadline);
+                const std::int64_t now = clock.NowNs();
+                if (now < deadline) backwards = true;
+                last = now;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_FALSE(backwards.load());
+}
+
+TEST_F(JumpClockFixture, TickWaitEndsOnASignalledEventOrJumps) {
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    SetEvent(event);
+    const std::int64_t before = clock.NowNs();
+    EXPECT_EQ(Win32WaitTickClock(event, 60'000), WAIT_OBJECT_0);
+    EXPECT_LT(clock.JumpedNs(), 60'000 * kMs);
+    // The auto-reset event was taken; the next wait runs out at once, a minute later.
+    EXPECT_EQ(Win32WaitTickClock(event, 60'000), WAIT_TIMEOUT);
+    EXPECT_GE(clock.NowNs() - before, 60'000 * kMs);
+    CloseHandle(event);
 }
 
 }  // namespace

@@ -127,6 +127,32 @@ bool Win32ManualClock::WaitForSleepers(std::size_t n, unsigned timeoutMs) {
                              [&] { return deadlines_.size() >= n; });
 }
 
+std::int64_t Win32JumpClock::NowNs() { return g_steadyClock.NowNs() + offset_.load(); }
+
+void Win32JumpClock::JumpTo(std::int64_t deadlineNs) {
+    std::int64_t offset = offset_.load();
+    for (;;) {
+        const std::int64_t needed = deadlineNs - g_steadyClock.NowNs();
+        if (needed <= offset || offset_.compare_exchange_weak(offset, needed)) return;
+    }
+}
+
+void Win32JumpClock::SleepUntilNs(std::int64_t deadlineNs) {
+    JumpTo(deadlineNs);
+    // A thread that sleeps in a loop still lets the others run.
+    std::this_thread::yield();
+}
+
+bool Win32JumpClock::SleepUntilNsOr(std::int64_t deadlineNs, const std::function<bool()>& wokenLocked,
+                                    Win32Waitable*) {
+    {
+        std::lock_guard lock(Win32Waitable::WaitLock());
+        if (wokenLocked()) return true;
+    }
+    SleepUntilNs(deadlineNs);
+    return false;
+}
+
 void Win32SetClock(Win32Clock* clock) { g_clock.store(clock ? clock : &g_steadyClock); }
 
 Win32Clock& Win32GetClock() { return *g_clock.load(); }

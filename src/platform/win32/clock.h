@@ -11,6 +11,7 @@
 
 class Win32Waitable;
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,24 @@ private:
     std::condition_variable changed_;
     std::int64_t now_;
     std::multiset<std::int64_t> deadlines_;
+};
+
+// A clock that runs with real time but never waits: a sleeper moves it to its deadline at once,
+// and a wait on an event sees only what is signalled already. For programs whose runs must not
+// pay the pauses a real device needs (the fuzz targets); the program never installs it.
+class Win32JumpClock : public Win32Clock {
+public:
+    std::int64_t NowNs() override;
+    void SleepUntilNs(std::int64_t deadlineNs) override;
+    bool SleepUntilNsOr(std::int64_t deadlineNs, const std::function<bool()>& wokenLocked,
+                        Win32Waitable* object) override;
+    // Time jumped over so far.
+    std::int64_t JumpedNs() const { return offset_.load(); }
+
+private:
+    void JumpTo(std::int64_t deadlineNs);
+    // Only grows, so the clock never runs backwards whichever sleeper jumps first.
+    std::atomic<std::int64_t> offset_{0};
 };
 
 // Installs the clock used by GetTickCount/Sleep; nullptr restores the real monotonic clock.

@@ -1,5 +1,6 @@
 #include "platform/win32/trace.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,12 @@ std::mutex& SinkMutex() {
 trace::Sink& CurrentSink() {
     static trace::Sink sink;
     return sink;
+}
+
+// Set with the sink, so a look whether anyone listens takes no lock.
+std::atomic<bool>& SinkInstalled() {
+    static std::atomic<bool> installed{false};
+    return installed;
 }
 
 bool StderrEnabled() {
@@ -67,8 +74,11 @@ Sink SetSink(Sink sink) {
     std::lock_guard<std::mutex> lock(SinkMutex());
     Sink previous = std::move(CurrentSink());
     CurrentSink() = std::move(sink);
+    SinkInstalled().store(static_cast<bool>(CurrentSink()));
     return previous;
 }
+
+bool Listening() { return SinkInstalled().load() || StderrEnabled(); }
 
 Capture::Capture() {
     m_previous = SetSink([this](const std::wstring& text) {

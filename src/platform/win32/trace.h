@@ -23,6 +23,10 @@ namespace trace {
 using Sink = std::function<void(const std::wstring& text)>;
 Sink SetSink(Sink sink);
 
+// True while traced text reaches anything (a sink is installed, or stderr is on): a caller may
+// skip building text that would be dropped.
+bool Listening();
+
 // For tests: collects every traced text while it lives.
 class Capture {
 public:
