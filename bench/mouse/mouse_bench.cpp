@@ -90,7 +90,7 @@ void BM_BuildSettingsBlocks(benchmark::State& state)
 {
     const std::vector<std::uint32_t> codes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     const mouse::SettingsSources s = Sources();
-    mouse::SettingsBlock block{};
+    mouse::MouseSettingsBlock block{};
     mouse::ScreenBlock screen{};
     SYSTEMTIME now{};
     for (auto _ : state) {
@@ -193,7 +193,7 @@ void BM_PageSettingsWork(benchmark::State& state)
     BoundPage bound(receiver);
     CMouseProfiledata& profile = bound.page->Profile();
     const std::vector<std::uint32_t> codes = bound.page->GetEffectCodes();
-    mouse::SettingsBlock block{};
+    mouse::MouseSettingsBlock block{};
     mouse::ScreenBlock screen{};
     SYSTEMTIME now{};
     for (auto _ : state) {

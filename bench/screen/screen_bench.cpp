@@ -72,7 +72,7 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 void BM_ConvertFrames(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     const auto cells = Cells(1);
-    std::uint8_t* buffer = screenupload::SharedUploadBuffer();
+    std::uint8_t* buffer = screenupload::ScreenUploadBuffer();
     for (auto _ : state) {
         for (int f = 0; f < frames; ++f)
             screenupload::ConvertFrame(cells.data(), buffer + static_cast<std::size_t>(f) * screenupload::kSlotBytes);
@@ -146,7 +146,7 @@ void BM_Upload(benchmark::State& state) {
     transport.SetProtocolMode(2);
     auto firmware = g_rig->simulator.firmwareAs<sim::CommandEngine>(g_rig->receiver);
     firmware->setReportDelay(delay);
-    std::uint8_t* data = screenupload::SharedUploadBuffer();
+    std::uint8_t* data = screenupload::ScreenUploadBuffer();
     const auto cells = Cells(3);
     for (int f = 0; f < frames; ++f)
         screenupload::ConvertFrame(cells.data(), data + static_cast<std::size_t>(f) * screenupload::kSlotBytes);

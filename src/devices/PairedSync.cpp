@@ -91,7 +91,7 @@ void CPairedSync::Start(int type)
     if (slot == nullptr)
         return;
     slot->thread.SetAbortTargets({&Channel(*slot)});
-    slot->thread.Start(&m_page, &CPairedSync::Thread, slot);
+    slot->thread.Start(&m_page, &CPairedSync::SyncThread, slot);
 }
 
 void CPairedSync::Stop(int type)
@@ -106,7 +106,7 @@ void CPairedSync::StopAll()
         slot.thread.Stop();
 }
 
-unsigned __stdcall CPairedSync::Thread(void* param)
+unsigned __stdcall CPairedSync::SyncThread(void* param)
 {
     auto* p = static_cast<DeviceThreadParam*>(param);
     const auto* slot = static_cast<const Slot*>(p->pContext);

@@ -47,7 +47,7 @@ private:
         int type = 0;
         CDeviceThread thread{500};
     };
-    static unsigned __stdcall Thread(void* param);
+    static unsigned __stdcall SyncThread(void* param);
     void Run(const DeviceThreadParam* param, const Slot& slot);
     // The slot of a type, null for a type the page does not have.
     Slot* SlotOf(int type);

@@ -47,12 +47,12 @@ bool LightSyncEffect::Advance(DWORD now, const SyncLightSettings& s, LedColor& o
     const std::uint8_t speed = std::min<std::uint8_t>(s.speed, 14);
     if (m_ticks < kSyncIntervalRow[speed]) return false;
     m_ticks = 0;
-    const std::uint8_t level = light::kBrightnessLevels[std::min<std::uint8_t>(s.level, 4)];
+    const std::uint8_t level = light::BrightnessLevels[std::min<std::uint8_t>(s.level, 4)];
     const light::Rgb fixed{s.red, s.green, s.blue};
     switch (s.type) {
     case 3:
         m_spectrum = light::StepPhase(1, 192, m_spectrum, 1);
-        out = Colour(light::kColorWheel[m_spectrum], level);
+        out = Colour(light::ColorWheel[m_spectrum], level);
         break;
     case 4: out = LedColor{}; break;
     case 0: {
@@ -60,9 +60,9 @@ bool LightSyncEffect::Advance(DWORD now, const SyncLightSettings& s, LedColor& o
         light::Rgb rgb = fixed;
         if (s.multiColor) {
             if (m_phase <= 1) m_breathColor = light::StepPhase(1, 192, m_breathColor, 16);
-            rgb = light::kColorWheel[m_breathColor];
+            rgb = light::ColorWheel[m_breathColor];
         }
-        out = Colour(rgb, static_cast<std::uint8_t>(level * light::kBreathCurve128[m_phase] >> 8));
+        out = Colour(rgb, static_cast<std::uint8_t>(level * light::BreathCurve128[m_phase] >> 8));
         break;
     }
     case 2:
@@ -71,7 +71,7 @@ bool LightSyncEffect::Advance(DWORD now, const SyncLightSettings& s, LedColor& o
             m_lastToggle = now;
             m_blinkColor = static_cast<std::uint8_t>(m_blinkColor + 14 >= 192 ? 0 : m_blinkColor + 14);
         }
-        out = m_blinkOn ? Colour(s.multiColor ? light::kColorWheel[m_blinkColor] : fixed, level) : LedColor{};
+        out = m_blinkOn ? Colour(s.multiColor ? light::ColorWheel[m_blinkColor] : fixed, level) : LedColor{};
         break;
     default: out = Colour(fixed, level); break;
     }

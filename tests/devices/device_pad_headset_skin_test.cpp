@@ -135,7 +135,7 @@ TEST_F(PadSkin, BindsFifteenLightsAndBothPanelsAndShowsTheFrame)
     m_page->LoadProfile();
     m_page->RefreshControls();
     for (int i = 0; i < 15; ++i)
-        m_page->Light().SetLed(i, light::kColorWheel[(i * 12) % 192], 255);
+        m_page->Light().SetLed(i, light::ColorWheel[(i * 12) % 192], 255);
     m_page->SendLedFrame();
     EXPECT_EQ(m_page->GetLightButtons()[14]->GetLightLevel(), 255);
     Picture("mousepad_page.png");

@@ -5,7 +5,7 @@
 
 namespace {
 
-using headsetleds::Report;
+using headsetleds::HeadsetLedReport;
 
 std::vector<std::uint32_t> Frame(int led, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t level)
 {
@@ -14,9 +14,9 @@ std::vector<std::uint32_t> Frame(int led, std::uint8_t r, std::uint8_t g, std::u
     return leds;
 }
 
-Report Expected(std::uint8_t group, std::uint8_t channel, std::initializer_list<std::uint8_t> levels)
+HeadsetLedReport Expected(std::uint8_t group, std::uint8_t channel, std::initializer_list<std::uint8_t> levels)
 {
-    Report r{};
+    HeadsetLedReport r{};
     r[0] = 0xFF;
     r[1] = group;
     r[2] = channel;
@@ -28,7 +28,7 @@ Report Expected(std::uint8_t group, std::uint8_t channel, std::initializer_list<
 TEST(HeadsetLeds, TwelveReportsInGroupColourHalfOrderWithTheLevelCapped)
 {
     const auto reports = headsetleds::BuildReports(headsetleds::LevelsOf(Frame(6, 255, 0, 0, 255)));
-    const std::array<Report, 12> expected = {
+    const std::array<HeadsetLedReport, 12> expected = {
         Expected(0x22, 0xAA, {0, 0, 0, 0, 0, 0, 0xF7}), Expected(0x22, 0xAD, {0, 0, 0, 0, 0, 0, 0xF7}),
         Expected(0x44, 0xAA, {0, 0, 0, 0, 0, 0, 0xF7}), Expected(0x44, 0xAD, {0, 0, 0, 0, 0, 0, 0xF7}),
         Expected(0x22, 0xAB, {}),                       Expected(0x22, 0xAE, {}),
@@ -58,7 +58,7 @@ TEST(HeadsetLeds, LevelsScaleByTheLedLevelAndIgnoreLedsPastSixteen)
 TEST(HeadsetLeds, AnAllOffFrameIsStillTwelveReports)
 {
     const auto reports = headsetleds::BuildReports(headsetleds::LevelsOf(std::vector<std::uint32_t>(13, 0)));
-    for (const Report& r : reports) {
+    for (const HeadsetLedReport& r : reports) {
         EXPECT_EQ(r[0], 0xFF);
         EXPECT_EQ(std::vector<std::uint8_t>(r.begin() + 3, r.end()), std::vector<std::uint8_t>(14, 0));
     }

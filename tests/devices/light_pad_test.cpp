@@ -32,7 +32,7 @@ TEST_F(PadLightTest, CycleWaveWalksTheWheelWithLedsSevenHuesApart)
     const int first = engine.m_phase + 1;
     EXPECT_EQ(first, 180);  // direction 0 walks down
     for (int i = 0; i < 15; ++i) {
-        EXPECT_EQ(Colour(i), light::kColorWheel[(first + 7 * i) % 192]) << i;
+        EXPECT_EQ(Colour(i), light::ColorWheel[(first + 7 * i) % 192]) << i;
         EXPECT_EQ(engine.GetLed(i).level, 255) << i;
     }
 }
@@ -50,7 +50,7 @@ TEST_F(PadLightTest, PlainWaveIsABreathOfTheSetColourAlongTheLeds)
         int position = c.firstPosition;
         for (int i = 0; i < 15; ++i) {
             EXPECT_EQ(Colour(i), (light::Rgb{255, 0, 0})) << i;
-            EXPECT_EQ(engine.GetLed(i).level, 135 * light::kBreathCurve96[position] >> 8) << i;
+            EXPECT_EQ(engine.GetLed(i).level, 135 * light::BreathCurve96[position] >> 8) << i;
             position = (position + 7) % 96;
         }
     }

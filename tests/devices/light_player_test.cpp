@@ -74,7 +74,7 @@ TEST_F(LightTest, StepSubModesTheirThresholdsAndPhaseWraps)
     EXPECT_EQ(engine.m_playerPhase, 0);
     engine.PlayLightSequence();
     EXPECT_EQ(engine.m_playerPhase, 1);
-    EXPECT_EQ(Colour(0), light::kColorWheel[1]);
+    EXPECT_EQ(Colour(0), light::ColorWheel[1]);
 }
 
 TEST_F(LightTest, SingleColourWaveStepLevels)
@@ -89,11 +89,11 @@ TEST_F(LightTest, MultiColourWaveStepStartsByDirection)
 {
     engine.Resize(2);
     engine.RenderStepWave(Step(4, 4, 0, 0, 1, 0), 191);  // phase + 1 = 192 starts at 0
-    EXPECT_EQ(Colour(0), light::kColorWheel[0]);
-    EXPECT_EQ(Colour(1), light::kColorWheel[12]);
+    EXPECT_EQ(Colour(0), light::ColorWheel[0]);
+    EXPECT_EQ(Colour(1), light::ColorWheel[12]);
     engine.RenderStepWave(Step(4, 4, 0, 1, 1, 0), 0);  // 192 - 0 starts at 191
-    EXPECT_EQ(Colour(0), light::kColorWheel[191]);
-    EXPECT_EQ(Colour(1), light::kColorWheel[11]);
+    EXPECT_EQ(Colour(0), light::ColorWheel[191]);
+    EXPECT_EQ(Colour(1), light::ColorWheel[11]);
 }
 
 TEST_F(LightTest, MultiColourBreathingStepStaysOnFirstWheelEntry)
@@ -112,7 +112,7 @@ TEST_F(LightTest, StepBlinkIsTimedByThePageSpeed)
     Setting(4, 4, 0, 0, 0, 0, 0);  // page speed 4: 200 ms
     engine.SetLightSteps({Step(2, 4, 0, 0, 1, 100000)});
     engine.PlayLightSequence();  // first flip: on, wheel = phase 1 + 14
-    EXPECT_EQ(Colour(0), light::kColorWheel[15]);
+    EXPECT_EQ(Colour(0), light::ColorWheel[15]);
     Ticks(12);
     engine.PlayLightSequence();
     EXPECT_EQ(engine.GetLed(0).level, 255);
@@ -148,7 +148,7 @@ TEST_F(LightTest, BreathingLayerWheelEndsAlternating191And192)
         engine.ApplyKeyLightLayers();
         if (frame % 8 == 1 && frame / 8 >= 190) shown.push_back(Colour(0));
     }
-    const auto& w = light::kColorWheel;
+    const auto& w = light::ColorWheel;
     EXPECT_EQ(shown, (std::vector<Rgb>{w[190], w[191], w[192], w[191], w[192], w[191]}));
 }
 
@@ -162,7 +162,7 @@ TEST_F(LightTest, BlinkLayerPeriodsAndTimingForEveryKind)
         // LED 0 blinks; LED 1 is static, but its blink timing runs all the same.
         engine.SetLayers({Layer(2, 4, c.speed, 1, 0, 0, 0), Layer(1, 4, c.speed, 1, 1, 1, 1)});
         engine.ApplyKeyLightLayers();  // first flip: on, wheel 14
-        EXPECT_EQ(Colour(0), light::kColorWheel[14]) << c.speed;
+        EXPECT_EQ(Colour(0), light::ColorWheel[14]) << c.speed;
         Ticks(c.ticksBefore);
         engine.ApplyKeyLightLayers();
         EXPECT_EQ(engine.GetLed(0).level, 255) << c.speed;
@@ -171,7 +171,7 @@ TEST_F(LightTest, BlinkLayerPeriodsAndTimingForEveryKind)
         EXPECT_EQ(engine.GetLedColor(0), 0u) << c.speed;
         Ticks(c.ticksAt);
         engine.ApplyKeyLightLayers();
-        EXPECT_EQ(Colour(0), light::kColorWheel[42]) << c.speed;  // 14 a flip
+        EXPECT_EQ(Colour(0), light::ColorWheel[42]) << c.speed;  // 14 a flip
         EXPECT_EQ(engine.LayerBlinkWheel(1), 42) << c.speed;
         EXPECT_EQ(Colour(1), (Rgb{1, 1, 1}));
     }
@@ -181,11 +181,11 @@ TEST_F(LightTest, CycleLayerStepsItsWheelByTheSpeedTable)
 {
     engine.Resize(1);
     engine.SetLayers({Layer(3, 4, 2, 0, 0, 0, 0)});  // every 4th frame; loading draws the 1st
-    EXPECT_EQ(Colour(0), light::kColorWheel[0]);
+    EXPECT_EQ(Colour(0), light::ColorWheel[0]);
     for (int frame = 0; frame < 2; ++frame) engine.ApplyKeyLightLayers();
-    EXPECT_EQ(Colour(0), light::kColorWheel[0]);
+    EXPECT_EQ(Colour(0), light::ColorWheel[0]);
     engine.ApplyKeyLightLayers();
-    EXPECT_EQ(Colour(0), light::kColorWheel[1]);
+    EXPECT_EQ(Colour(0), light::ColorWheel[1]);
 }
 
 TEST_F(LightTest, HeadsetMultiColourWaveFromPhase190)
@@ -208,7 +208,7 @@ TEST_F(LightTest, HeadsetSingleColourWaveStaysInsideTheShortCurve)
     engine.RenderWave();
     EXPECT_EQ(engine.m_phase, 0);
     EXPECT_EQ(engine.GetLed(0).level, 21);  // 22 * 255 >> 8
-    EXPECT_EQ(engine.GetLed(1).level, light::kBreathCurve96[10] * 255 >> 8);
+    EXPECT_EQ(engine.GetLed(1).level, light::BreathCurve96[10] * 255 >> 8);
 }
 
 TEST_F(LightTest, ChasesWithoutAFlagStayDark)

@@ -67,7 +67,7 @@ TEST_F(LightTest, BreathingColourCycleWalksTheWheelBy16)
         engine.m_phase = 127;
         engine.RenderBreathing();
         wheel.push_back(engine.m_wheel);
-        EXPECT_EQ(Colour(0), light::kColorWheel[engine.m_wheel]);
+        EXPECT_EQ(Colour(0), light::ColorWheel[engine.m_wheel]);
     }
     EXPECT_EQ(wheel, (std::vector<int>{16, 32, 48, 64, 80, 96, 112, 128, 144, 160, 176, 192, 0, 16,
                                        32}));
@@ -162,7 +162,7 @@ TEST_F(LightTest, BlinkColourCycleStepsPhaseBy16)
     engine.m_blinkOn = 0;
     engine.RenderBlink();  // on, phase 192 -> 0
     EXPECT_EQ(engine.m_phase, 0);
-    EXPECT_EQ(Colour(0), light::kColorWheel[0]);
+    EXPECT_EQ(Colour(0), light::ColorWheel[0]);
 }
 
 TEST_F(LightTest, DecaySequencesByEffect)

@@ -12,19 +12,19 @@ TEST(LightTables, ColorWheelEntries)
         {191, {255, 0, 0}}, {192, {255, 1, 0}},  {255, {0, 255, 0}},  {16, {255, 81, 0}},
         {32, {248, 255, 0}},
     };
-    for (const auto& c : cases) EXPECT_EQ(light::kColorWheel[c.index], c.colour) << c.index;
+    for (const auto& c : cases) EXPECT_EQ(light::ColorWheel[c.index], c.colour) << c.index;
 }
 
 TEST(LightTables, BreathCurves)
 {
-    EXPECT_EQ(light::kBreathCurve128[63], 255);
-    EXPECT_EQ(light::kBreathCurve128[64], 255);
-    EXPECT_EQ(light::kBreathCurve128[127], 0);
-    EXPECT_EQ(light::kBreathCurve128[32], 77);
-    EXPECT_EQ(light::kBreathCurve96[0], 22);
-    EXPECT_EQ(light::kBreathCurve96[95], 22);
-    EXPECT_EQ(light::kBreathCurve96[47], 255);
-    EXPECT_EQ(light::kBreathCurve96[48], 255);
+    EXPECT_EQ(light::BreathCurve128[63], 255);
+    EXPECT_EQ(light::BreathCurve128[64], 255);
+    EXPECT_EQ(light::BreathCurve128[127], 0);
+    EXPECT_EQ(light::BreathCurve128[32], 77);
+    EXPECT_EQ(light::BreathCurve96[0], 22);
+    EXPECT_EQ(light::BreathCurve96[95], 22);
+    EXPECT_EQ(light::BreathCurve96[47], 255);
+    EXPECT_EQ(light::BreathCurve96[48], 255);
 }
 
 TEST(LightTables, ClampedLookups)

@@ -284,7 +284,7 @@ TEST_F(ScreenEditorTest, UploadsArePreparedOnTheUiThread) {
     EXPECT_EQ(0, editor->UploadAllFrames());
     EXPECT_EQ(2, state.load());
     EXPECT_EQ(std::make_pair(0, 3), settings.back());
-    const std::uint8_t* buffer = screenupload::SharedUploadBuffer();
+    const std::uint8_t* buffer = screenupload::ScreenUploadBuffer();
     EXPECT_EQ(0xF8, buffer[2 * screenupload::kSlotBytes]);
     EXPECT_EQ(0x00, buffer[2 * screenupload::kSlotBytes + 1]);
 }

@@ -206,7 +206,7 @@ TEST_F(KeyboardCommandsTest, SettingsReadThroughTheReceiverAndOnTheCable)
                                                 "04 39 DD 05 0A 39 00 00"}
                      : std::vector<std::string>{"04 06 00 05 01 00 00 00", "04 48 00 05 22 21 00 00"};
         EXPECT_EQ(requests, expected);
-        const keyboard::SettingsBlock& image = m_commands.SettingsImage();
+        const keyboard::KeyboardSettingsBlock& image = m_commands.SettingsImage();
         EXPECT_EQ(image[0], 1);
         EXPECT_EQ(image[16], 0);
         EXPECT_EQ(image[17], 0x42);
@@ -263,7 +263,7 @@ TEST_F(KeyboardCommandsTest, FailedSettingsReadKeepsImageAndProfile)
     LoadProfile();
     LightInfoRecord light{};
     ASSERT_EQ(m_commands.ReadSettingsFromDevice(light, m_profile).result, kCmdSuccess);
-    const keyboard::SettingsBlock before = m_commands.SettingsImage();
+    const keyboard::KeyboardSettingsBlock before = m_commands.SettingsImage();
     ASSERT_TRUE(m_memory->write("settings", 1, Bytes{9, 1, 1}));
     std::filesystem::remove(m_dir / "keyboard-user.Json");
 

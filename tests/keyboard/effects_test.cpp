@@ -11,7 +11,7 @@
 #include "sim/models/Models.h"
 
 using keyboard::CKeyboardEffects;
-using light::kColorWheel;
+using light::ColorWheel;
 using light::Rgb;
 
 namespace {
@@ -65,7 +65,7 @@ TEST_F(KeyboardEffectsTest, ColumnWaveStepsSevenColumnsApart)
     m_effects.Render(1);
     EXPECT_EQ(m_effects.Phase(), 1);
     for (auto [led, k] : {std::pair{120, 2}, {124, 2}, {21, 9}, {105, 9}, {0, 16}, {106, 16}}) {
-        EXPECT_EQ(Colour(led), kColorWheel[k]) << led;
+        EXPECT_EQ(Colour(led), ColorWheel[k]) << led;
         EXPECT_EQ(LedLevel(led), 255);
     }
     // Backward from 0 wraps to the end of the period: 192 with seven colours, 96 without.
@@ -80,16 +80,16 @@ TEST_F(KeyboardEffectsTest, ColumnWaveStepsSevenColumnsApart)
 TEST_F(KeyboardEffectsTest, SteadyColoursOfStaticAndZzcc)
 {
     m_effects.Render(6);
-    EXPECT_EQ(Colour(51), kColorWheel[138]);
+    EXPECT_EQ(Colour(51), ColorWheel[138]);
     for (int led : {118, 119, 41})
-        EXPECT_EQ(Colour(led), kColorWheel[6]) << led;
+        EXPECT_EQ(Colour(led), ColorWheel[6]) << led;
 
     struct Case {
         int mode;
         Rgb colour;
     };
-    for (const Case& c : {Case{1, {255, 176, 0}}, Case{2, {0, 255, 18}}, Case{3, {0, 255, 255}}, Case{0, kColorWheel[174]},
-                          Case{9, kColorWheel[174]}}) {
+    for (const Case& c : {Case{1, {255, 176, 0}}, Case{2, {0, 255, 18}}, Case{3, {0, 255, 255}}, Case{0, ColorWheel[174]},
+                          Case{9, ColorWheel[174]}}) {
         Set([&](LightInfoRecord& i) { i.ZZCCLedMode = static_cast<BYTE>(c.mode); });
         m_effects.Render(17);
         EXPECT_EQ(Colour(0), c.colour) << c.mode;

@@ -185,7 +185,7 @@ TEST_F(MouseCommandsTest, DecodingSettings)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mouse::SettingsBlock block{};
+        mouse::MouseSettingsBlock block{};
         block[86] = 120;
         for (std::size_t i = 0; i < c.bytes.size(); ++i)
             block[static_cast<std::size_t>(c.at) + i] = c.bytes[i];
@@ -261,7 +261,7 @@ TEST_F(MouseCommandsTest, EffectCodeOfTheModeIndex)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mouse::SettingsBlock block{};
+        mouse::MouseSettingsBlock block{};
         block[1] = 0x77;
         mouse::SettingsSources s;
         s.light.SelectItem = c.mode;

@@ -120,7 +120,7 @@ TEST_F(MouseEffectsTest, WaveWalksTheGroupsSevenWheelStepsApart)
             for (int led : mouse::kLedGroups[g]) {
                 if (led < 0)
                     continue;
-                const light::Rgb want = light::kColorWheel[static_cast<std::size_t>((p + 7 * static_cast<int>(g)) % 192)];
+                const light::Rgb want = light::ColorWheel[static_cast<std::size_t>((p + 7 * static_cast<int>(g)) % 192)];
                 const LedColor got = m_engine.GetLed(led);
                 EXPECT_EQ((light::Rgb{got.red, got.green, got.blue}), want) << "frame " << frame << " LED " << led;
                 EXPECT_EQ(got.level, 255);

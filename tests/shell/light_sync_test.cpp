@@ -28,7 +28,7 @@ bool Same(const LedColor& a, const LedColor& b)
 
 LedColor Wheel(int i, std::uint8_t level)
 {
-    const light::Rgb rgb = light::kColorWheel[i];
+    const light::Rgb rgb = light::ColorWheel[i];
     return LedColor{rgb.r, rgb.g, rgb.b, level};
 }
 

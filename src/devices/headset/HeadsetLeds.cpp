@@ -24,11 +24,11 @@ FrameLevels LevelsOf(const std::vector<std::uint32_t>& packedLeds)
     return out;
 }
 
-std::array<Report, kReportCount> BuildReports(const FrameLevels& levels)
+std::array<HeadsetLedReport, kReportCount> BuildReports(const FrameLevels& levels)
 {
     const std::array<std::uint8_t, kFrameLeds>* colours[3] = {&levels.red, &levels.green, &levels.blue};
-    std::array<Report, kReportCount> out{};
-    Report buffer{};
+    std::array<HeadsetLedReport, kReportCount> out{};
+    HeadsetLedReport buffer{};
     buffer[0] = 0xFF;
     int n = 0;
     for (int colour = 0; colour < 3; ++colour) {

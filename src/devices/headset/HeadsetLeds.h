@@ -16,7 +16,7 @@ inline constexpr int kFrameLeds = 16;
 // The headset's LEDs take no more than this level per colour.
 inline constexpr std::uint8_t kLevelCap = 247;
 
-using Report = std::array<std::uint8_t, kReportBytes>;
+using HeadsetLedReport = std::array<std::uint8_t, kReportBytes>;
 
 // Colour times level (>> 8), capped, for LED colours in the engine's packed form; LEDs past
 // the list are dark, at most 16 are read.
@@ -29,6 +29,6 @@ FrameLevels LevelsOf(const std::vector<std::uint32_t>& packedLeds);
 // channel 0xAA/0xAB/0xAC, LEDs 7-12 in bytes 4-9 with 0xAD/0xAE/0xAF). One buffer goes through
 // all twelve, so byte 10 of a second half still holds the seventh level of the report before:
 // the headset reads that byte only in a first half.
-std::array<Report, kReportCount> BuildReports(const FrameLevels& levels);
+std::array<HeadsetLedReport, kReportCount> BuildReports(const FrameLevels& levels);
 
 }  // namespace headsetleds

@@ -130,7 +130,7 @@ unsigned __stdcall CJunovaDO6533Device::FrameThread(void* param)
     auto* page = static_cast<CJunovaDO6533Device*>(p->pDevice);
     const HANDLE events[2] = {p->hStopEvent, page->m_hFrameReady};
     while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-        std::array<headsetleds::Report, headsetleds::kReportCount> frame;
+        std::array<headsetleds::HeadsetLedReport, headsetleds::kReportCount> frame;
         HANDLE handle = nullptr;
         {
             std::lock_guard lock(page->m_frameLock);
@@ -141,7 +141,7 @@ unsigned __stdcall CJunovaDO6533Device::FrameThread(void* param)
         }
         if (handle == nullptr) continue;
         // A report that fails is not retried: the next frame follows within a few ticks.
-        for (headsetleds::Report& report : frame)
+        for (headsetleds::HeadsetLedReport& report : frame)
             HidD_SetOutputReport(handle, report.data(), headsetleds::kReportBytes);
         page->m_framesSent.fetch_add(1);
     }

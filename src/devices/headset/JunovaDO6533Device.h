@@ -87,7 +87,7 @@ private:
     CDeviceThread m_frameThread{1000};
     HANDLE m_hFrameReady = nullptr;
     std::mutex m_frameLock;
-    std::array<headsetleds::Report, headsetleds::kReportCount> m_pendingFrame{};
+    std::array<headsetleds::HeadsetLedReport, headsetleds::kReportCount> m_pendingFrame{};
     HANDLE m_pendingHandle = nullptr;
     bool m_framePending = false;
     std::atomic<unsigned> m_framesSent{0};

@@ -17,7 +17,7 @@ void CResyncChannel::Open(const CDuiString& path)
     sync.m_bOpen = sync.m_channelA.Open(path.GetData(), TRUE, TRUE, TRUE, FALSE);
     LeaveCriticalSection(&sync.m_csTransact);
     m_thread.SetAbortTargets({&sync.m_channelA});
-    m_thread.Start(&m_page, &CResyncChannel::Thread);
+    m_thread.Start(&m_page, &CResyncChannel::SyncThread);
 }
 
 void CResyncChannel::Close()
@@ -32,7 +32,7 @@ void CResyncChannel::Close()
     LeaveCriticalSection(&sync.m_csTransact);
 }
 
-unsigned __stdcall CResyncChannel::Thread(void* param)
+unsigned __stdcall CResyncChannel::SyncThread(void* param)
 {
     auto* p = static_cast<DeviceThreadParam*>(param);
     CJunovaUSBDevice* page = p->pDevice;

@@ -25,7 +25,7 @@ public:
     bool IsThreadRunning() const { return m_thread.IsRunning(); }
 
 private:
-    static unsigned __stdcall Thread(void* param);
+    static unsigned __stdcall SyncThread(void* param);
 
     CJunovaUSBDevice& m_page;
     CDeviceThread m_thread{1000};

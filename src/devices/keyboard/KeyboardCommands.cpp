@@ -92,7 +92,7 @@ SettingsReadResult CKeyboardCommands::ReadSettingsFromDevice(LightInfoRecord& li
     read.result = m_transport.ReadRegion05(&active, 1, 0);
     if (read.result != kCmdSuccess)
         return read;
-    SettingsBlock block{};
+    KeyboardSettingsBlock block{};
     read.result = m_transport.ReadRegion05(block.data(), kSettingsBlockLength, active * kSettingsBlockStride);
     if (read.result != kCmdSuccess)
         return read;
@@ -131,10 +131,10 @@ SettingsReadResult CKeyboardCommands::ReadSettingsFromDevice(LightInfoRecord& li
     return read;
 }
 
-SettingsBlock CKeyboardCommands::BuildSettingsBlock(std::uint8_t byte0, const LightInfoRecord& light,
+KeyboardSettingsBlock CKeyboardCommands::BuildSettingsBlock(std::uint8_t byte0, const LightInfoRecord& light,
                                                    const KeyboardSystemStages& stages) const
 {
-    SettingsBlock block = m_settings;
+    KeyboardSettingsBlock block = m_settings;
     block[0] = byte0;
     if (light.SelectItem < m_effectCodes.size()) {
         const std::uint8_t code = m_effectCodes[light.SelectItem];
@@ -163,7 +163,7 @@ SettingsBlock CKeyboardCommands::BuildSettingsBlock(std::uint8_t byte0, const Li
 int CKeyboardCommands::WriteSettings(int blockIndex, std::uint8_t byte0, const LightInfoRecord& light,
                                      const KeyboardSystemStages& stages)
 {
-    const SettingsBlock block = BuildSettingsBlock(byte0, light, stages);
+    const KeyboardSettingsBlock block = BuildSettingsBlock(byte0, light, stages);
     FirstFailure first;
     if (m_transport.IsOpen())
         first(m_transport.SendCommand01());

@@ -32,7 +32,7 @@ inline constexpr std::uint8_t kHostEffectCode = 0xFE;
 // After a failed light write no frame goes out for this long.
 inline constexpr DWORD kLightFailureHoldMs = 200;
 
-using SettingsBlock = std::array<std::uint8_t, kSettingsBlockLength>;
+using KeyboardSettingsBlock = std::array<std::uint8_t, kSettingsBlockLength>;
 using DeviceBuffer = std::array<std::uint8_t, 512>;
 // The device information block of command 0x03; byte 5 is the number of device keys, byte 6 the
 // macro capacity in 128-byte units.
@@ -63,7 +63,7 @@ public:
     // the connection closed or a read failed nothing is applied or stored.
     SettingsReadResult ReadSettingsFromDevice(LightInfoRecord& light, CKeyboardProfiledata& profile);
     // The block that WriteSettings sends.
-    SettingsBlock BuildSettingsBlock(std::uint8_t byte0, const LightInfoRecord& light,
+    KeyboardSettingsBlock BuildSettingsBlock(std::uint8_t byte0, const LightInfoRecord& light,
                                      const KeyboardSystemStages& stages) const;
     int WriteSettings(int blockIndex, std::uint8_t byte0, const LightInfoRecord& light,
                       const KeyboardSystemStages& stages);
@@ -93,7 +93,7 @@ public:
     const DeviceInfoBlock& Info() const { return m_info; }
     const DeviceBuffer& KeyDefaults() const { return m_keyDefaults; }
     const DeviceBuffer& KeySlots() const { return m_keySlots; }
-    const SettingsBlock& SettingsImage() const { return m_settings; }
+    const KeyboardSettingsBlock& SettingsImage() const { return m_settings; }
     void SetSettingsByte(int index, std::uint8_t value) { m_settings.at(static_cast<std::size_t>(index)) = value; }
     // Device key and light slot of an LED position; kNoPosition for none.
     std::uint8_t LedKeyPosition(int led) const;
@@ -123,7 +123,7 @@ private:
     std::array<std::atomic<std::uint8_t>, kLedCount> m_ledSlots;
     // Read by the frame sender's thread as well.
     std::atomic<int> m_mappedKeyCount{0};
-    SettingsBlock m_settings{};
+    KeyboardSettingsBlock m_settings{};
     // Byte 1 as the device last gave it: the image holds the light-mode index there.
     std::uint8_t m_deviceEffectCode = 0;
     std::atomic<bool> m_lightFailed{false};

@@ -6,7 +6,7 @@ namespace keyboard {
 
 namespace {
 
-using light::kColorWheel;
+using light::ColorWheel;
 using light::Rgb;
 
 Rgb ColourOf(const LightInfoRecord& info) { return {info.Red, info.Green, info.Blue}; }
@@ -86,14 +86,14 @@ void CKeyboardEffects::ShowFull(int led, Rgb colour)
 void CKeyboardEffects::ShowWavePoint(int led, const LightInfoRecord& info, const std::uint8_t* curve, int k)
 {
     if (info.MultiColor)
-        ShowFull(led, kColorWheel[k]);
+        ShowFull(led, ColorWheel[k]);
     else
         Show(led, ColourOf(info), curve[k]);
 }
 
 Rgb CKeyboardEffects::EffectColour(const LightInfoRecord& info, int led) const
 {
-    return info.MultiColor ? kColorWheel[m_hue[static_cast<std::size_t>(led)]] : ColourOf(info);
+    return info.MultiColor ? ColorWheel[m_hue[static_cast<std::size_t>(led)]] : ColourOf(info);
 }
 
 void CKeyboardEffects::ShowEffectColour(const LightInfoRecord& info, int led)
@@ -515,7 +515,7 @@ void CKeyboardEffects::RenderColumnWave(const LightInfoRecord& info)
         for (std::uint8_t led : kKeyMatrix[c]) {
             if (led == kNoLed)
                 continue;
-            ShowWavePoint(led, info, light::kBreathCurve96.data(), k);
+            ShowWavePoint(led, info, light::BreathCurve96.data(), k);
         }
         k = (k + 7) % period;
     }
@@ -544,7 +544,7 @@ void CKeyboardEffects::RenderOrderGradient(const LightInfoRecord& info)
     for (std::uint8_t led : kLedOrder) {
         if (led == kNoLed)
             continue;
-        ShowWavePoint(led, info, light::kBreathCurve96.data(), k);
+        ShowWavePoint(led, info, light::BreathCurve96.data(), k);
         k = (k + 5) % period;
     }
 }
@@ -556,7 +556,7 @@ void CKeyboardEffects::RenderRowRainbow(const LightInfoRecord& info)
     for (int r = 0; r < kMatrixRows; ++r) {
         for (int c = 0; c < kMatrixColumns; ++c)
             if (kKeyMatrix[c][r] != kNoLed)
-                ShowFull(kKeyMatrix[c][r], kColorWheel[k]);
+                ShowFull(kKeyMatrix[c][r], ColorWheel[k]);
         k = (k + 24) % 192;
     }
 }
@@ -570,7 +570,7 @@ void CKeyboardEffects::RenderBandWave(const LightInfoRecord& info)
         for (std::uint8_t entry : band) {
             const std::uint8_t led = FindLedInOrder(entry);
             if (led != kNoLed)
-                ShowFull(led, kColorWheel[k]);
+                ShowFull(led, ColorWheel[k]);
         }
     }
 }
@@ -581,7 +581,7 @@ void CKeyboardEffects::RenderBreathing(const LightInfoRecord& info)
     for (int c = 0; c < kMatrixColumns; ++c)
         for (std::uint8_t led : kKeyMatrix[c])
             if (led != kNoLed)
-                Show(led, info.MultiColor ? kColorWheel[7 * c] : ColourOf(info), light::kBreathCurve128[m_phase]);
+                Show(led, info.MultiColor ? ColorWheel[7 * c] : ColourOf(info), light::BreathCurve128[m_phase]);
 }
 
 void CKeyboardEffects::RenderStatic(const LightInfoRecord& info)
@@ -595,7 +595,7 @@ void CKeyboardEffects::RenderStatic(const LightInfoRecord& info)
         for (std::uint8_t entry : kBands[static_cast<std::size_t>(i)]) {
             const std::uint8_t led = FindLedInOrder(entry);
             if (led != kNoLed)
-                ShowFull(led, kColorWheel[138 - 12 * i]);
+                ShowFull(led, ColorWheel[138 - 12 * i]);
         }
 }
 
@@ -604,7 +604,7 @@ void CKeyboardEffects::RenderHueCycle()
     for (int led = 0; led < kLedCount; ++led) {
         std::uint8_t& hue = m_hue[static_cast<std::size_t>(led)];
         hue = static_cast<std::uint8_t>(hue + 1 >= 192 ? 0 : hue + 1);
-        ShowFull(led, kColorWheel[hue]);
+        ShowFull(led, ColorWheel[hue]);
     }
 }
 
@@ -613,7 +613,7 @@ void CKeyboardEffects::RenderZzccColor(const LightInfoRecord& info)
     static constexpr std::uint8_t kModes[4] = {174, 25, 70, 95};
     m_phase = info.ZZCCLedMode >= 1 && info.ZZCCLedMode <= 3 ? kModes[info.ZZCCLedMode] : kModes[0];
     for (int led = 0; led < kLedCount; ++led)
-        ShowFull(led, kColorWheel[m_phase]);
+        ShowFull(led, ColorWheel[m_phase]);
 }
 
 void CKeyboardEffects::RenderCustomColors()
@@ -728,7 +728,7 @@ void CKeyboardEffects::RenderTrace(const LightInfoRecord& info)
         std::uint8_t& hue = m_hue[static_cast<std::size_t>(led)];
         hue = static_cast<std::uint8_t>(std::min(hue + 3, 255));
         if (info.MultiColor)
-            ShowFull(led, kColorWheel[hue]);
+            ShowFull(led, ColorWheel[hue]);
         else
             Show(led, ColourOf(info), Level(led));
     }
@@ -893,7 +893,7 @@ void CKeyboardEffects::RenderAudioColumns(const LightInfoRecord& info, const std
     for (int c = 0; c < kMatrixColumns; ++c) {
         k = (k + 10) % 192;
         const int n = ((600 - levels[static_cast<std::size_t>(c)] * 600 / 2000) + 100) * 6 / 600;
-        const Rgb colour = m_audio.ColorTypeFlags ? kColorWheel[k] : fg;
+        const Rgb colour = m_audio.ColorTypeFlags ? ColorWheel[k] : fg;
         for (int r = 0; r < kMatrixRows; ++r) {
             const std::uint8_t led = kKeyMatrix[c][r];
             if (led == kNoLed)
@@ -924,7 +924,7 @@ void CKeyboardEffects::RenderAudioRipple()
         Decay(led, kEffectAudio);
         std::uint8_t& hue = m_hue[static_cast<std::size_t>(led)];
         hue = static_cast<std::uint8_t>((hue + 9) % 192);
-        ShowAudioCell(led, kColorWheel[hue]);
+        ShowAudioCell(led, ColorWheel[hue]);
     }
 }
 
@@ -947,7 +947,7 @@ void CKeyboardEffects::RenderAudioBands(const std::array<std::int32_t, kAudioBan
             } else {
                 Decay(led, 0);
             }
-            Show(led, kColorWheel[m_hue[led]], Level(led));
+            Show(led, ColorWheel[m_hue[led]], Level(led));
         }
     }
 }
@@ -994,7 +994,7 @@ void CKeyboardEffects::RenderAudioSplitColumns(const LightInfoRecord& info,
     int k = m_phase;
     for (int c = 0; c < kMatrixColumns; ++c) {
         k = (k + 7) % 192;
-        colours[static_cast<std::size_t>(c)] = m_audio.ColorTypeFlags ? kColorWheel[k] : fg;
+        colours[static_cast<std::size_t>(c)] = m_audio.ColorTypeFlags ? ColorWheel[k] : fg;
     }
     constexpr int kSplit = 9;  // columns 0-8 hold the left bar, 9 on the right one
     for (int p = 0; p < kMatrixRows; ++p) {
@@ -1061,7 +1061,7 @@ void CKeyboardEffects::RenderAudioPeaks(const LightInfoRecord& info, const std::
         for (int r = 0; r < kMatrixRows; ++r) {
             const std::uint8_t led = kKeyMatrix[c][r];
             if (led != kNoLed)
-                ShowAudioCell(led, m_audio.ColorTypeFlags ? kColorWheel[m_hue[led]] : fg);
+                ShowAudioCell(led, m_audio.ColorTypeFlags ? ColorWheel[m_hue[led]] : fg);
         }
     }
 }
@@ -1084,7 +1084,7 @@ void CKeyboardEffects::RenderAudioRowBars(const LightInfoRecord& info, const std
             const std::uint8_t right = c + 1 < kMatrixColumns ? kKeyMatrix[c + 1][row] : kNoLed;
             if (!lit && (c >= 21 || right == kNoLed || Level(right) < 10))
                 Decay(led, kEffectAudio);
-            ShowBarCell(led, lit, m_audio.ColorTypeFlags ? kColorWheel[k] : fg);
+            ShowBarCell(led, lit, m_audio.ColorTypeFlags ? ColorWheel[k] : fg);
         }
     }
 }
@@ -1115,7 +1115,7 @@ void CKeyboardEffects::RenderAudioSplitRows(const LightInfoRecord& info, const s
                 Decay(led, kEffectAudio);
             Rgb colour = fg;
             if (m_audio.ColorTypeFlags && (lit || Level(led) >= 10)) {
-                colour = kColorWheel[k];
+                colour = ColorWheel[k];
                 k = (k + 2) % 192;
             }
             ShowBarCell(led, lit, colour);

@@ -40,7 +40,7 @@ Rgb ColourOf(const LightInfoRecord& r) { return {r.Red, r.Green, r.Blue}; }
 Rgb ColourOf(const LightStep& s) { return {s.red, s.green, s.blue}; }
 
 // A shared index that another mode left at 4 or more shows the first preset.
-Rgb Preset(std::uint8_t index) { return kPresetColors[index < 4 ? index : 0]; }
+Rgb Preset(std::uint8_t index) { return PresetColors[index < 4 ? index : 0]; }
 
 }  // namespace
 
@@ -147,8 +147,8 @@ void CLightEngine::RenderBreathing()
         m_wheel = static_cast<std::uint8_t>(m_wheel + 16);
         if (m_wheel > 192) m_wheel = 0;
     }
-    const Rgb colour = s.MultiColor ? kColorWheel[m_wheel] : ColourOf(s);
-    FillLeds(colour, Scale(kBreathCurve128[m_phase], BrightnessLevel(s.Light)));
+    const Rgb colour = s.MultiColor ? ColorWheel[m_wheel] : ColourOf(s);
+    FillLeds(colour, Scale(BreathCurve128[m_phase], BrightnessLevel(s.Light)));
 }
 
 void CLightEngine::RenderBreathingMulti()
@@ -159,7 +159,7 @@ void CLightEngine::RenderBreathingMulti()
         ++m_wheel;
         if (m_wheel >= 4) m_wheel = 0;
     }
-    FillLeds(Preset(m_wheel), Scale(kBreathCurve128[m_phase], BrightnessLevel(s.Light)));
+    FillLeds(Preset(m_wheel), Scale(BreathCurve128[m_phase], BrightnessLevel(s.Light)));
 }
 
 void CLightEngine::RenderStatic()
@@ -172,7 +172,7 @@ void CLightEngine::RenderSpectrum()
 {
     const LightInfoRecord s = GetLightSetting().info;
     m_phase = StepPhase(s.Fx, 192, m_phase, 1);
-    FillLeds(kColorWheel[m_phase], BrightnessLevel(s.Light));
+    FillLeds(ColorWheel[m_phase], BrightnessLevel(s.Light));
 }
 
 void CLightEngine::RenderBlink()
@@ -189,7 +189,7 @@ void CLightEngine::RenderBlink()
         FillLeds({}, 0);
         return;
     }
-    FillLeds(s.MultiColor ? kColorWheel[m_phase] : ColourOf(s), BrightnessLevel(s.Light));
+    FillLeds(s.MultiColor ? ColorWheel[m_phase] : ColourOf(s), BrightnessLevel(s.Light));
 }
 
 void CLightEngine::RenderBlinkMulti()
@@ -221,7 +221,7 @@ void CLightEngine::RenderWave()
         m_phase = StepPhase(s.Fx, 192, m_phase, 1);
         int c = m_phase + 1;
         for (int i = 0; i < m_nLeds; ++i) {
-            SetLed(i, kColorWheel[c], level);
+            SetLed(i, ColorWheel[c], level);
             c += 16;
             if (c >= 192) c -= 192;
         }
@@ -230,7 +230,7 @@ void CLightEngine::RenderWave()
     m_phase = StepPhase(s.Fx, 96, m_phase, 3);
     int c = m_phase;
     for (int i = 0; i < m_nLeds; ++i) {
-        SetLed(i, ColourOf(s), Scale(level, kBreathCurve96[c]));
+        SetLed(i, ColourOf(s), Scale(level, BreathCurve96[c]));
         c += 10;
         if (c >= 96) c -= 96;
     }
@@ -247,9 +247,9 @@ void CLightEngine::RenderChasePairs()
         RotateStripPart(8, s.Fx == 0 ? 1 : 0);
     }
     ++m_chaseCounter;
-    for (int g = 0; g < static_cast<int>(kLedPairTable.size()); ++g) {
+    for (int g = 0; g < static_cast<int>(LedPairTable.size()); ++g) {
         DecayKeyLight(static_cast<std::uint8_t>(g), s.SelectItem);
-        const int first = kLedPairTable[g][0];
+        const int first = LedPairTable[g][0];
         Rgb colour = ColourOf(s);
         if (s.MultiColor) {
             m_phase = static_cast<std::uint8_t>(m_phase + 12);
@@ -259,11 +259,11 @@ void CLightEngine::RenderChasePairs()
                 const LedColor kept = GetLed(first);
                 colour = {kept.red, kept.green, kept.blue};
             } else {
-                colour = kColorWheel[x];
+                colour = ColorWheel[x];
             }
         }
         const std::uint8_t v = Scale(level, KeyLevel(g));
-        for (const int led : kLedPairTable[g]) SetLed(led, colour, v);  // skips LEDs past the list
+        for (const int led : LedPairTable[g]) SetLed(led, colour, v);  // skips LEDs past the list
     }
 }
 
@@ -289,7 +289,7 @@ void CLightEngine::RenderChase()
                 const LedColor kept = GetLed(i);
                 colour = {kept.red, kept.green, kept.blue};
             } else {
-                colour = kColorWheel[x];
+                colour = ColorWheel[x];
             }
         }
         SetLed(i, colour, Scale(level, KeyLevel(i)));
@@ -483,8 +483,8 @@ void CLightEngine::PlayLightSequence()
 void CLightEngine::RenderStepBreathing(const LightStep& step, int phase)
 {
     // The player keeps no wheel position for a multi-colour step: it stays on the first entry.
-    const Rgb colour = step.multiColor ? kColorWheel[0] : ColourOf(step);
-    FillLeds(colour, Scale(kBreathCurve128[phase & 127], BrightnessLevel(step.brightness)));
+    const Rgb colour = step.multiColor ? ColorWheel[0] : ColourOf(step);
+    FillLeds(colour, Scale(BreathCurve128[phase & 127], BrightnessLevel(step.brightness)));
 }
 
 void CLightEngine::RenderStepStatic(const LightStep& step, int)
@@ -507,7 +507,7 @@ void CLightEngine::RenderStepBlink(const LightStep& step, int phase)
         FillLeds({}, 0);
         return;
     }
-    FillLeds(step.multiColor ? kColorWheel[m_stepBlinkWheel] : ColourOf(step),
+    FillLeds(step.multiColor ? ColorWheel[m_stepBlinkWheel] : ColourOf(step),
              BrightnessLevel(step.brightness));
 }
 
@@ -519,18 +519,18 @@ void CLightEngine::RenderStepWave(const LightStep& step, int phase)
     if (c >= 192) c = step.direction ? 191 : 0;
     for (int i = 0; i < m_nLeds; ++i) {
         if (step.multiColor) {
-            SetLed(i, kColorWheel[c], level);
+            SetLed(i, ColorWheel[c], level);
             c += 12;
             if (c >= 192) c -= 192;
         } else {
-            SetLed(i, ColourOf(step), Scale(level, kBreathCurve96[(c + 12 * (i + 1)) % 96]));
+            SetLed(i, ColourOf(step), Scale(level, BreathCurve96[(c + 12 * (i + 1)) % 96]));
         }
     }
 }
 
 void CLightEngine::RenderStepSpectrum(const LightStep& step, int phase)
 {
-    FillLeds(kColorWheel[phase & 0xFF], BrightnessLevel(step.brightness));
+    FillLeds(ColorWheel[phase & 0xFF], BrightnessLevel(step.brightness));
 }
 
 // ---------------------------------------------------------------- per-LED layers
@@ -589,7 +589,7 @@ void CLightEngine::RenderLayerBreathing(bool reset)
         const LightInfoRecord& layer = m_layers[i];
         if (!layer.Present || layer.SelectItem != 0) continue;
         LayerState& st = m_layerState[i];
-        const Rgb colour = layer.MultiColor ? kColorWheel[st.breathWheel] : ColourOf(layer);
+        const Rgb colour = layer.MultiColor ? ColorWheel[st.breathWheel] : ColourOf(layer);
         const int speed = std::min<int>(layer.Speed, 14);
         const int phase = st.breathPhase + speed + 4;
         if (phase >= 128) {
@@ -599,7 +599,7 @@ void CLightEngine::RenderLayerBreathing(bool reset)
         } else {
             st.breathPhase = static_cast<std::uint8_t>(phase);
         }
-        SetLed(i, colour, Scale(kBreathCurve128[st.breathPhase], BrightnessLevel(layer.Light)));
+        SetLed(i, colour, Scale(BreathCurve128[st.breathPhase], BrightnessLevel(layer.Light)));
     }
 }
 
@@ -635,7 +635,7 @@ void CLightEngine::RenderLayerCycle(bool reset)
             ++st.cycleWheel;
             if (st.cycleWheel > 191) st.cycleWheel = 0;
         }
-        SetLed(i, kColorWheel[st.cycleWheel], BrightnessLevel(layer.Light));
+        SetLed(i, ColorWheel[st.cycleWheel], BrightnessLevel(layer.Light));
     }
 }
 
@@ -668,7 +668,7 @@ void CLightEngine::RenderLayerBlink(bool reset)
             SetLed(i, {}, 0);
             continue;
         }
-        SetLed(i, layer.MultiColor ? kColorWheel[st.blinkWheel] : ColourOf(layer),
+        SetLed(i, layer.MultiColor ? ColorWheel[st.blinkWheel] : ColourOf(layer),
                BrightnessLevel(layer.Light));
     }
 }

@@ -85,33 +85,33 @@ constexpr std::array<std::array<std::uint8_t, 15>, 31> MakeKeyboardIntervals()
 }  // namespace detail
 
 // One hue cycle in entries 0..191; 192..255 repeat 0..63.
-inline constexpr std::array<Rgb, 256> kColorWheel = detail::MakeWheel();
+inline constexpr std::array<Rgb, 256> ColorWheel = detail::MakeWheel();
 // A breath: a rise of 64 levels and its mirror.
-inline constexpr std::array<std::uint8_t, 128> kBreathCurve128 = detail::MakeBreath128();
+inline constexpr std::array<std::uint8_t, 128> BreathCurve128 = detail::MakeBreath128();
 // The upper part of a breath (entries 16..111), for waves.
-inline constexpr std::array<std::uint8_t, 96> kBreathCurve96 = detail::MakeBreath96();
-inline constexpr std::array<std::uint8_t, 5> kBrightnessLevels = {0, 80, 135, 195, 255};
-inline constexpr std::array<Rgb, 4> kPresetColors = {
+inline constexpr std::array<std::uint8_t, 96> BreathCurve96 = detail::MakeBreath96();
+inline constexpr std::array<std::uint8_t, 5> BrightnessLevels = {0, 80, 135, 195, 255};
+inline constexpr std::array<Rgb, 4> PresetColors = {
     Rgb{0, 255, 180}, Rgb{0, 255, 0}, Rgb{255, 255, 255}, Rgb{255, 0, 0}};
 // Rows by light mode, columns by speed index: passes between frames, or for the blink
 // renderers units of 200 ms. 0 renders every pass.
-inline constexpr std::array<std::array<std::uint8_t, 15>, 15> kLightTickTable =
+inline constexpr std::array<std::array<std::uint8_t, 15>, 15> LightTickTable =
     detail::MakeTickTable();
 // The keyboard light thread's counted steps between frames, rows by light mode.
 inline constexpr std::array<std::array<std::uint8_t, 15>, 31> kKeyboardIntervalTable =
     detail::MakeKeyboardIntervals();
 // LED pairs of the chase-pairs effect, outside in.
-inline constexpr std::array<std::array<std::uint8_t, 2>, 7> kLedPairTable = {{
+inline constexpr std::array<std::array<std::uint8_t, 2>, 7> LedPairTable = {{
     {1, 14}, {2, 13}, {3, 12}, {4, 11}, {5, 10}, {6, 9}, {7, 8}}};
 
 // Indices from profiles, light files and devices are clamped so no table is read past its end.
 constexpr std::uint8_t BrightnessLevel(std::uint8_t index)
 {
-    return kBrightnessLevels[index < 4 ? index : 4];
+    return BrightnessLevels[index < 4 ? index : 4];
 }
 constexpr std::uint8_t BlinkUnits(std::uint8_t speed)
 {
-    return kLightTickTable[0][speed < 14 ? speed : 14];
+    return LightTickTable[0][speed < 14 ? speed : 14];
 }
 constexpr std::uint8_t KeyboardInterval(int row, std::uint8_t speed)
 {

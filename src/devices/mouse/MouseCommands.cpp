@@ -64,7 +64,7 @@ std::optional<unsigned> SleepSecondsOfIndex(int index)
     }
 }
 
-void FillSettingsBlock(SettingsBlock& block, const SettingsSources& s, const std::vector<std::uint32_t>& effectCodes,
+void FillSettingsBlock(MouseSettingsBlock& block, const SettingsSources& s, const std::vector<std::uint32_t>& effectCodes,
                        const SYSTEMTIME& now)
 {
     block[0] = static_cast<std::uint8_t>(s.slotByte);
@@ -117,7 +117,7 @@ void FillSettingsBlock(SettingsBlock& block, const SettingsSources& s, const std
     block[112] = Bcd(now.wMonth % 100);
 }
 
-ScreenBlock BuildScreenBlock(const SettingsBlock& settings, const ScreenBlock& image)
+ScreenBlock BuildScreenBlock(const MouseSettingsBlock& settings, const ScreenBlock& image)
 {
     ScreenBlock screen = image;
     screen[0] = settings[1];
@@ -130,7 +130,7 @@ ScreenBlock BuildScreenBlock(const SettingsBlock& settings, const ScreenBlock& i
     return screen;
 }
 
-DecodedSettings DecodeSettingsBlock(const SettingsBlock& block, const std::vector<std::uint32_t>& effectCodes)
+DecodedSettings DecodeSettingsBlock(const MouseSettingsBlock& block, const std::vector<std::uint32_t>& effectCodes)
 {
     DecodedSettings d;
     const auto code = std::find(effectCodes.begin(), effectCodes.end(), block[1]);
@@ -257,7 +257,7 @@ void CMouseCommands::MapKeyButtons()
     m_mappedKeyCount = n;
 }
 
-int CMouseCommands::ReadBlocks(std::uint8_t& slot, SettingsBlock& settings, ScreenBlock& screen)
+int CMouseCommands::ReadBlocks(std::uint8_t& slot, MouseSettingsBlock& settings, ScreenBlock& screen)
 {
     if (!m_transport.IsOpen())
         return kCmdNoReply;
@@ -281,7 +281,7 @@ int CMouseCommands::ReadBlocks(std::uint8_t& slot, SettingsBlock& settings, Scre
 int CMouseCommands::ReadSettings(const std::vector<std::uint32_t>& effectCodes, DecodedSettings& decoded,
                                  std::uint8_t& slot)
 {
-    SettingsBlock settings{};
+    MouseSettingsBlock settings{};
     ScreenBlock screen{};
     const int result = ReadBlocks(slot, settings, screen);
     if (result != kCmdSuccess)
@@ -300,7 +300,7 @@ int CMouseCommands::WriteSettings(int slot, const SettingsSources& sources, cons
     // Bytes the host does not own go back as the device has them, never as zeros.
     if (!m_settingsRead) {
         std::uint8_t current = 0;
-        SettingsBlock settings{};
+        MouseSettingsBlock settings{};
         ScreenBlock screen{};
         const int result = ReadBlocks(current, settings, screen);
         if (result != kCmdSuccess)
@@ -309,7 +309,7 @@ int CMouseCommands::WriteSettings(int slot, const SettingsSources& sources, cons
         m_screen = screen;
         m_settingsRead = true;
     }
-    SettingsBlock block = m_settings;
+    MouseSettingsBlock block = m_settings;
     SYSTEMTIME now{};
     GetLocalTime(&now);
     FillSettingsBlock(block, sources, effectCodes, now);

@@ -37,7 +37,7 @@ inline constexpr std::uint8_t kNoPosition = 170;
 inline constexpr int kMaxKeyPositions = 170;
 inline constexpr int kShootGuns = 4;
 
-using SettingsBlock = std::array<std::uint8_t, kSettingsBlockLength>;
+using MouseSettingsBlock = std::array<std::uint8_t, kSettingsBlockLength>;
 using ScreenBlock = std::array<std::uint8_t, kScreenBlockLength>;
 using DeviceBuffer = std::array<std::uint8_t, 512>;
 // The macro block (command 0x15) and the recoil block (0x17) share the keyboard's layout; the
@@ -90,11 +90,11 @@ struct SettingsSources {
 
 // Fills the settings block from the sources onto the device's image (bytes the sources do not
 // name are kept). `effectCodes` maps light-mode indexes to device codes.
-void FillSettingsBlock(SettingsBlock& block, const SettingsSources& sources,
+void FillSettingsBlock(MouseSettingsBlock& block, const SettingsSources& sources,
                        const std::vector<std::uint32_t>& effectCodes, const SYSTEMTIME& now);
 // The screen block written beside the settings block: bytes 0..5 from the settings block,
 // 6..9 and 11 from the screen image, 10 zero, 12 kept.
-ScreenBlock BuildScreenBlock(const SettingsBlock& settings, const ScreenBlock& image);
+ScreenBlock BuildScreenBlock(const MouseSettingsBlock& settings, const ScreenBlock& image);
 
 // A settings block read from the device, decoded.
 struct DecodedSettings {
@@ -106,7 +106,7 @@ struct DecodedSettings {
     std::uint16_t antiShake = 0;
 };
 // Effect code back to a light-mode index (the first mode with that code, else the code).
-DecodedSettings DecodeSettingsBlock(const SettingsBlock& block, const std::vector<std::uint32_t>& effectCodes);
+DecodedSettings DecodeSettingsBlock(const MouseSettingsBlock& block, const std::vector<std::uint32_t>& effectCodes);
 
 // The 4-byte device events of "ShootData_<gun>.Shoot" in the folder; empty when missing.
 std::vector<std::uint8_t> ReadShootEvents(const CDuiString& folder, int gun);
@@ -148,9 +148,9 @@ public:
     const std::array<std::uint8_t, 34>& Info() const { return m_info; }
     const DeviceBuffer& KeyBlock() const { return m_keyBlock; }
     std::uint8_t KeyPosition(int key) const;
-    const SettingsBlock& SettingsImage() const { return m_settings; }
+    const MouseSettingsBlock& SettingsImage() const { return m_settings; }
     const ScreenBlock& ScreenImage() const { return m_screen; }
-    SettingsBlock& SettingsImage() { return m_settings; }
+    MouseSettingsBlock& SettingsImage() { return m_settings; }
     ScreenBlock& ScreenImage() { return m_screen; }
     bool SettingsRead() const { return m_settingsRead; }
 
@@ -159,7 +159,7 @@ private:
     // The link check before a step; true when the step may go ahead.
     bool StepAllowed();
     // The blocks of the current slot into `settings` / `screen`; the first failing read.
-    int ReadBlocks(std::uint8_t& slot, SettingsBlock& settings, ScreenBlock& screen);
+    int ReadBlocks(std::uint8_t& slot, MouseSettingsBlock& settings, ScreenBlock& screen);
     int RefreshInfo();
     // Runs 0x01, the writes, 0x02 with the link gate; the first failing step.
     int Sequence(const std::function<int(int&)>& writes);
@@ -170,7 +170,7 @@ private:
     DeviceBuffer m_keyBlock{};
     std::array<std::uint8_t, kKeyCount> m_keyPositions;
     int m_mappedKeyCount = -1;
-    SettingsBlock m_settings{};
+    MouseSettingsBlock m_settings{};
     ScreenBlock m_screen{};
     bool m_settingsRead = false;
 };

@@ -65,9 +65,9 @@ void CMouseEffects::RenderWave()
             if (led < 0 || led >= count)
                 continue;
             if (s.MultiColor)
-                m_engine.SetLed(led, light::kColorWheel[static_cast<std::size_t>(p)], level);
+                m_engine.SetLed(led, light::ColorWheel[static_cast<std::size_t>(p)], level);
             else
-                m_engine.SetLed(led, ColourOf(s), Scale(level, light::kBreathCurve96[static_cast<std::size_t>(p)]));
+                m_engine.SetLed(led, ColourOf(s), Scale(level, light::BreathCurve96[static_cast<std::size_t>(p)]));
         }
         p += 7;
         if (p >= limit)
@@ -97,7 +97,7 @@ void CMouseEffects::RenderChasePairs()
                 const LedColor kept = m_engine.GetLed(first);
                 colour = {kept.red, kept.green, kept.blue};
             } else {
-                colour = light::kColorWheel[static_cast<std::size_t>(w)];
+                colour = light::ColorWheel[static_cast<std::size_t>(w)];
             }
         }
         const std::uint8_t v = Scale(level, m_engine.KeyLevel(static_cast<int>(i)));
@@ -125,7 +125,7 @@ void CMouseEffects::RenderChase()
                 key = std::max(0, key - 15);
         }
         m_engine.SetKeyLevel(i, static_cast<std::uint8_t>(key));
-        const light::Rgb colour = s.MultiColor ? light::kColorWheel[m_wheel[at]] : ColourOf(s);
+        const light::Rgb colour = s.MultiColor ? light::ColorWheel[m_wheel[at]] : ColourOf(s);
         m_engine.SetLed(i, colour, Scale(level, static_cast<std::uint8_t>(key)));
     }
 }

@@ -21,7 +21,7 @@ void RenderPadWave(light::CLightEngine& engine)
         engine.m_phase = light::StepPhase(s.Fx, kWheelSteps, engine.m_phase, 1);
         int position = engine.m_phase + 1;
         for (int i = 0; i < leds; ++i) {
-            engine.SetLed(i, light::kColorWheel[position], level);
+            engine.SetLed(i, light::ColorWheel[position], level);
             position += kLedSpacing;
             if (position >= kWheelSteps) position -= kWheelSteps;
         }
@@ -32,7 +32,7 @@ void RenderPadWave(light::CLightEngine& engine)
     if (position == kCurveSteps) position = 0;
     const light::Rgb colour{s.Red, s.Green, s.Blue};
     for (int i = 0; i < leds; ++i) {
-        engine.SetLed(i, colour, static_cast<std::uint8_t>(level * light::kBreathCurve96[position] >> 8));
+        engine.SetLed(i, colour, static_cast<std::uint8_t>(level * light::BreathCurve96[position] >> 8));
         position += kLedSpacing;
         if (position >= kCurveSteps) position -= kCurveSteps;
     }
@@ -41,7 +41,7 @@ void RenderPadWave(light::CLightEngine& engine)
 std::uint8_t PadFrameInterval(std::uint8_t mode, std::uint8_t speed)
 {
     if (mode == kSequence || mode > kOff) return 0;
-    return light::kLightTickTable[mode][speed < 14 ? speed : 14];
+    return light::LightTickTable[mode][speed < 14 ? speed : 14];
 }
 
 int CPadLightLoop::PassesToNextFrame(const light::CLightEngine& engine, std::uint8_t mode, std::uint8_t speed) const

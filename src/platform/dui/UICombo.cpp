@@ -583,7 +583,7 @@ bool CComboExUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
     return ok;
 }
 
-void CComboExUI::EditChanged() {
+void CComboExUI::OnEditChanged() {
     Invalidate();
     if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
 }
@@ -605,7 +605,7 @@ void CComboExUI::DoEvent(TEventUI& event) {
     }
     case UIEVENT_CHAR:
         if (event.chKey >= 0x20 && event.chKey != 0x7F) {
-            if (m_edit.Insert(std::wstring(1, event.chKey))) EditChanged();
+            if (m_edit.Insert(std::wstring(1, event.chKey))) OnEditChanged();
             return;
         }
         break;
@@ -613,11 +613,11 @@ void CComboExUI::DoEvent(TEventUI& event) {
         const UINT key = static_cast<UINT>(event.chKey);
         const bool shift = (event.wKeyState & duikey::kMkShift) != 0;
         if (key == duikey::kVkBack) {
-            if (m_edit.Backspace()) EditChanged();
+            if (m_edit.Backspace()) OnEditChanged();
             return;
         }
         if (key == duikey::kVkDelete) {
-            if (m_edit.Delete()) EditChanged();
+            if (m_edit.Delete()) OnEditChanged();
             return;
         }
         if (key == duikey::kVkLeft || key == duikey::kVkRight) {

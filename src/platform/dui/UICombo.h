@@ -130,7 +130,7 @@ public:
     void PaintText(HDC hDC) override;
 
 private:
-    void EditChanged();
+    void OnEditChanged();
     UIEditText m_edit;
 };
 

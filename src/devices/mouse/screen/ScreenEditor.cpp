@@ -505,7 +505,7 @@ int CScreenEditor::UploadCurrentFrame() {
 int CScreenEditor::UploadAllFrames() {
     if (ViewTab() == nullptr || m_hooks.uploadState == nullptr) return 0;
     if (m_hooks.uploadState->load() != 0) return 0;
-    std::uint8_t* buffer = screenupload::SharedUploadBuffer();
+    std::uint8_t* buffer = screenupload::ScreenUploadBuffer();
     const int count = std::min(m_frameCount, kMaxFrames);
     for (int i = 0; i < count; ++i) {
         CScreenViewControlUI* frame = Frame(i);
@@ -524,7 +524,7 @@ void CScreenEditor::UploadStep(HANDLE stopEvent) {
     const int state = m_hooks.uploadState->load(std::memory_order_acquire);
     if (state != 1 && state != 2) return;
     const int frames = state == 1 ? 1 : m_uploadFrames;
-    const std::uint8_t* data = state == 1 ? m_singleImage.data() : screenupload::SharedUploadBuffer();
+    const std::uint8_t* data = state == 1 ? m_singleImage.data() : screenupload::ScreenUploadBuffer();
     auto post = [this](std::function<void()> work) {
         if (m_hooks.postToUi) m_hooks.postToUi(std::move(work));
     };

@@ -17,7 +17,7 @@ void ConvertFrame(const ScreenPixel* cells, std::uint8_t* slot) {
     std::memset(slot + kImageBytes, 0, kSlotBytes - kImageBytes);
 }
 
-std::uint8_t* SharedUploadBuffer() {
+std::uint8_t* ScreenUploadBuffer() {
     // Not value-initialised: the pages stay unmapped until an upload writes them.
     static const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kSlotBytes * kMaxSlots]);
     return buffer.get();

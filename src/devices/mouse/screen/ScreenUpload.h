@@ -35,7 +35,7 @@ void ConvertFrame(const ScreenPixel* cells, std::uint8_t* slot);
 
 // The program's one buffer of 50 slots, reserved at start and kept for the whole run. Its pages
 // are only touched by an upload that fills them.
-std::uint8_t* SharedUploadBuffer();
+std::uint8_t* ScreenUploadBuffer();
 
 enum class SendResult {
     kSent,     // every chunk went out
