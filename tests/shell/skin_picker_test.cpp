@@ -117,6 +117,33 @@ TEST_F(SkinPicker, PicturesColoursAndTheResetReachTheBackground)
     EXPECT_EQ(tab->GetCurSel(), 0);
 }
 
+// What the user sees: a pixel of the background beside the notice, drawn as the window shows it.
+TEST_F(SkinPicker, ChosenPictureShowsBehindThePageAndComesBackAfterARestart)
+{
+    auto pixel = [&] {
+        auto* host = static_cast<CUIHostOffscreen*>(wnd->m_pm.GetHost());
+        host->Render();
+        const RECT notice = wnd->m_pm.FindControl(L"No_device_Link")->GetPos();
+        return host->GetPixel(notice.left + 20, notice.bottom - 20);
+    };
+    const UICOLOR before = pixel();
+    shell::CSkinFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    Click(frame, Nth(frame, L"skin_image_btn", 1));
+    const UICOLOR second = pixel();  // the picker is still open
+    EXPECT_NE(second, before);
+    Click(frame, Nth(frame, L"skin_reset", 0));
+    EXPECT_EQ(pixel(), before);
+
+    Click(frame, Nth(frame, L"skin_image_btn", 1));
+    shell::CSkinFrame::CloseOpen();
+    app.Teardown();
+    ASSERT_TRUE(app.Start());
+    wnd = app.Window();
+    EXPECT_EQ(std::wstring(Root()->GetBkImage()), L"bk/2.png");
+    EXPECT_EQ(pixel(), second);
+}
+
 TEST_F(SkinPicker, OwnPictureOnlyWhenChosenAndNeverNoted)
 {
     shell::CSkinFrame* frame = Open();

@@ -43,16 +43,31 @@ SkinObserver* GetSkinObserver()
 
 int CMainSkinReceiver::Receive(SkinChangedParam param)
 {
-    CControlUI* root = m_pm.FindControl(L"root");
-    if (root == nullptr) return 1;
-    if (param.bColor) {
-        root->SetBkColor(param.bkcolor);
-        root->SetBkImage(L"");
-    } else {
-        root->SetBkColor(0);
-        root->SetBkImage(param.bgimage.GetData());
+    // The pages let the root's background through; the notice shown without a device covers
+    // them and so takes the same background.
+    for (const wchar_t* name : {L"root", L"No_device_Link"}) {
+        CControlUI* c = m_pm.FindControl(name);
+        if (c == nullptr) continue;
+        if (param.bColor) {
+            c->SetBkColor(param.bkcolor);
+            c->SetBkImage(L"");
+        } else {
+            c->SetBkColor(0);
+            c->SetBkImage(param.bgimage.GetData());
+        }
     }
     return 1;
+}
+
+void CMainSkinReceiver::ApplySaved()
+{
+    std::vector<wchar_t> image(4096, L'\0');
+    const std::wstring ini = CSkinFrame::IniPath();
+    GetPrivateProfileStringW(L"SKINIMAGE", L"IMAGE", L"", image.data(), static_cast<DWORD>(image.size()), ini.c_str());
+    if (image[0] == L'\0') return;
+    SkinChangedParam param;
+    param.bgimage = image.data();
+    Receive(param);
 }
 
 std::wstring CSkinFrame::IniPath() { return GetUserDataFolder() + L"main.ini"; }
