@@ -373,6 +373,40 @@ TEST_P(LayoutCheck, ChosenPictureShowsBetweenThePanels)
     shell::CSkinFrame::CloseOpen();
 }
 
+// The keyboard picture draws its keys as a keyboard has them: the wide keys wide, none over another.
+TEST_P(LayoutCheck, KeyboardKeysHaveKeyboardWidths)
+{
+    CJunovaUSBDevice* page = Show(shell::CMainWnd::kKeyboardPages);
+    ASSERT_NE(page, nullptr);
+    Render();
+    auto width = [&](const wchar_t* name) {
+        const RECT r = page->FindSubControl(name)->GetPos();
+        return r.right - r.left;
+    };
+    const int letter = width(L"key_43");  // Q
+    ASSERT_GT(letter, 0);
+    const struct {
+        const wchar_t* key;
+        const char* what;
+        double atLeast;  // letter keys
+    } wide[] = {{L"key_34", "Backspace", 1.9}, {L"key_42", "Tab", 1.4},    {L"key_63", "Caps Lock", 1.7},
+                {L"key_75", "Enter", 1.2},     {L"key_84", "Left Shift", 1.2}, {L"key_95", "Right Shift", 1.7},
+                {L"key_108", "Space", 4.0}};
+    for (const auto& w : wide) EXPECT_GE(width(w.key), w.atLeast * letter) << w.what;
+    auto* panel = static_cast<CContainerUI*>(page->FindSubControl(L"keyboard_device_key_light"));
+    std::vector<CControlUI*> keys;
+    for (int i = 0; i < panel->GetCount(); ++i) {
+        if (panel->GetItemAt(i)->IsVisible()) keys.push_back(panel->GetItemAt(i));
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        for (std::size_t j = i + 1; j < keys.size(); ++j) {
+            RECT both{};
+            EXPECT_FALSE(UIIntersectRect(&both, keys[i]->GetPos(), keys[j]->GetPos()))
+                << Narrow(keys[i]->GetName()) << " over " << Narrow(keys[j]->GetName());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, LayoutCheck, ::testing::Values(Screen{1280, 800, 96}, Screen{1920, 1080, 144}),
                          [](const ::testing::TestParamInfo<Screen>& info) { return "Dpi" + std::to_string(info.param.dpi); });
 
