@@ -298,6 +298,17 @@ protected:
         PumpUntil([&] { return !menu->IsVisible(); });
     }
 
+    // The key panel's body shows once a key is chosen, as a user chooses one.
+    void ChooseKey(CJunovaUSBDevice* page, const wchar_t* key)
+    {
+        wnd->SelectDeviceTab(2);
+        CControlUI* button = page->FindSubControl(key);
+        CControlUI* body = page->FindSubControl(L"keyset_layout");
+        ASSERT_TRUE(button && body);
+        wnd->m_pm.SendNotify(button, DUI_MSGTYPE_CLICK);
+        ASSERT_TRUE(PumpUntil([&] { return body->IsVisible(); })) << Narrow(key);
+    }
+
     // The upload line as a finished upload leaves it, on the screen editor's upload page.
     void CheckUploadLine(CJunovaUSBDevice* page)
     {
@@ -341,6 +352,8 @@ TEST_P(LayoutCheck, EveryPageFitsTheMainWindow)
     for (const auto& [list, what] : pages) {
         CJunovaUSBDevice* page = Show(list);
         ASSERT_NE(page, nullptr) << what;
+        if (list == shell::CMainWnd::kMousePages) ChooseKey(page, L"key_4");
+        if (list == shell::CMainWnd::kKeyboardPages) ChooseKey(page, L"key_43");
         CheckEveryTab(page, what);
         CheckProfileMenu(page, what);
         if (list == shell::CMainWnd::kMousePages) CheckUploadLine(page);
@@ -393,6 +406,16 @@ TEST_P(LayoutCheck, KeyboardKeysHaveKeyboardWidths)
                 {L"key_75", "Enter", 1.2},     {L"key_84", "Left Shift", 1.2}, {L"key_95", "Right Shift", 1.7},
                 {L"key_108", "Space", 4.0}};
     for (const auto& w : wide) EXPECT_GE(width(w.key), w.atLeast * letter) << w.what;
+    // Below the keyboard, the key panel's Save is in reach once the page is scrolled down.
+    ChooseKey(page, L"key_43");
+    auto* scroller = static_cast<CContainerUI*>(page->FindSubControl(L"keyboard_device_layout"));
+    scroller->EndDown();
+    Render();
+    host->WritePng(("layout_shots/keyboard_keys_scrolled_" + std::to_string(GetParam().dpi) + ".png").c_str());
+    const RECT save = page->FindSubControl(L"key_butt_prosave")->GetPos();
+    EXPECT_TRUE(page->FindSubControl(L"key_butt_prosave")->IsVisible());
+    EXPECT_TRUE(Inside(save, scroller->GetPos())) << Rect(save) << " in " << Rect(scroller->GetPos());
+    scroller->HomeUp();
     auto* panel = static_cast<CContainerUI*>(page->FindSubControl(L"keyboard_device_key_light"));
     std::vector<CControlUI*> keys;
     for (int i = 0; i < panel->GetCount(); ++i) {
