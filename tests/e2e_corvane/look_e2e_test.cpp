@@ -1,5 +1,6 @@
-// The skin picker as a user takes it under a private X server: the skin button, a picture, the
-// reset, and a restart; what the screen shows beside the page, and what main.ini holds.
+// How the main window looks as a user drives it under a private X server: the skin picker (a
+// picture, the reset, a restart; the screen beside the page and main.ini) and the page's
+// controls in reach of the pointer.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,9 +14,13 @@
 
 namespace {
 
-class SkinE2E : public CorvaneApp {
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class LookE2E : public CorvaneApp {
 protected:
-    SkinE2E() : CorvaneApp("skin-e2e") {}
+    LookE2E() : CorvaneApp("look-e2e") {}
 
     // "X Y" of a query's answer, or false while the program answers "none".
     static bool Point(const std::string& answer, int& x, int& y)
@@ -38,6 +43,12 @@ protected:
         if (!(in >> left >> top >> right >> bottom)) return "";
         return Trim(RunCommand("import -display " + x.Display() + " -window root png:- | convert - -format '%[pixel:p{" +
                                std::to_string(left + 3) + "," + std::to_string((top + bottom) / 2) + "}]' info:"));
+    }
+    // A shown control's rectangle on the screen; false while it is not shown.
+    bool RectOf(const std::string& name, Box& r)
+    {
+        std::istringstream in(Ask("rect " + name));
+        return static_cast<bool>(in >> r.left >> r.top >> r.right >> r.bottom);
     }
     std::string Ini()
     {
@@ -64,7 +75,7 @@ protected:
     }
 };
 
-TEST_F(SkinE2E, ChosenPictureShowsBesideThePageAndAfterARestart)
+TEST_F(LookE2E, ChosenPictureShowsBesideThePageAndAfterARestart)
 {
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
@@ -100,6 +111,35 @@ TEST_F(SkinE2E, ChosenPictureShowsBesideThePageAndAfterARestart)
     WaitForPage();
     EXPECT_TRUE(WaitFor([&] { return Beside() == second; })) << Beside();
     RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "skin_after_restart.png");
+}
+
+// With the profile commands open the function tabs stay where a click reaches them, and the
+// macro editor shows every move inside the window.
+TEST_F(LookE2E, ProfileCommandsLeaveTheTabsInReach)
+{
+    simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    WaitForPage();
+    bool open = false;
+    for (int attempt = 0; attempt < 5 && !open; ++attempt) {
+        ASSERT_TRUE(ClickWhere("pos profile_fun_spread_btn"));
+        open = WaitFor([&] { return Ask("pos device_add_btn") != "none"; }, 3000);
+    }
+    ASSERT_TRUE(open) << "the profile commands did not open";
+    Box window, tab;
+    ASSERT_TRUE(RectOf("root", window));
+    for (const char* name : {"deng_Op_tab", "key_Op_tab", "macro_Op_tab", "system_Op_tab", "cursor_Op_tab"}) {
+        ASSERT_TRUE(RectOf(name, tab)) << name;
+        EXPECT_TRUE(tab.right > tab.left && tab.left >= window.left && tab.right <= window.right) << name;
+    }
+    ASSERT_TRUE(ClickWhere("pos macro_Op_tab"));
+    ASSERT_TRUE(WaitFor([&] { return Ask("pos macro_btn_starredio") != "none"; })) << "the macro page did not show";
+    EXPECT_NE(Ask("pos device_add_btn"), "none") << "the commands stay open";
+    Box move;
+    ASSERT_TRUE(RectOf("macro_inset_movedownkey_btn", move)) << "Move down is not shown";
+    EXPECT_TRUE(move.left >= window.left && move.right <= window.right && move.bottom <= window.bottom)
+        << move.left << "," << move.top << "-" << move.right << "," << move.bottom;
+    RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "macro_with_profile_commands.png");
 }
 
 }  // namespace
