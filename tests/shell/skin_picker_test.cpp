@@ -144,6 +144,28 @@ TEST_F(SkinPicker, ChosenPictureShowsBehindThePageAndComesBackAfterARestart)
     EXPECT_EQ(pixel(), second);
 }
 
+TEST_F(SkinPicker, StartShowsThePictureMainIniNamesWhenItLoads)
+{
+    const struct {
+        const char* ini;  // nullptr: no file
+        const wchar_t* shown;
+    } cases[] = {
+        {"[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/3.png\r\n", L"bk/3.png"},
+        {"[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/missing.png\r\n", L"common/background.png"},
+        {"[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=\r\n", L"common/background.png"},
+        {"IMAGE=bk/3.png\r\n", L"common/background.png"},  // outside its section
+        {nullptr, L"common/background.png"},
+    };
+    for (const auto& c : cases) {
+        app.Teardown();
+        std::filesystem::remove(UserFile("main.ini"));
+        if (c.ini) std::ofstream(UserFile("main.ini"), std::ios::binary) << c.ini;
+        ASSERT_TRUE(app.Start());
+        wnd = app.Window();
+        EXPECT_EQ(std::wstring(Root()->GetBkImage()), c.shown) << (c.ini ? c.ini : "no file");
+    }
+}
+
 TEST_F(SkinPicker, OwnPictureOnlyWhenChosenAndNeverNoted)
 {
     shell::CSkinFrame* frame = Open();

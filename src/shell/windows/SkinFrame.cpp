@@ -17,7 +17,7 @@ constexpr const wchar_t* kDefaultBackground = L"common/background.png";
 void NoteInIni(const wchar_t* flags, const CDuiString& image)
 {
     const std::wstring ini = CSkinFrame::IniPath();
-    // Nothing reads the file back; a failed write only loses the note.
+    // A failed write only loses the choice for the next start.
     if (!WritePrivateProfileStringW(L"SKINIMAGE", L"FLAGS", flags, ini.c_str()) ||
         !WritePrivateProfileStringW(L"SKINIMAGE", L"IMAGE", image.GetData(), ini.c_str())) {
         OutputDebugStringW(L"main.ini could not be written");
@@ -65,6 +65,8 @@ void CMainSkinReceiver::ApplySaved()
     const std::wstring ini = CSkinFrame::IniPath();
     GetPrivateProfileStringW(L"SKINIMAGE", L"IMAGE", L"", image.data(), static_cast<DWORD>(image.size()), ini.c_str());
     if (image[0] == L'\0') return;
+    // A picture gone since (or a file edited by hand) keeps the layout's own background.
+    if (m_pm.GetImageEx(image.data()) == nullptr) return;
     SkinChangedParam param;
     param.bgimage = image.data();
     Receive(param);

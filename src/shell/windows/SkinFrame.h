@@ -45,7 +45,8 @@ public:
     // The window leaves the observer with it.
     ~CMainSkinReceiver() override { RemoveObservers(); }
     int Receive(SkinChangedParam param) override;
-    // The picture "main.ini" names, so a choice outlives the session; nothing without one.
+    // The picture "main.ini" names, so a choice outlives the session; nothing without one or
+    // when it does not load.
     void ApplySaved();
 
 private:
