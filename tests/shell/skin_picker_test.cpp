@@ -226,4 +226,11 @@ TEST_F(SkinPicker, MainWindowLeavesTheObserverWhenDestroyed)
     shell::GetSkinObserver()->Broadcast({});  // reaches no dead window
 }
 
+TEST_F(SkinPicker, OpenPickerGoesWithTheMainWindow)
+{
+    ASSERT_NE(Open(), nullptr);
+    app.Teardown();
+    EXPECT_EQ(FindWindowW(L"UISkinFrame", nullptr), nullptr);
+}
+
 }  // namespace

@@ -42,8 +42,13 @@ private:
 class CMainSkinReceiver : public ReceiverImpl<int, SkinChangedParam> {
 public:
     explicit CMainSkinReceiver(CPaintManagerUI& pm) : m_pm(pm) {}
-    // The window leaves the observer with it.
-    ~CMainSkinReceiver() override { RemoveObservers(); }
+    // The window leaves the observer with it, and takes an open picker along: the popup has
+    // no window system to close it with its owner.
+    ~CMainSkinReceiver() override
+    {
+        RemoveObservers();
+        CSkinFrame::CloseOpen();
+    }
     int Receive(SkinChangedParam param) override;
     // The picture "main.ini" names, so a choice outlives the session; nothing without one or
     // when it does not load.
