@@ -108,6 +108,7 @@ protected:
     {
         ShellFixture::SetUp();
         Win32SetScreenSize(GetParam().width, GetParam().height);
+        std::filesystem::create_directories("layout_shots");  // what each step showed, beside the test
         WriteLanguageConfig(R"({"Language":[{"Language_name":"English","Language_file":"lan_en.xml","Language_ID":1033}]})");
         // The keyboard rows with the simulator's keyboard ids, as the test build of the program has.
         std::vector<DeviceRecord> rows = shell::HidMatchTable();
@@ -344,7 +345,6 @@ TEST_P(LayoutCheck, EveryPageFitsTheMainWindow)
     EXPECT_EQ(wnd->m_pm.GetDPI(), GetParam().dpi);
     EXPECT_EQ(size.cx, 1000 * GetParam().dpi / 96);
     EXPECT_EQ(size.cy, 640 * GetParam().dpi / 96);
-    std::filesystem::create_directories("layout_shots");
     const std::pair<shell::CMainWnd::PageList, const char*> pages[] = {{shell::CMainWnd::kMousePages, "mouse"},
                                                                         {shell::CMainWnd::kKeyboardPages, "keyboard"},
                                                                         {shell::CMainWnd::kPadPages, "pad"},
