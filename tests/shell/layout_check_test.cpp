@@ -1,7 +1,8 @@
 // Every shipped page in the main window at its own size, with the simulator's devices plugged:
-// no shown control lies outside its parent or the window, and every single-line text fits its
-// control (a wrapped one in its height). Each page of every tab layout is checked in turn. What scrolls is left out: the
-// content of lists, combo drop-downs and layouts with a scroll bar.
+// no shown control lies outside its parent or the window, and every text fits its control (a
+// wrapped one in its height). Each page of every tab layout is checked in turn. What scrolls is
+// left out: the rows of lists and drop-downs, and what lies past the edge of a scrolling layout;
+// a list scrolled to its end shows its last row whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
