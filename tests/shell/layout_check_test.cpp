@@ -222,7 +222,19 @@ protected:
         const bool wraps = (label->GetTextStyle() & DT_WORDBREAK) && !(label->GetTextStyle() & DT_SINGLELINE);
         const SIZE need = CRenderEngine::GetTextSize(&wnd->m_pm, text.GetData(), label->GetFont(), label->GetTextStyle(),
                                                      wraps ? std::max(width, 1) : 0);
-        if (need.cx > width || need.cy > height) {
+        // Wrapping goes between words only: a word cut in two does not fit either.
+        bool wordCut = false;
+        if (wraps) {
+            std::wstring spaced(text.GetData());  // a line may also break after a slash
+            for (std::size_t at = spaced.find(L'/'); at != std::wstring::npos; at = spaced.find(L'/', at + 2))
+                spaced.insert(at + 1, L" ");
+            std::wistringstream words(spaced);
+            for (std::wstring word; words >> word;) {
+                const SIZE one = CRenderEngine::GetTextSize(&wnd->m_pm, word.c_str(), label->GetFont(), DT_SINGLELINE);
+                wordCut = wordCut || one.cx > width;
+            }
+        }
+        if (wordCut || need.cx > width || need.cy > height) {
             std::ostringstream os;
             os << PathOf(c) << " \"" << Narrow(text) << "\" needs " << need.cx << "x" << need.cy << ", has " << width
                << "x" << height;
