@@ -112,7 +112,10 @@ void CMainWnd::ApplyMonitorDpi()
     }
     m_dpi = CheckedDpi(dpi);
     CPaintManagerUI::SetAllDPI(96);
-    SetWindowPos(m_hWnd, nullptr, 0, 0, 1000, 640, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    // The toolkit keeps a window's pixels when its scale changes: size it at the chosen scale so
+    // the layout gets its 1000 x 640 on a large monitor too.
+    SetWindowPos(m_hWnd, nullptr, 0, 0, 1000 * m_dpi / 96, 640 * m_dpi / 96,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     CPaintManagerUI::SetAllDPI(m_dpi);
     CenterWindow();
     ::ShowWindow(m_hWnd, visible ? SW_SHOW : SW_HIDE);

@@ -263,14 +263,19 @@ TEST_F(ScreenUploadPageTest, OneFrameIsShownOnlyOnceItAllWentOut) {
     m_editor->UploadCurrentFrame();
     EXPECT_EQ(0, Active()->screenShown().oledMode);
     EXPECT_EQ(1, Active()->screenShown().pictureCount);
-    bool tipSeen = false;
+    const std::wstring running = Find(L"uploading_tip_1")->GetText().Str();
+    bool progressSeen = false;
     ASSERT_TRUE(Serve([&] {
-        tipSeen = tipSeen || Find(L"uploading_tip_1")->IsVisible();
-        return tipSeen && m_page->GetUploadState() == 0 && !Find(L"uploading_tip_1")->IsVisible();
+        progressSeen = progressSeen || Find(L"uploading_value")->GetText().Str() == L"99%";
+        return progressSeen && m_page->GetUploadState() == 0 && Find(L"uploading_value")->GetText().Str() == L"100%";
     }));
     EXPECT_EQ(1, Active()->screenShown().oledMode);
     EXPECT_EQ(1, Active()->screenShown().pictureCount);
-    EXPECT_EQ(L"99%", Find(L"uploading_value")->GetText().Str());
+    // The line stays with the outcome in place of the running text.
+    EXPECT_TRUE(Find(L"uploading_tip_layout")->IsVisible());
+    EXPECT_TRUE(Find(L"uploading_tip_1")->IsVisible());
+    EXPECT_NE(Find(L"uploading_tip_1")->GetText().Str(), running);
+    EXPECT_EQ(Find(L"uploading_tip_1")->GetText().Str(), L"uploading_done_text");  // no language loaded here
     EXPECT_TRUE(Find(L"import_layout")->IsEnabled());
     EXPECT_EQ(0xF8, Active()->pictureSlot(0)[0]);
     // Between the first and the last chunk nothing else went to the mouse: no power query, no

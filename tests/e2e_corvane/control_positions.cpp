@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
+#include <vector>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/dui/UIMenu.h"
 #include "platform/dui/UIOption.h"
 #include "platform/dui/UIProgress.h"
+#include "platform/dui/WindowImplBase.h"
 
 #include "shell/MainWnd.h"
 #include "shell/Startup.h"
@@ -42,6 +45,14 @@ CControlUI* FindShown(CControlUI* root, const std::wstring& name)
         if (CControlUI* hit = FindShown(container->GetItemAt(i), name)) return hit;
     }
     return nullptr;
+}
+
+void FindAllShown(CControlUI* root, const std::wstring& name, std::vector<CControlUI*>& found)
+{
+    if (!root) return;
+    if (root->GetName() == name.c_str() && Shown(root)) found.push_back(root);
+    auto* container = static_cast<IContainerUI*>(root->GetInterface(L"IContainer"));
+    for (int i = 0; container && i < container->GetCount(); ++i) FindAllShown(container->GetItemAt(i), name, found);
 }
 
 std::string Utf8(const CDuiString& text)
@@ -198,6 +209,45 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
             rows += " " + Utf8(info.name) + ":" + Utf8(info.currentVersionText) + ":" + std::to_string(set->GetRowState(i));
         }
         std::printf("updaterows%s\n", set ? (rows.empty() ? " -" : rows.c_str()) : " none");
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("wpos ", 0) == 0) {
+        // "wpos CLASS NAME N": the middle of the N-th shown control of that name in the
+        // top-level window of that class (a popup of the program's own).
+        std::istringstream in(line.substr(5));
+        std::string cls, name;
+        int n = 0;
+        in >> cls >> name >> n;
+        HWND h = FindWindowW(std::wstring(cls.begin(), cls.end()).c_str(), nullptr);
+        auto* owner = h ? dynamic_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(h, GWLP_USERDATA))) : nullptr;
+        std::vector<CControlUI*> found;
+        if (owner && IsWindowVisible(h)) FindAllShown(owner->m_pm.GetRoot(), std::wstring(name.begin(), name.end()), found);
+        if (n >= 0 && n < static_cast<int>(found.size()) && found[n]->GetPos().right > found[n]->GetPos().left) {
+            const RECT& rc = found[n]->GetPos();
+            POINT p{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+            ClientToScreen(h, &p);
+            std::printf("wpos %s %s %d %d %d\n", cls.c_str(), name.c_str(), n, static_cast<int>(p.x), static_cast<int>(p.y));
+        } else {
+            std::printf("wpos %s %s %d none\n", cls.c_str(), name.c_str(), n);
+        }
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("rect ", 0) == 0) {
+        // A shown control's rectangle on the screen: left top right bottom.
+        const std::string name = line.substr(5);
+        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        if (control) {
+            const RECT& rc = control->GetPos();
+            POINT a{rc.left, rc.top}, b{rc.right, rc.bottom};
+            ClientToScreen(wnd->GetHWND(), &a);
+            ClientToScreen(wnd->GetHWND(), &b);
+            std::printf("rect %s %d %d %d %d\n", name.c_str(), static_cast<int>(a.x), static_cast<int>(a.y),
+                        static_cast<int>(b.x), static_cast<int>(b.y));
+        } else {
+            std::printf("rect %s none\n", name.c_str());
+        }
         std::fflush(stdout);
         return;
     }

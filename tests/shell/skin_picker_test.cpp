@@ -117,6 +117,55 @@ TEST_F(SkinPicker, PicturesColoursAndTheResetReachTheBackground)
     EXPECT_EQ(tab->GetCurSel(), 0);
 }
 
+// What the user sees: a pixel of the background beside the notice, drawn as the window shows it.
+TEST_F(SkinPicker, ChosenPictureShowsBehindThePageAndComesBackAfterARestart)
+{
+    auto pixel = [&] {
+        auto* host = static_cast<CUIHostOffscreen*>(wnd->m_pm.GetHost());
+        host->Render();
+        const RECT notice = wnd->m_pm.FindControl(L"No_device_Link")->GetPos();
+        return host->GetPixel(notice.left + 20, notice.bottom - 20);
+    };
+    const UICOLOR before = pixel();
+    shell::CSkinFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    Click(frame, Nth(frame, L"skin_image_btn", 1));
+    const UICOLOR second = pixel();  // the picker is still open
+    EXPECT_NE(second, before);
+    Click(frame, Nth(frame, L"skin_reset", 0));
+    EXPECT_EQ(pixel(), before);
+
+    Click(frame, Nth(frame, L"skin_image_btn", 1));
+    shell::CSkinFrame::CloseOpen();
+    app.Teardown();
+    ASSERT_TRUE(app.Start());
+    wnd = app.Window();
+    EXPECT_EQ(std::wstring(Root()->GetBkImage()), L"bk/2.png");
+    EXPECT_EQ(pixel(), second);
+}
+
+TEST_F(SkinPicker, StartShowsThePictureMainIniNamesWhenItLoads)
+{
+    const struct {
+        const char* ini;  // nullptr: no file
+        const wchar_t* shown;
+    } cases[] = {
+        {"[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/3.png\r\n", L"bk/3.png"},
+        {"[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/missing.png\r\n", L"common/background.png"},
+        {"[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=\r\n", L"common/background.png"},
+        {"IMAGE=bk/3.png\r\n", L"common/background.png"},  // outside its section
+        {nullptr, L"common/background.png"},
+    };
+    for (const auto& c : cases) {
+        app.Teardown();
+        std::filesystem::remove(UserFile("main.ini"));
+        if (c.ini) std::ofstream(UserFile("main.ini"), std::ios::binary) << c.ini;
+        ASSERT_TRUE(app.Start());
+        wnd = app.Window();
+        EXPECT_EQ(std::wstring(Root()->GetBkImage()), c.shown) << (c.ini ? c.ini : "no file");
+    }
+}
+
 TEST_F(SkinPicker, OwnPictureOnlyWhenChosenAndNeverNoted)
 {
     shell::CSkinFrame* frame = Open();
@@ -175,6 +224,13 @@ TEST_F(SkinPicker, MainWindowLeavesTheObserverWhenDestroyed)
     app.Teardown();
     EXPECT_EQ(shell::GetSkinObserver()->ReceiverCount(), with - 1);
     shell::GetSkinObserver()->Broadcast({});  // reaches no dead window
+}
+
+TEST_F(SkinPicker, OpenPickerGoesWithTheMainWindow)
+{
+    ASSERT_NE(Open(), nullptr);
+    app.Teardown();
+    EXPECT_EQ(FindWindowW(L"UISkinFrame", nullptr), nullptr);
 }
 
 }  // namespace

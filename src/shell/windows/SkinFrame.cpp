@@ -17,7 +17,7 @@ constexpr const wchar_t* kDefaultBackground = L"common/background.png";
 void NoteInIni(const wchar_t* flags, const CDuiString& image)
 {
     const std::wstring ini = CSkinFrame::IniPath();
-    // Nothing reads the file back; a failed write only loses the note.
+    // A failed write only loses the choice for the next start.
     if (!WritePrivateProfileStringW(L"SKINIMAGE", L"FLAGS", flags, ini.c_str()) ||
         !WritePrivateProfileStringW(L"SKINIMAGE", L"IMAGE", image.GetData(), ini.c_str())) {
         OutputDebugStringW(L"main.ini could not be written");
@@ -43,16 +43,33 @@ SkinObserver* GetSkinObserver()
 
 int CMainSkinReceiver::Receive(SkinChangedParam param)
 {
-    CControlUI* root = m_pm.FindControl(L"root");
-    if (root == nullptr) return 1;
-    if (param.bColor) {
-        root->SetBkColor(param.bkcolor);
-        root->SetBkImage(L"");
-    } else {
-        root->SetBkColor(0);
-        root->SetBkImage(param.bgimage.GetData());
+    // The pages let the root's background through; the notice shown without a device covers
+    // them and so takes the same background.
+    for (const wchar_t* name : {L"root", L"No_device_Link"}) {
+        CControlUI* c = m_pm.FindControl(name);
+        if (c == nullptr) continue;
+        if (param.bColor) {
+            c->SetBkColor(param.bkcolor);
+            c->SetBkImage(L"");
+        } else {
+            c->SetBkColor(0);
+            c->SetBkImage(param.bgimage.GetData());
+        }
     }
     return 1;
+}
+
+void CMainSkinReceiver::ApplySaved()
+{
+    std::vector<wchar_t> image(4096, L'\0');
+    const std::wstring ini = CSkinFrame::IniPath();
+    GetPrivateProfileStringW(L"SKINIMAGE", L"IMAGE", L"", image.data(), static_cast<DWORD>(image.size()), ini.c_str());
+    if (image[0] == L'\0') return;
+    // A picture gone since (or a file edited by hand) keeps the layout's own background.
+    if (m_pm.GetImageEx(image.data()) == nullptr) return;
+    SkinChangedParam param;
+    param.bgimage = image.data();
+    Receive(param);
 }
 
 std::wstring CSkinFrame::IniPath() { return GetUserDataFolder() + L"main.ini"; }

@@ -37,13 +37,22 @@ private:
     static CSkinFrame* s_open;  // UI thread only
 };
 
-// The main window's part as the skin receiver: applies a choice to the control "root".
+// The main window's part as the skin receiver: applies a choice to the control "root" and to
+// the notice that covers the pages when no device is shown.
 class CMainSkinReceiver : public ReceiverImpl<int, SkinChangedParam> {
 public:
     explicit CMainSkinReceiver(CPaintManagerUI& pm) : m_pm(pm) {}
-    // The window leaves the observer with it.
-    ~CMainSkinReceiver() override { RemoveObservers(); }
+    // The window leaves the observer with it, and takes an open picker along: the popup has
+    // no window system to close it with its owner.
+    ~CMainSkinReceiver() override
+    {
+        RemoveObservers();
+        CSkinFrame::CloseOpen();
+    }
     int Receive(SkinChangedParam param) override;
+    // The picture "main.ini" names, so a choice outlives the session; nothing without one or
+    // when it does not load.
+    void ApplySaved();
 
 private:
     CPaintManagerUI& m_pm;
