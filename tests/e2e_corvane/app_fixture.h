@@ -51,13 +51,29 @@ protected:
         }
         if (input >= 0) close(input);  // the program's stdin ends; the installer's quit ends it
         if (app) {
-            RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() +
-                       " timeout 10 " BUS_APP " SenderClass sender");
+            SendInstallerQuit();
             EXPECT_EQ(app->Wait(10000), 0);
         }
         app.reset();
         server.stop();
         RunCommand("rm -rf " + home);
+    }
+    // The broadcast an installer sends to end the program.
+    void SendInstallerQuit()
+    {
+        RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() + " timeout 10 " BUS_APP
+                   " SenderClass sender");
+    }
+    // Ends the program as the installer does and starts it again on the same folders.
+    void Restart()
+    {
+        close(input);
+        input = -1;
+        SendInstallerQuit();
+        ASSERT_EQ(app->Wait(10000), 0);
+        app.reset();
+        unlink((home + "/in").c_str());
+        Start();
     }
     std::string Env() const
     {

@@ -158,18 +158,6 @@ protected:
     {
         return !Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^msgwnd$' 2>/dev/null")).empty();
     }
-    // Ends the program as the installer does and starts it again on the same folders.
-    void Restart()
-    {
-        close(input);
-        input = -1;
-        RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() + " timeout 10 " BUS_APP
-                   " SenderClass sender");
-        ASSERT_EQ(app->Wait(10000), 0);
-        app.reset();
-        unlink((home + "/in").c_str());
-        Start();
-    }
 
 };
 

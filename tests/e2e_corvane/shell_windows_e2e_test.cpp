@@ -130,8 +130,7 @@ TEST_F(ShellWindowsE2E, AnotherProgramHearsTheLightBroadcastOnceAtStart)
     // Once: nothing more of it by the time the program has ended.
     close(input);
     input = -1;
-    RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() +
-               " timeout 10 " BUS_APP " SenderClass sender");
+    SendInstallerQuit();
     EXPECT_EQ(app->Wait(10000), 0);
     app.reset();
     EXPECT_EQ(listener.ask("register sync").rfind("id ", 0), 0u);
