@@ -103,7 +103,7 @@ TEST_F(SkinPicker, PicturesColoursAndTheResetReachTheBackground)
     Click(frame, Nth(frame, L"skin_color_btn", 1));
     EXPECT_EQ(Root()->GetBkColor(), 0xFF0E1E3Cu);
     EXPECT_EQ(std::wstring(Root()->GetBkImage()), L"");
-    EXPECT_NE(Ini().find("IMAGE=bk/4.png"), std::string::npos);
+    EXPECT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=2\r\nIMAGE=bk/4.png\r\nCOLOR=FF0E1E3C\r\n");
 
     Click(frame, Nth(frame, L"skin_reset", 0));
     EXPECT_EQ(std::wstring(Root()->GetBkImage()), L"common/background.png");
@@ -156,6 +156,26 @@ TEST_F(SkinPicker, StartShowsThePictureMainIniNamesWhenItLoads)
         {"IMAGE=bk/3.png\r\n", L"common/background.png"},  // outside its section
         {nullptr, L"common/background.png"},
     };
+    const struct {
+        const char* ini;
+        const wchar_t* image;
+        DWORD colour;
+    } colours[] = {
+        {"[SKINIMAGE]\r\nFLAGS=2\r\nIMAGE=bk/3.png\r\nCOLOR=FF0E1E3C\r\n", L"", 0xFF0E1E3Cu},
+        // An edited colour falls back to the picture noted beside it.
+        {"[SKINIMAGE]\r\nFLAGS=2\r\nIMAGE=bk/3.png\r\nCOLOR=blue\r\n", L"bk/3.png", 0},
+        {"[SKINIMAGE]\r\nFLAGS=2\r\nIMAGE=bk/3.png\r\nCOLOR=FF0E1E3C0\r\n", L"bk/3.png", 0},
+        // A colour left behind counts only with its flag.
+        {"[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/3.png\r\nCOLOR=FF0E1E3C\r\n", L"bk/3.png", 0},
+    };
+    for (const auto& c : colours) {
+        app.Teardown();
+        std::ofstream(UserFile("main.ini"), std::ios::binary) << c.ini;
+        ASSERT_TRUE(app.Start());
+        wnd = app.Window();
+        EXPECT_EQ(std::wstring(Root()->GetBkImage()), c.image) << c.ini;
+        EXPECT_EQ(Root()->GetBkColor(), c.colour) << c.ini;
+    }
     for (const auto& c : cases) {
         app.Teardown();
         std::filesystem::remove(UserFile("main.ini"));

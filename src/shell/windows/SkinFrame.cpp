@@ -22,6 +22,40 @@ void NoteInIni(const wchar_t* flags, const CDuiString& image)
         !WritePrivateProfileStringW(L"SKINIMAGE", L"IMAGE", image.GetData(), ini.c_str())) {
         OutputDebugStringW(L"main.ini could not be written");
     }
+    // A picture or the reset replaces a colour noted before.
+    WritePrivateProfileStringW(L"SKINIMAGE", L"COLOR", nullptr, ini.c_str());
+}
+
+// A colour is kept beside the last picture (FLAGS "2"), so the next start shows it too.
+void NoteColourInIni(DWORD colour)
+{
+    const std::wstring ini = CSkinFrame::IniPath();
+    wchar_t text[16];
+    swprintf(text, 16, L"%08X", static_cast<unsigned>(colour));
+    if (!WritePrivateProfileStringW(L"SKINIMAGE", L"FLAGS", L"2", ini.c_str()) ||
+        !WritePrivateProfileStringW(L"SKINIMAGE", L"COLOR", text, ini.c_str())) {
+        OutputDebugStringW(L"main.ini could not be written");
+    }
+}
+
+// Eight hexadecimal digits, as NoteColourInIni writes them; nothing else.
+bool ParseColour(const wchar_t* text, DWORD& colour)
+{
+    DWORD value = 0;
+    int digits = 0;
+    for (; text[digits] != L'\0'; ++digits) {
+        const wchar_t c = text[digits];
+        int d;
+        if (c >= L'0' && c <= L'9') d = c - L'0';
+        else if (c >= L'A' && c <= L'F') d = c - L'A' + 10;
+        else if (c >= L'a' && c <= L'f') d = c - L'a' + 10;
+        else return false;
+        if (digits == 8) return false;
+        value = value << 4 | static_cast<DWORD>(d);
+    }
+    if (digits != 8) return false;
+    colour = value;
+    return true;
 }
 
 void Broadcast(bool color, DWORD bkcolor, const CDuiString& image)
@@ -63,6 +97,19 @@ void CMainSkinReceiver::ApplySaved()
 {
     std::vector<wchar_t> image(4096, L'\0');
     const std::wstring ini = CSkinFrame::IniPath();
+    wchar_t flags[8] = {};
+    GetPrivateProfileStringW(L"SKINIMAGE", L"FLAGS", L"", flags, 8, ini.c_str());
+    if (std::wstring(flags) == L"2") {
+        wchar_t text[16] = {};
+        GetPrivateProfileStringW(L"SKINIMAGE", L"COLOR", L"", text, 16, ini.c_str());
+        SkinChangedParam param;
+        param.bColor = true;
+        // A colour edited into something else falls back to the picture noted with it.
+        if (ParseColour(text, param.bkcolor)) {
+            Receive(param);
+            return;
+        }
+    }
     GetPrivateProfileStringW(L"SKINIMAGE", L"IMAGE", L"", image.data(), static_cast<DWORD>(image.size()), ini.c_str());
     if (image[0] == L'\0') return;
     // A picture gone since (or a file edited by hand) keeps the layout's own background.
@@ -171,6 +218,7 @@ void CSkinFrame::Notify(TNotifyUI& msg)
         NoteInIni(L"1", image);
     } else if (name.CompareNoCase(L"skin_color_btn") == 0) {
         Broadcast(true, msg.pSender->GetBkColor(), CDuiString());
+        NoteColourInIni(msg.pSender->GetBkColor());
     } else if (name.CompareNoCase(L"skin_color") == 0 || name.CompareNoCase(L"skin_image") == 0) {
         if (CControlUI* c = m_pm.FindControl(L"skin_tab")) {
             if (auto* tab = static_cast<CTabLayoutUI*>(c->GetInterface(DUI_CTR_TABLAYOUT))) {
