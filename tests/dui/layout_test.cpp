@@ -201,6 +201,28 @@ TEST(Layout, ContentTallerThanTheBoxScrolls) {
     EXPECT_GT(ui.rec.Count(L"scroll", L"list"), 0u);
 }
 
+TEST(Layout, ScrollingMovesNestedPanelsByTheScrollOnly) {
+    SkinDir skin;
+    Ui ui;
+    ASSERT_TRUE(ui.Build(L"<VerticalLayout name='page' scrollstepsize='10'>"
+                         L"<HorizontalLayout name='row' height='60'><VerticalLayout name='cell' width='50'>"
+                         L"<Control name='deep' height='20'/><Control name='deeper' height='20'/></VerticalLayout>"
+                         L"</HorizontalLayout><Control name='tail' height='100'/></VerticalLayout>",
+                         100, 100));
+    const RECT row = ui.Find(L"row")->GetPos();
+    const RECT deep = ui.Find(L"deep")->GetPos();
+    const RECT deeper = ui.Find(L"deeper")->GetPos();
+    ui.host->Wheel(50, 50, -1);
+    ui.host->Wheel(50, 50, -1);
+    ASSERT_EQ(ui.Find<CContainerUI>(L"page")->GetScrollPos().cy, 20);
+    // Every level moves up by the scroll and keeps its size.
+    for (const auto& [name, before] : {std::pair{L"row", row}, {L"deep", deep}, {L"deeper", deeper}}) {
+        const RECT now = ui.Find(name)->GetPos();
+        EXPECT_EQ(now.top, before.top - 20) << std::wstring(name);
+        EXPECT_EQ(now.bottom - now.top, before.bottom - before.top) << std::wstring(name);
+    }
+}
+
 // A container that places none of its children, as a lazily laid-out panel may.
 class HolderUI : public CContainerUI {
 public:

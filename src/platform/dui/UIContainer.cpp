@@ -298,11 +298,10 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
 }
 
 void CContainerUI::Move(SIZE off, bool bNeedInvalidate) {
+    // The move is a placement at the shifted rectangle, which lays out the children and the
+    // scroll bars there. Moving them once more put every nested level off by the offset again:
+    // a scrolled page drew its inner panels squeezed and out of place.
     CControlUI::Move(off, bNeedInvalidate);
-    if (m_pVerticalScrollBar) m_pVerticalScrollBar->AsControl()->Move(off, false);
-    if (m_pHorizontalScrollBar) m_pHorizontalScrollBar->AsControl()->Move(off, false);
-    for (CControlUI* c : m_items)
-        if (c->IsVisible()) c->Move(off, false);
 }
 
 void CContainerUI::SetFloatPos(int iIndex) {
