@@ -55,6 +55,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             std::abort();
         }
     }
+    // The channels' reader threads end before the server does (handlers run last-registered
+    // first), so none is left running at exit.
+    std::atexit([] {
+        for (CHidDevice& channel : g_world->channels) channel.Close();
+    });
     return 0;
 }
 
