@@ -1,6 +1,7 @@
 #include "shell/windows/SkinFrame.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <vector>
 
 #include "platform/dui/UIFileDialog.h"
@@ -36,26 +37,6 @@ void NoteColourInIni(DWORD colour)
         !WritePrivateProfileStringW(L"SKINIMAGE", L"COLOR", text, ini.c_str())) {
         OutputDebugStringW(L"main.ini could not be written");
     }
-}
-
-// Eight hexadecimal digits, as NoteColourInIni writes them; nothing else.
-bool ParseColour(const wchar_t* text, DWORD& colour)
-{
-    DWORD value = 0;
-    int digits = 0;
-    for (; text[digits] != L'\0'; ++digits) {
-        const wchar_t c = text[digits];
-        int d;
-        if (c >= L'0' && c <= L'9') d = c - L'0';
-        else if (c >= L'A' && c <= L'F') d = c - L'A' + 10;
-        else if (c >= L'a' && c <= L'f') d = c - L'a' + 10;
-        else return false;
-        if (digits == 8) return false;
-        value = value << 4 | static_cast<DWORD>(d);
-    }
-    if (digits != 8) return false;
-    colour = value;
-    return true;
 }
 
 void Broadcast(bool color, DWORD bkcolor, const CDuiString& image)
@@ -104,8 +85,11 @@ void CMainSkinReceiver::ApplySaved()
         GetPrivateProfileStringW(L"SKINIMAGE", L"COLOR", L"", text, 16, ini.c_str());
         SkinChangedParam param;
         param.bColor = true;
-        // A colour edited into something else falls back to the picture noted with it.
-        if (ParseColour(text, param.bkcolor)) {
+        // Eight hexadecimal digits, as noted; a colour edited into something else falls back to
+        // the picture noted with it.
+        UICOLOR colour = 0;
+        if (std::wcslen(text) == 8 && duiattr::ParseColor((L"#" + std::wstring(text)).c_str(), &colour)) {
+            param.bkcolor = colour;
             Receive(param);
             return;
         }
