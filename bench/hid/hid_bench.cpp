@@ -194,27 +194,62 @@ double own_cpu_seconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// devsim in a process of its own, serving the devices named, with the HID layer pointed at it
+// until the object goes.
+class DevsimProcess {
+public:
+    explicit DevsimProcess(std::vector<std::string> devices) {
+        char dir[] = "/tmp/hidbenchXXXXXX";
+        m_folder = ::mkdtemp(dir);
+        m_socket = m_folder + "/devsim.sock";
+        std::vector<std::string> args = {HID_BENCH_DEVSIM, "--socket", m_socket};
+        for (const std::string& d : devices) {
+            args.push_back("--device");
+            args.push_back(d);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&m_child, HID_BENCH_DEVSIM, nullptr, nullptr, argv.data(), environ) != 0) {
+            m_child = 0;
+            return;
+        }
+        for (int i = 0; i < 200 && ::access(m_socket.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::setenv(devsim_wire::kSocketEnv, m_socket.c_str(), 1);
+        hid::reset_backend_for_testing();
+    }
+    ~DevsimProcess() {
+        if (m_child != 0) {
+            ::kill(m_child, SIGTERM);
+            ::waitpid(m_child, nullptr, 0);
+            ::unsetenv(devsim_wire::kSocketEnv);
+            hid::reset_backend_for_testing();
+        }
+        ::unlink(m_socket.c_str());
+        ::rmdir(m_folder.c_str());
+    }
+    DevsimProcess(const DevsimProcess&) = delete;
+    DevsimProcess& operator=(const DevsimProcess&) = delete;
+    bool Started() const { return m_child != 0; }
+    pid_t Pid() const { return m_child; }
+
+private:
+    std::string m_folder, m_socket;
+    pid_t m_child = 0;
+};
+
 // A process that scans every 100 ms while four simulated devices stay plugged, with the
 // simulator in a process of its own: CPU of this process (and of the simulator) in percent of
 // one core over the run, and the CPU of one scan taken cold after the sleep.
 // $HID_BENCH_IDLE_SECONDS sets the length of each run (20 s by default).
 void BM_IdleCpuScanningEvery100ms(benchmark::State& state) {
-    char dir[] = "/tmp/hidbenchXXXXXX";
-    const std::string folder = ::mkdtemp(dir);
-    const std::string socket = folder + "/devsim.sock";
-    const char* argv[] = {HID_BENCH_DEVSIM, "--socket", socket.c_str(), "--device", "mouse",
-                          "--device", "keyboard", "--device", "mousepad", "--device", "headset",
-                          nullptr};
-    pid_t child = 0;
-    if (::posix_spawn(&child, HID_BENCH_DEVSIM, nullptr, nullptr, const_cast<char**>(argv),
-                      environ) != 0) {
+    DevsimProcess devsim({"mouse", "keyboard", "mousepad", "headset"});
+    if (!devsim.Started()) {
         state.SkipWithError("cannot start devsim");
         return;
     }
-    for (int i = 0; i < 200 && ::access(socket.c_str(), F_OK) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
-    hid::reset_backend_for_testing();
+    const pid_t child = devsim.Pid();
     const char* length = std::getenv("HID_BENCH_IDLE_SECONDS");
     const int seconds = length ? std::atoi(length) : 20;
     const bool scanning = state.range(0) != 0;
@@ -247,12 +282,6 @@ void BM_IdleCpuScanningEvery100ms(benchmark::State& state) {
         if (scanning) state.counters["scan_cpu_us"] = 1e6 * scan_cpu / scans;  // cold, each
         state.counters["cpu_pct_devsim"] = 100.0 * (cpu_seconds_of(child) - sim0) / wall;
     }
-    ::kill(child, SIGTERM);
-    ::waitpid(child, nullptr, 0);
-    ::unsetenv(devsim_wire::kSocketEnv);
-    hid::reset_backend_for_testing();
-    ::unlink(socket.c_str());
-    ::rmdir(folder.c_str());
 }
 // The first interface path of a device of this vendor id (lower-case hex), or empty.
 std::wstring find_path(const wchar_t* vendor) {
@@ -288,20 +317,11 @@ long voluntary_switches() {
 // frame thread sends them, to devsim in a process of its own. The figure is the wake-ups
 // (voluntary context switches of all this process's threads) each report costs.
 void BM_HeadsetFrameWakeups(benchmark::State& state) {
-    char dir[] = "/tmp/hidbenchXXXXXX";
-    const std::string folder = ::mkdtemp(dir);
-    const std::string socket = folder + "/devsim.sock";
-    const char* argv[] = {HID_BENCH_DEVSIM, "--socket", socket.c_str(), "--device", "headset", nullptr};
-    pid_t child = 0;
-    if (::posix_spawn(&child, HID_BENCH_DEVSIM, nullptr, nullptr, const_cast<char**>(argv),
-                      environ) != 0) {
+    DevsimProcess devsim({"headset"});
+    if (!devsim.Started()) {
         state.SkipWithError("cannot start devsim");
         return;
     }
-    for (int i = 0; i < 200 && ::access(socket.c_str(), F_OK) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ::setenv(devsim_wire::kSocketEnv, socket.c_str(), 1);
-    hid::reset_backend_for_testing();
     const std::wstring path = find_path(L"vid_0c76");
     HANDLE h = path.empty() ? INVALID_HANDLE_VALUE
                             : CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -325,12 +345,6 @@ void BM_HeadsetFrameWakeups(benchmark::State& state) {
         state.counters["failed"] = double(failed);
         CloseHandle(h);
     }
-    ::kill(child, SIGTERM);
-    ::waitpid(child, nullptr, 0);
-    ::unsetenv(devsim_wire::kSocketEnv);
-    hid::reset_backend_for_testing();
-    ::unlink(socket.c_str());
-    ::rmdir(folder.c_str());
 }
 BENCHMARK(BM_HeadsetFrameWakeups)->UseRealTime();
 

@@ -42,6 +42,24 @@ protected:
         m_page->SetLightInfo(s);
         m_page->ApplyLightSettings();
     }
+
+    // The page's light thread on a clock the test steps; the thread stops before the clock goes,
+    // whatever fails.
+    struct ManualClockThread {
+        explicit ManualClockThread(CJunovaMousePadDevice* p) : page(p) { Win32SetClock(&clock); }
+        ~ManualClockThread()
+        {
+            page->StopLightThread();
+            Win32SetClock(nullptr);
+        }
+        // The light thread alone sleeps on the clock, and its deadline is ahead.
+        bool Asleep()
+        {
+            return WaitUntil([&] { return clock.SleeperCount() == 1 && clock.EarliestDeadlineNs() > clock.NowNs(); });
+        }
+        Win32ManualClock clock{1'000'000'000'000};
+        CJunovaMousePadDevice* page;
+    };
 };
 
 // Pads whose notification collections are laid out differently.
@@ -235,24 +253,13 @@ TEST_F(PadPageTest, LightThreadRendersTheBlocksModeAndIdlesWhileClosed)
 // between.
 TEST_F(PadPageTest, LightPassesTakeTwoTicks)
 {
-    Win32ManualClock clock{1'000'000'000'000};
-    Win32SetClock(&clock);
-    // The thread stops before the clock goes, whatever fails.
-    struct Restore {
-        CJunovaMousePadDevice* page;
-        ~Restore()
-        {
-            page->StopLightThread();
-            Win32SetClock(nullptr);
-        }
-    } restore{m_page};
+    ManualClockThread thread{m_page};
+    Win32ManualClock& clock = thread.clock;
     Open();
     Light(1, 2);
     m_page->StartLightThread();
-    // The light thread alone sleeps on the clock; it is back asleep once its deadline is ahead.
-    const auto asleep = [&] {
-        return WaitUntil([&] { return clock.SleeperCount() == 1 && clock.EarliestDeadlineNs() > clock.NowNs(); });
-    };
+    // The thread is back asleep once its deadline is ahead.
+    const auto asleep = [&] { return thread.Asleep(); };
     std::vector<int> frames;
     std::uint64_t shown = m_page->Light().Version();
     for (int tick = 1; tick <= 24; ++tick) {
@@ -270,22 +277,12 @@ TEST_F(PadPageTest, LightPassesTakeTwoTicks)
 // where it would have had the thread run all along (a frame every eighth tick).
 TEST_F(PadPageTest, LightThreadSleepsWhileThePageIsNotShownAndResumesInPhase)
 {
-    Win32ManualClock clock{1'000'000'000'000};
-    Win32SetClock(&clock);
-    struct Restore {
-        CJunovaMousePadDevice* page;
-        ~Restore()
-        {
-            page->StopLightThread();
-            Win32SetClock(nullptr);
-        }
-    } restore{m_page};
+    ManualClockThread thread{m_page};
+    Win32ManualClock& clock = thread.clock;
     Open();
     Light(1, 2);
     m_page->StartLightThread();
-    const auto onClock = [&] {
-        return WaitUntil([&] { return clock.SleeperCount() == 1 && clock.EarliestDeadlineNs() > clock.NowNs(); });
-    };
+    const auto onClock = [&] { return thread.Asleep(); };
     for (int tick = 1; tick <= 24; ++tick) {
         ASSERT_TRUE(onClock()) << "tick " << tick;
         clock.AdvanceNs(kWin32TickNs);

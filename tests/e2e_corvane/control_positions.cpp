@@ -234,23 +234,6 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::fflush(stdout);
         return;
     }
-    if (line.rfind("rect ", 0) == 0) {
-        // A shown control's rectangle on the screen: left top right bottom.
-        const std::string name = line.substr(5);
-        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
-        if (control) {
-            const RECT& rc = control->GetPos();
-            POINT a{rc.left, rc.top}, b{rc.right, rc.bottom};
-            ClientToScreen(wnd->GetHWND(), &a);
-            ClientToScreen(wnd->GetHWND(), &b);
-            std::printf("rect %s %d %d %d %d\n", name.c_str(), static_cast<int>(a.x), static_cast<int>(a.y),
-                        static_cast<int>(b.x), static_cast<int>(b.y));
-        } else {
-            std::printf("rect %s none\n", name.c_str());
-        }
-        std::fflush(stdout);
-        return;
-    }
     if (line.rfind("menupos ", 0) == 0) {
         // An item of the open menu.
         const std::string name = line.substr(8);

@@ -17,6 +17,7 @@
 #include "shell_fixture.h"
 #include "sim/Server.h"
 #include "sim/models/Models.h"
+#include "support/message_pump.h"
 #include "support/served_simulator.h"
 
 namespace {
@@ -38,17 +39,7 @@ CControlUI* CreateCountingPage() { return new CountingPage(); }
 template <class Pred>
 bool PumpUntil(Pred pred, int ms = 3000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        MSG msg{};
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return test_support::PumpUntil(pred, ms);
 }
 
 void PumpFor(int ms)

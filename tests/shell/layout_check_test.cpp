@@ -30,6 +30,7 @@
 #include "modal_driver.h"
 #include "shell_fixture.h"
 #include "sim/models/Models.h"
+#include "support/message_pump.h"
 #include "support/served_simulator.h"
 
 namespace {
@@ -39,17 +40,7 @@ test_support::ServedSimulator* g_served = nullptr;
 template <class Pred>
 bool PumpUntil(Pred pred, int ms = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        MSG msg{};
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return test_support::PumpUntil(pred, ms);
 }
 
 std::string Narrow(const CDuiString& s)
