@@ -101,6 +101,37 @@ TEST_F(LookE2E, ChosenPictureShowsBesideThePageAndAfterARestart)
     RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "skin_after_restart.png");
 }
 
+// A colour from the picker's colour tab shows beside the page, is noted in main.ini and shows
+// again after a restart.
+TEST_F(LookE2E, ChosenColourShowsBesideThePageAndAfterARestart)
+{
+    simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    WaitForPage();
+    std::string before;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string again = Beside();
+        const bool settled = !again.empty() && again == before;
+        before = again;
+        return settled;
+    }, 20000));
+    bool open = false;
+    for (int attempt = 0; attempt < 5 && !open; ++attempt) {
+        ASSERT_TRUE(ClickWhere("pos skinbtn"));
+        open = WaitFor([&] { return Ask("window UISkinFrame") != "none"; }, 3000);
+    }
+    ASSERT_TRUE(open) << "the picker did not open";
+    ASSERT_TRUE(ClickWhere("wpos UISkinFrame skin_color 0"));
+    ASSERT_TRUE(ClickWhere("wpos UISkinFrame skin_color_btn 1")) << "the colour tab did not show";
+    std::string coloured;
+    EXPECT_TRUE(WaitFor([&] { return (coloured = Beside()) != before; })) << before;
+    EXPECT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=2\r\nCOLOR=FF0E1E3C\r\n");
+    Restart();
+    WaitForPage();
+    EXPECT_TRUE(WaitFor([&] { return Beside() == coloured; })) << Beside() << ", " << coloured << " before";
+    RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "skin_colour_after_restart.png");
+}
+
 // With the profile commands open the function tabs stay where a click reaches them, and the
 // macro editor shows every move inside the window.
 TEST_F(LookE2E, ProfileCommandsLeaveTheTabsInReach)
