@@ -64,6 +64,9 @@ run_one() {
       grep -o '[0-9]*$') runs)"
   else
     echo "FAIL  $t: see $build/logs/$t.log and $crashes/"
+    # The finding itself, so a run whose build folder is gone still says what it was.
+    grep -m1 -A12 -E '^(==[0-9]+==ERROR|.*runtime error:|==[0-9]+== ERROR)' "$build/logs/$t.log" |
+      sed 's/^/      /' || true
     touch "$build/logs/$t.failed"
   fi
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <functional>
 #include <thread>
 
@@ -336,6 +337,11 @@ TEST(Fonts, IdsSharedAndOwn) {
     a.SetDefaultFont(L"Def", 14, false, false, false);
     EXPECT_EQ(a.GetFontInfo(99)->sFontName.Str(), L"Def");
     EXPECT_EQ(a.GetFontInfo(-1)->iSize, 14);
+    // A skin's absurd size is held at the largest; none or a negative one gives the default.
+    a.AddFont(5, L"Huge", INT_MAX, false, false, false);
+    EXPECT_EQ(a.GetFontInfo(5)->iSize, 1000);
+    a.AddFont(6, L"None", -3, false, false, false);
+    EXPECT_EQ(a.GetFontInfo(6)->iSize, 12);
     a.RemoveAllFonts(true);
     EXPECT_EQ(b.GetFontInfo(4), b.GetDefaultFontInfo());
     a.RemoveAllFonts(false);

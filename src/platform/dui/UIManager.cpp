@@ -72,10 +72,13 @@ CControlUI* Collect(CControlUI* c, LPVOID data) {
     return nullptr;
 }
 
+// Larger than any screen; a skin's size beyond it would overflow the text engine's units.
+constexpr int kLargestFontSize = 1000;
+
 TFontInfo MakeFont(LPCTSTR face, int size, bool bold, bool underline, bool italic) {
     TFontInfo f;
     f.sFontName = face;
-    f.iSize = size > 0 ? size : 12;
+    f.iSize = size > 0 ? std::min(size, kLargestFontSize) : 12;
     f.bBold = bold;
     f.bUnderline = underline;
     f.bItalic = italic;

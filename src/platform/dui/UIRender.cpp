@@ -184,7 +184,7 @@ PangoLayout* MakeLayout(cairo_t* cr, CPaintManagerUI* pm, LPCTSTR text, int iFon
     int natural = 0;
     if (width > 0 && UnwrappedLine(style)) pango_layout_get_pixel_size(layout, &natural, nullptr);
     if (width > 0 && natural <= width) {
-        pango_layout_set_width(layout, width * PANGO_SCALE);
+        pango_layout_set_width(layout, std::min(width, INT_MAX / PANGO_SCALE) * PANGO_SCALE);
         if ((style & DT_WORDBREAK) && !(style & DT_SINGLELINE)) {
             pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         }
