@@ -36,8 +36,10 @@ public:
 
 CControlUI* CreateCountingPage() { return new CountingPage(); }
 
+// Generous: a plug seen by the scan thread under a sanitizer in a full parallel run can take
+// seconds; a passing wait ends as soon as its condition holds.
 template <class Pred>
-bool PumpUntil(Pred pred, int ms = 3000)
+bool PumpUntil(Pred pred, int ms = 10000)
 {
     return test_support::PumpUntil(pred, ms);
 }
