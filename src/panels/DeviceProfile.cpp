@@ -432,12 +432,8 @@ void CDeviceProfileUI::SelectOpTab(int tab) {
     for (int i = 0; i < 9; ++i)
         if (!(tabs[i] = Tab(i + 1))) return;
     if (!m_bTabsGrouped) {
-        // Every device page holds its own copy of these tabs in the one window: under the
-        // layout's window-wide group, one page's choice would clear the others' highlight.
-        static int panels = 0;
-        const std::wstring suffix = L"#" + std::to_wstring(++panels);
-        for (COptionUI* option : tabs)
-            if (*option->GetGroup() != L'\0') option->SetGroup((option->GetGroup() + suffix).c_str());
+        // A panel made outside a device page still keeps its tab choice to itself.
+        ScopeOptionGroups(this);
         m_bTabsGrouped = true;
     }
     if (tab >= 1 && tab <= 9) {

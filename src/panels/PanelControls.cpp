@@ -1,8 +1,13 @@
 #include "panels/PanelControls.h"
 
+#include <atomic>
+#include <string>
+#include <vector>
+
 #include "panels/PanelClassTable.h"
 #include "platform/dui/UIControlFactory.h"
 #include "platform/dui/UIDlgBuilder.h"
+#include "platform/dui/UIOption.h"
 #include "platform/win32/text.h"
 
 #define CORVANE_PANEL_DECLARE(cls, tag) CControlUI* CorvanePanelCreate_##cls();
@@ -56,3 +61,19 @@ LPCTSTR GetPanelClassName(int i) { return i >= 0 && i < kClassCount ? kClasses[i
 LPCTSTR GetPanelClassTag(int i) { return i >= 0 && i < kClassCount ? kClasses[i].tag : nullptr; }
 int GetPanelLayoutCount() { return kLayoutCount; }
 LPCTSTR GetPanelLayoutTag(int i) { return i >= 0 && i < kLayoutCount ? kLayouts[i].tag : nullptr; }
+
+void ScopeOptionGroups(CControlUI* root) {
+    if (root == nullptr) return;
+    static std::atomic<int> scopes{0};
+    const std::wstring suffix = L"#" + std::to_wstring(++scopes);
+    std::vector<COptionUI*> grouped;
+    root->FindControl(
+        [](CControlUI* control, LPVOID data) -> CControlUI* {
+            auto* option = static_cast<COptionUI*>(control->GetInterface(DUI_CTR_OPTION));
+            if (option != nullptr && *option->GetGroup() != L'\0')
+                static_cast<std::vector<COptionUI*>*>(data)->push_back(option);
+            return nullptr;  // keep walking
+        },
+        &grouped, UIFIND_ALL);
+    for (COptionUI* option : grouped) option->SetGroup((option->GetGroup() + suffix).c_str());
+}

@@ -6,6 +6,7 @@
 #include "devices/JunovaUSBDevice.h"
 #include "panels/DeviceOption.h"
 #include "panels/MpDevicePower.h"
+#include "panels/PanelControls.h"
 #include "platform/dui/UIDlgBuilder.h"
 #include "shell/MainWnd.h"
 #include "shell/PageKinds.h"
@@ -152,6 +153,9 @@ bool CMainWnd::AddDevicePage(PageList list, int row, int subKind)
         delete pageControl;
         return false;
     }
+
+    // Before the page shows anything: its choices must not clear another page's.
+    ScopeOptionGroups(page);
 
     powerSwitch->Add(power);
     power->SetDeviceKind(kind, subKind);

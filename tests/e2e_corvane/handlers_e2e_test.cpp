@@ -476,6 +476,27 @@ TEST_F(HandlersE2E, SameLightModeFromThePadReachesTheMouse)
         << mouseBefore << " -> " << Settings(0, 10);
 }
 
+// Every page's lighting panel comes from one layout with one direction group: a choice on the
+// pad's page must not take the headset's choice off its page.
+TEST_F(HandlersE2E, EachPageShowsItsOwnLightDirection)
+{
+    simulator.plug(sim::models::headset());
+    simulator.plug(sim::models::mousePad());
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Shown("do6533_device_key_light") && Shown("deng_FXL_check"); }, 15000));
+    ASSERT_TRUE(ClickUntil("deng_FXL_check", [&] { return Ask("value deng_FXL_check") == "1"; }));
+    EXPECT_EQ(Ask("value deng_FXR_check"), "0");
+
+    ASSERT_TRUE(ClickUntil("device_select_next", [&] { return Shown("mousepad_device_key_light"); }));
+    ASSERT_TRUE(WaitFor([&] { return Shown("deng_FXR_check"); }));
+    ASSERT_TRUE(ClickUntil("deng_FXR_check", [&] { return Ask("value deng_FXR_check") == "1"; }));
+    EXPECT_EQ(Ask("value deng_FXL_check"), "0");
+
+    ASSERT_TRUE(ClickUntil("device_select_prev", [&] { return Shown("do6533_device_key_light"); }));
+    EXPECT_EQ(Ask("value deng_FXL_check"), "1");
+    EXPECT_EQ(Ask("value deng_FXR_check"), "0");
+}
+
 }  // namespace
 
 // ---- mouse screen editor: a picture chosen in the open dialog reaches the mouse's screen
