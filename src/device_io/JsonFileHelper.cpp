@@ -164,6 +164,18 @@ Json::Value JsonFileHelper::LoadJsonFile(const wchar_t* path) const {
     return root;
 }
 
+bool ParseJsonText(std::string_view text, Json::Value& out) {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::string FormatJsonDocument(const Json::Value& value) {
     Json::StyledWriter writer;
     const std::string styled = writer.write(value) + "\n";

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device_io/LightInfoRecord.h"
@@ -48,6 +49,11 @@ public:
     // drive prefix such as "C:" is dropped. The extension starts at the last dot of the name.
     CDuiString GetFileBaseName(const wchar_t* path) const;
 };
+
+// Parses JSON text from outside (a file, a download) into out. False, with out unspecified, when
+// the text is not valid JSON; never throws (the library's reader throws instead of failing on
+// nesting past its depth limit).
+bool ParseJsonText(std::string_view text, Json::Value& out);
 
 // The styled text that WriteJsonFile puts in a file (CR LF line ends, trailing extra line end).
 std::string FormatJsonDocument(const Json::Value& value);

@@ -49,14 +49,6 @@ long long ReadSigned(const std::wstring& text) {
 
 std::string Styled(const Json::Value& v) { return Json::StyledWriter().write(v); }
 
-bool ParseJson(const std::string& text, Json::Value& out) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-}
-
 bool IsNumber(const Json::Value& v) { return v.isNumeric() && !v.isBool(); }
 
 // "Delay" of an event as the row shows it: text or a number read as a signed value, then shown
@@ -336,7 +328,7 @@ bool CMacroControlUI::LoadMacroFile(const CDuiString& path) {
 
 void CMacroControlUI::SetRowDelay(CListContainerElementUI* row, const Json::Value& delay, int shown) {
     Json::Value e;
-    ParseJson(WideToUtf8(row->GetUserData().GetData()), e);
+    ParseJsonText(WideToUtf8(row->GetUserData().GetData()), e);
     if (!e.isObject()) e = Json::Value(Json::objectValue);
     e["Delay"] = delay;
     row->SetUserData(Utf8ToDuiString(Styled(e)).GetData());
@@ -469,7 +461,7 @@ bool CMacroControlUI::WriteMacroFile(const CDuiString& path) {
         }
         const long long d = std::clamp<long long>(ReadSigned(t), 0, 65535);
         Json::Value e;
-        ParseJson(WideToUtf8(row->GetUserData().GetData()), e);
+        ParseJsonText(WideToUtf8(row->GetUserData().GetData()), e);
         if (!e.isObject()) e = Json::Value(Json::objectValue);
         e["Delay"] = std::to_string(d);
         doc["Events"][static_cast<Json::ArrayIndex>(i)] = e;
@@ -511,7 +503,7 @@ bool CMacroControlUI::CopyWhole(const CDuiString& from, const CDuiString& to, bo
     }
     if (checkMacro) {
         Json::Value doc;
-        if (!present || !ParseJson(bytes, doc) || !IsValidMacroDocument(doc)) {
+        if (!present || !ParseJsonText(bytes, doc) || !IsValidMacroDocument(doc)) {
             OutputDebugStringW((L"macro: " + std::wstring(from.GetData()) + L" is no macro file\n").c_str());
             return false;
         }
@@ -542,7 +534,7 @@ CDuiString CMacroControlUI::ImportMacro(const CDuiString& path) {
     const std::string source = Win32ResolvePath(path.GetData());
     std::string bytes;
     Json::Value doc;
-    if (!Win32ReadFileWhole(source, &bytes, kMaxJsonFileBytes) || !ParseJson(bytes, doc) ||
+    if (!Win32ReadFileWhole(source, &bytes, kMaxJsonFileBytes) || !ParseJsonText(bytes, doc) ||
         !IsValidMacroDocument(doc)) {
         OutputDebugStringW((L"macro: " + std::wstring(path.GetData()) + L" is no macro file\n").c_str());
         return CDuiString();
@@ -586,7 +578,7 @@ void CMacroControlUI::MoveAction(int from, int to) {
     CListUI* actions = ActionList();
     const Json::Value none;
     Json::Value e;
-    ParseJson(WideToUtf8(actions->GetItemAt(from)->GetUserData().GetData()), e);
+    ParseJsonText(WideToUtf8(actions->GetItemAt(from)->GetUserData().GetData()), e);
     actions->RemoveAt(from);
     BuildActionRow(e, to);
     actions->SelectItem(to, false, false);
@@ -650,7 +642,7 @@ void CMacroControlUI::DeleteAllActions() {
 Json::Value CMacroControlUI::GetActionEvent(int row) {
     CListUI* a = ActionList();
     Json::Value e;
-    if (a && row >= 0 && row < a->GetCount()) ParseJson(WideToUtf8(a->GetItemAt(row)->GetUserData().GetData()), e);
+    if (a && row >= 0 && row < a->GetCount()) ParseJsonText(WideToUtf8(a->GetItemAt(row)->GetUserData().GetData()), e);
     return e;
 }
 
@@ -832,7 +824,7 @@ void CMacroControlUI::ReplaceRow(const Recorded& r) {
     if (s < 0) return;
     auto* row = static_cast<CListContainerElementUI*>(actions->GetItemAt(s));
     Json::Value e;
-    ParseJson(WideToUtf8(row->GetUserData().GetData()), e);
+    ParseJsonText(WideToUtf8(row->GetUserData().GetData()), e);
     if (!e.isObject()) e = Json::Value(Json::objectValue);
     e["Button"] = r.event["Button"];
     e["Type"] = r.event["Type"];

@@ -183,12 +183,7 @@ bool CShootControlUI::CopyFileWhole(const CDuiString& from, const CDuiString& to
     }
     if (checkRecoil) {
         Json::Value doc;
-        Json::CharReaderBuilder builder;
-        builder["collectComments"] = false;
-        std::string errors;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &doc, &errors) ||
-            !IsValidShootDocument(doc)) {
+        if (!ParseJsonText(bytes, doc) || !IsValidShootDocument(doc)) {
             OutputDebugStringW((L"shoot: " + std::wstring(from.GetData()) + L" is no recoil file\n").c_str());
             return false;
         }

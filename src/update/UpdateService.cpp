@@ -191,20 +191,8 @@ std::uint32_t ParseVersionNumber(std::wstring_view text, int base)
 
 UpdateInfo ParseUpdateReply(std::string_view reply, int currentVersion, bool hex, UpdateInfo start)
 {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = true;
-    builder["allowComments"] = true;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    try {
-        if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors)) {
-            return start;
-        }
-    } catch (const std::exception&) {
-        // The reader throws instead of failing for some input (nesting past its depth limit).
-        return start;
-    }
+    if (!ParseJsonText(reply, root)) return start;
     UpdateInfo info = std::move(start);
     info.downloadUrl = TextMember(root, "path");
     info.name = TextMember(root, "name");

@@ -146,6 +146,27 @@ TEST(LoadJsonFile, DeepNestingGivesNullInsteadOfThrowing) {
     EXPECT_TRUE(h.LoadJsonFile(dir.Wide("deep.json").c_str()).isNull());
 }
 
+TEST(ParseJsonText, FailsOnBadOrTooDeepTextWithoutThrowing) {
+    const struct {
+        std::string text;
+        bool parses;
+    } cases[] = {
+        {R"({"a":[1,2]})", true},
+        {"[[[]]]", true},
+        {"", false},
+        {"{\"a\":", false},
+        {std::string(2000, '[') + std::string(2000, ']'), false},
+        {std::string(100000, '{'), false},
+    };
+    for (const auto& c : cases) {
+        Json::Value out;
+        EXPECT_EQ(ParseJsonText(c.text, out), c.parses) << c.text.substr(0, 20);
+    }
+    Json::Value out;
+    ASSERT_TRUE(ParseJsonText(R"({"a":[1,2]})", out));
+    EXPECT_EQ(out["a"][1].asInt(), 2);
+}
+
 TEST(MakeTimestampName, FormatsInjectedLocalTime) {
     SYSTEMTIME t{};
     t.wYear = 2024;

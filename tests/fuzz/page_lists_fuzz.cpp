@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
+#include "device_io/JsonFileHelper.h"
 #include "devices/JunovaUSBDevice.h"
 #include "fuzz_support.h"
 
@@ -39,11 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::expect(page.GetMacroNames().empty(), "names kept from an unreadable list");
 
     Json::Value document;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const char* text = reinterpret_cast<const char*>(data);
-    if (reader->parse(text, text + size, &document, &errors)) {
+    if (ParseJsonText(std::string_view(reinterpret_cast<const char*>(data), size), document)) {
         std::vector<CDuiString> names, areas;
         std::vector<int> shown;
         std::vector<std::uint32_t> codes;

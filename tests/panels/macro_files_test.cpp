@@ -258,6 +258,8 @@ TEST_F(MacroFilesTest, ImportAndExportCheckAndCopyWhole) {
     const std::string bad[] = {
         "", "nope", "[]", R"({"Events":{}})", R"({"Events":[1]})", R"({"Events":[{"Type":"10","Button":4}]})",
         R"({"Events":[{"Type":10,"Button":4,"Delay":[]}]})",
+        // Deeper than the JSON reader goes: it throws, and the import must refuse, not end.
+        R"({"Events":)" + std::string(2000, '[') + std::string(2000, ']') + "}",
     };
     for (const std::string& b : bad) {
         m_dir.Write("bad.mac", b);

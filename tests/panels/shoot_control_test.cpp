@@ -177,6 +177,8 @@ TEST_F(ShootTest, ImportTakesOnlyRecoilFiles) {
         R"({"Events":[{"Action":"down","Button":"1","Type":1,"Delay":10}]})",
         R"({"Events":[{"Action":"down","Button":1,"Type":1}]})",
         R"({"Events":[3]})",
+        // Deeper than the JSON reader goes: it throws, and the import must refuse, not end.
+        R"({"Events":)" + std::string(2000, '[') + std::string(2000, ']') + "}",
         R"({"Events":[)" + [] {
             std::string s;
             for (int i = 0; i < 181; ++i) s += std::string(i ? "," : "") + "null";

@@ -187,7 +187,13 @@ bool LoadScenario(State& s, std::string& error) {
     Json::CharReaderBuilder builder;
     Json::Value root;
     std::string parseError;
-    if (!Json::parseFromStream(builder, in, &root, &parseError) || !root.isObject()) {
+    bool parsed = false;
+    try {
+        parsed = Json::parseFromStream(builder, in, &root, &parseError);
+    } catch (const std::exception& e) {
+        parseError = e.what();  // nesting past the reader's depth limit throws
+    }
+    if (!parsed || !root.isObject()) {
         error = "not a JSON object: " + parseError;
         return false;
     }
