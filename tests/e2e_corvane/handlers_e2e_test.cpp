@@ -68,10 +68,12 @@ protected:
     }
     // Clicks the control until the program shows what the click should bring: a click that lands
     // while the window is still settling (a page binding, a closing drop list) can be lost.
+    // Ten attempts: a sanitizer build with every core busy has bound its first page only after
+    // 15 s of clicks.
     template <class Pred>
     bool ClickUntil(const std::string& name, Pred done, int clicks = 1, int attemptMs = 3000)
     {
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
             int px = 0, py = 0;
             if (!Position(name, px, py)) return false;
             Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click --repeat " +

@@ -237,9 +237,13 @@ TEST_F(ShellWindowsE2E, AltF4ClosesEachSecondaryWindowAndTheProgramGoesOn)
     ASSERT_TRUE(shown) << "the DPI section did not show";
     int wx = 0, wy = 0;
     bool picker = false;
+    // The swatch is asked for again before each click: the section can still be settling when
+    // it first shows. A sanitizer build on a loaded machine may take seconds to open the window,
+    // and a second click on the page then would take its focus away.
     for (int attempt = 0; attempt < 3 && !picker; ++attempt) {
+        if (!Point("pos DPI_color_option_0", px, py, 5000)) continue;
         ClickAt(px, py);
-        picker = Point("window ColorSelectWnd", wx, wy, 5000);
+        picker = Point("window ColorSelectWnd", wx, wy, 15000);
     }
     ASSERT_TRUE(picker) << "the colour window did not open";
     CloseWithAltF4("ColorSelectWnd");
