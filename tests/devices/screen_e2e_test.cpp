@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,25 +27,35 @@ bool WaitFor(ChildProcess& app, const std::string& prefix, std::string* line = n
 
 }  // namespace
 
-TEST(ScreenE2E, BoardInsideItsParentTakesAStroke) {
+// The board's test program under its own X server; bx, by: the board's top left on the screen.
+class ScreenE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.Ok()) << "Xvfb did not start (scripts/deps.sh installs it)";
+        ASSERT_NE(RunCommand("command -v xdotool"), "") << "xdotool missing (scripts/deps.sh installs it)";
+        app = std::make_unique<ChildProcess>(std::vector<std::string>{SCREEN_E2E_APP, SCREEN_E2E_SKIN_DIR},
+                                             std::vector<std::string>{"DISPLAY=" + x.Display()});
+        ASSERT_TRUE(app->Started());
+        std::string ready;
+        ASSERT_TRUE(WaitFor(*app, "ready ", &ready));
+        ASSERT_EQ(2, std::sscanf(ready.c_str(), "ready %d %d", &bx, &by));
+    }
+    void Xdotool(const std::string& args) { RunCommand("DISPLAY=" + x.Display() + " xdotool " + args); }
+
     XvfbServer x;
-    ASSERT_TRUE(x.Ok()) << "Xvfb did not start (scripts/deps.sh installs it)";
-    ASSERT_NE(RunCommand("command -v xdotool"), "") << "xdotool missing (scripts/deps.sh installs it)";
-    ChildProcess app({SCREEN_E2E_APP, SCREEN_E2E_SKIN_DIR}, {"DISPLAY=" + x.Display()});
-    ASSERT_TRUE(app.Started());
-    std::string ready;
-    ASSERT_TRUE(WaitFor(app, "ready ", &ready));
+    std::unique_ptr<ChildProcess> app;  // goes before the X server it draws on
     int bx = 0, by = 0;
-    ASSERT_EQ(2, std::sscanf(ready.c_str(), "ready %d %d", &bx, &by));
+};
+
+TEST_F(ScreenE2E, BoardInsideItsParentTakesAStroke) {
     EXPECT_EQ(50, bx);  // parent at (20, 20), placeholder at (30, 40) in it
     EXPECT_EQ(60, by);
-    auto xdotool = [&](const std::string& args) { RunCommand("DISPLAY=" + x.Display() + " xdotool " + args); };
-    xdotool("mousemove " + std::to_string(bx + 11) + " " + std::to_string(by + 11) + " mousedown 1");
-    ASSERT_TRUE(WaitFor(app, "undo"));
-    for (int dx = 13; dx <= 61; dx += 2) xdotool("mousemove " + std::to_string(bx + dx) + " " + std::to_string(by + 11));
-    xdotool("mouseup 1");
-    ASSERT_TRUE(WaitFor(app, "changed"));
-    EXPECT_TRUE(WaitFor(app, "hover"));
+    Xdotool("mousemove " + std::to_string(bx + 11) + " " + std::to_string(by + 11) + " mousedown 1");
+    ASSERT_TRUE(WaitFor(*app, "undo"));
+    for (int dx = 13; dx <= 61; dx += 2) Xdotool("mousemove " + std::to_string(bx + dx) + " " + std::to_string(by + 11));
+    Xdotool("mouseup 1");
+    ASSERT_TRUE(WaitFor(*app, "changed"));
+    EXPECT_TRUE(WaitFor(*app, "hover"));
 
     const std::string shot = std::string(SCREEN_E2E_OUT_DIR) + "screen_e2e.png";
     RunCommand("import -display " + x.Display() + " -window root " + shot);
@@ -59,27 +70,17 @@ TEST(ScreenE2E, BoardInsideItsParentTakesAStroke) {
     EXPECT_EQ(0x323232, rgb(bx + 10, by + 10));  // the grid
     EXPECT_EQ(0x000040, rgb(bx + 101, by + 101));  // the background
     EXPECT_EQ(0x204060, rgb(bx - 5, by - 5));  // the parent around the board
-    app.Wait(100);
+    app->Wait(100);
 }
 
 // Three pointer moves 100 px apart in all: the X server reports only those, and the stroke still
 // covers every cell between them.
-TEST(ScreenE2E, FastDragLeavesNoGap) {
-    XvfbServer x;
-    ASSERT_TRUE(x.Ok()) << "Xvfb did not start (scripts/deps.sh installs it)";
-    ASSERT_NE(RunCommand("command -v xdotool"), "") << "xdotool missing (scripts/deps.sh installs it)";
-    ChildProcess app({SCREEN_E2E_APP, SCREEN_E2E_SKIN_DIR}, {"DISPLAY=" + x.Display()});
-    ASSERT_TRUE(app.Started());
-    std::string ready;
-    ASSERT_TRUE(WaitFor(app, "ready ", &ready));
-    int bx = 0, by = 0;
-    ASSERT_EQ(2, std::sscanf(ready.c_str(), "ready %d %d", &bx, &by));
-    auto xdotool = [&](const std::string& args) { RunCommand("DISPLAY=" + x.Display() + " xdotool " + args); };
+TEST_F(ScreenE2E, FastDragLeavesNoGap) {
     auto at = [&](int dx, int dy) { return std::to_string(bx + dx) + " " + std::to_string(by + dy); };
-    xdotool("mousemove " + at(21, 101) + " mousedown 1");
-    ASSERT_TRUE(WaitFor(app, "undo"));
-    xdotool("mousemove " + at(54, 101) + " mousemove " + at(88, 120) + " mousemove " + at(121, 101) + " mouseup 1");
-    ASSERT_TRUE(WaitFor(app, "changed"));
+    Xdotool("mousemove " + at(21, 101) + " mousedown 1");
+    ASSERT_TRUE(WaitFor(*app, "undo"));
+    Xdotool("mousemove " + at(54, 101) + " mousemove " + at(88, 120) + " mousemove " + at(121, 101) + " mouseup 1");
+    ASSERT_TRUE(WaitFor(*app, "changed"));
 
     const std::string shot = std::string(SCREEN_E2E_OUT_DIR) + "screen_e2e_fast_drag.png";
     // Each 2 px column of cells from x 21 to 121 has a cell in the pen colour between y 100 and
@@ -107,5 +108,5 @@ TEST(ScreenE2E, FastDragLeavesNoGap) {
     }
     EXPECT_TRUE(missing.empty()) << "gap at x " << (missing.empty() ? 0 : missing.front()) << ", "
                                  << missing.size() << " columns";
-    app.Wait(100);
+    app->Wait(100);
 }

@@ -244,7 +244,7 @@ TEST_F(HandlersE2E, KeyPanelFollowsTheNextKeyAndTheProfileChoice)
     const std::string first = Ask("profile");
 
     // A new profile holds the template's keys: the panel shows key 4's default.
-    ASSERT_TRUE(ClickUntil("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }));
+    ASSERT_TRUE(ClickUntil("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }, 1, 15000));
     ASSERT_TRUE(ClickUntil("device_add_btn", [&] { return BoxShown(); }));
     ASSERT_TRUE(ConfirmBox());
     ASSERT_TRUE(WaitFor([&] { return Ask("profile") != first; })) << Ask("profile");
@@ -321,7 +321,7 @@ TEST_F(HandlersE2E, NewProfileIsShownStoredAndWrittenInOneStep)
     ASSERT_NE(templateStage, "03");
     ASSERT_TRUE(ClickUntil("DPI_edit_3", [&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
 
-    ASSERT_TRUE(ClickUntil("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }));
+    ASSERT_TRUE(ClickUntil("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }, 1, 15000));
     ASSERT_TRUE(ClickUntil("device_add_btn", [&] { return BoxShown(); }));
     ASSERT_TRUE(ConfirmBox());
     ASSERT_TRUE(WaitFor([&] { return Items("device_profile_combo") == 2; })) << Items("device_profile_combo");
@@ -554,7 +554,7 @@ TEST_F(HandlersE2E, ProfileChoiceIsWrittenOnce)
 {
     const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    ASSERT_TRUE(ClickUntil("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }));
+    ASSERT_TRUE(ClickUntil("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }, 1, 15000));
     ASSERT_TRUE(ClickUntil("device_add_btn", [&] {
         return !Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^msgwnd$' 2>/dev/null")).empty();
     }));

@@ -13,6 +13,7 @@
 #include "shell/Language.h"
 #include "shell/modal_driver.h"
 #include "shell_devices/sim_pages.h"
+#include "support/sim_keyboard_tables.h"
 
 namespace {
 
@@ -58,15 +59,7 @@ protected:
             if (!fs::exists(target)) fs::create_symlink(e.path(), target);
         }
         setenv("CORVANE_BUS_DIR", busDir.path().c_str(), 1);
-        std::vector<DeviceRecord> rows = shell::HidMatchTable();
-        for (int row : {0, 1, 2, 3}) {
-            rows[row].VendorId = sim::models::kKeyboardVendor;
-            rows[row].ProductId = row < 2 ? sim::models::kKeyboardCableProduct : sim::models::kKeyboardReceiverProduct;
-        }
-        std::vector<shell::DeviceOptionRow> options = shell::DeviceOptionTable();
-        options[1].VendorId = sim::models::kKeyboardVendor;
-        options[1].ProductId = sim::models::kKeyboardCableProduct;
-        shell::InstallDeviceTables(rows, options, shell::DeviceLayoutTable());
+        InstallSimulatedKeyboardTables();
         ASSERT_TRUE(app.Start());
         wnd = app.Window();
         ASSERT_TRUE(handlertest::PumpUntil([&] { return IsWindowVisible(wnd->GetHWND()) != FALSE; }));

@@ -19,6 +19,7 @@
 #include "sim/models/Models.h"
 #include "support/message_pump.h"
 #include "support/served_simulator.h"
+#include "support/sim_keyboard_tables.h"
 
 namespace {
 
@@ -68,16 +69,7 @@ protected:
         CControlFactory::GetInstance()->RegistControl(L"CountingPage", CreateCountingPage);
         std::vector<shell::DeviceLayoutRow> layouts = shell::DeviceLayoutTable();
         for (int row : {0, 2, 3}) layouts[row].PageXml = L"<CountingPage name=\"counting_page\"/>";
-        // The keyboard rows with the simulator's keyboard ids, as the test build of the program has.
-        std::vector<DeviceRecord> rows = shell::HidMatchTable();
-        for (int row : {0, 1, 2, 3}) {
-            rows[row].VendorId = sim::models::kKeyboardVendor;
-            rows[row].ProductId = row < 2 ? sim::models::kKeyboardCableProduct : sim::models::kKeyboardReceiverProduct;
-        }
-        std::vector<shell::DeviceOptionRow> options = shell::DeviceOptionTable();
-        options[1].VendorId = sim::models::kKeyboardVendor;
-        options[1].ProductId = sim::models::kKeyboardCableProduct;
-        shell::InstallDeviceTables(rows, options, layouts);
+        InstallSimulatedKeyboardTables(layouts);
         ASSERT_TRUE(app.Start());
         wnd = app.Window();
         ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(wnd->GetHWND()) != FALSE; }));
@@ -212,11 +204,16 @@ TEST_F(Binding, PadInOutInKeepsOnePageOneEntryOneIndicator)
     sim::DeviceId pad = Sim().plug(sim::models::mousePad());
     ASSERT_TRUE(PumpUntil([&] { return Page(shell::CMainWnd::kPadPages) && Shown(Page(shell::CMainWnd::kPadPages)); }));
     CountingPage* page = Page(shell::CMainWnd::kPadPages);
+    // The page hears of an opening from the entry's link timer, 50 ms after it is shown; a
+    // replug within that time arms the same timer again, and the two openings are heard once.
+    ASSERT_TRUE(PumpUntil([&] { return page->opened.load() == 1; }));
     Sim().unplug(pad);
     ASSERT_TRUE(PumpUntil([&] { return !Shown(page); }));
     EXPECT_FALSE(page->GetCommandTransport().IsOpen());
     pad = Sim().plug(sim::models::mousePad());
-    ASSERT_TRUE(PumpUntil([&] { return Shown(page) && page->opened.load() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return Shown(page) && page->opened.load() == 2; }))
+        << "shown " << Shown(page) << ", opened " << page->opened.load() << ", claimed "
+        << page->GetCommandTransport().IsOpen();
     EXPECT_EQ(wnd->Pages(shell::CMainWnd::kPadPages).size(), 1u);
     EXPECT_EQ(BarSize(), bar + 1);
     EXPECT_EQ(PowerSize(), power + 1);

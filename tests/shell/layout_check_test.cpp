@@ -32,6 +32,7 @@
 #include "sim/models/Models.h"
 #include "support/message_pump.h"
 #include "support/served_simulator.h"
+#include "support/sim_keyboard_tables.h"
 
 namespace {
 
@@ -102,16 +103,7 @@ protected:
         Win32SetScreenSize(GetParam().width, GetParam().height);
         std::filesystem::create_directories("layout_shots");  // what each step showed, beside the test
         WriteLanguageConfig(R"({"Language":[{"Language_name":"English","Language_file":"lan_en.xml","Language_ID":1033}]})");
-        // The keyboard rows with the simulator's keyboard ids, as the test build of the program has.
-        std::vector<DeviceRecord> rows = shell::HidMatchTable();
-        for (int row : {0, 1, 2, 3}) {
-            rows[row].VendorId = sim::models::kKeyboardVendor;
-            rows[row].ProductId = row < 2 ? sim::models::kKeyboardCableProduct : sim::models::kKeyboardReceiverProduct;
-        }
-        std::vector<shell::DeviceOptionRow> options = shell::DeviceOptionTable();
-        options[1].VendorId = sim::models::kKeyboardVendor;
-        options[1].ProductId = sim::models::kKeyboardCableProduct;
-        shell::InstallDeviceTables(rows, options, shell::DeviceLayoutTable());
+        InstallSimulatedKeyboardTables();
         ASSERT_TRUE(app.Start());
         wnd = app.Window();
         host = static_cast<CUIHostOffscreen*>(wnd->m_pm.GetHost());
