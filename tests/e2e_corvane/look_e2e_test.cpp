@@ -80,7 +80,9 @@ TEST_F(LookE2E, ChosenPictureShowsBesideThePageAndAfterARestart)
     bool open = false;
     for (int attempt = 0; attempt < 5 && !open; ++attempt) {
         ASSERT_TRUE(ClickWhere("pos skinbtn"));
-        open = WaitFor([&] { return Ask("window UISkinFrame") != "none"; }, 3000);
+        // Long enough for a sanitizer build on a busy machine: a click meanwhile would land on
+        // the page behind a picker that is still opening.
+        open = WaitFor([&] { return Ask("window UISkinFrame") != "none"; }, 10000);
     }
     ASSERT_TRUE(open) << "the picker did not open";
     ASSERT_TRUE(ClickWhere("wpos UISkinFrame skin_image_btn 1")) << "the picker did not open";
@@ -118,7 +120,9 @@ TEST_F(LookE2E, ChosenColourShowsBesideThePageAndAfterARestart)
     bool open = false;
     for (int attempt = 0; attempt < 5 && !open; ++attempt) {
         ASSERT_TRUE(ClickWhere("pos skinbtn"));
-        open = WaitFor([&] { return Ask("window UISkinFrame") != "none"; }, 3000);
+        // Long enough for a sanitizer build on a busy machine: a click meanwhile would land on
+        // the page behind a picker that is still opening.
+        open = WaitFor([&] { return Ask("window UISkinFrame") != "none"; }, 10000);
     }
     ASSERT_TRUE(open) << "the picker did not open";
     ASSERT_TRUE(ClickWhere("wpos UISkinFrame skin_color 0"));
