@@ -61,6 +61,18 @@ protected:
     {
         ASSERT_TRUE(WaitFor([&] { return Ask("pos mouse_option_layout") != "none"; }, 30000)) << "the mouse page did not show";
     }
+    // A click while the page is still being bound can be lost: again until the picker shows.
+    void OpenPicker()
+    {
+        bool open = false;
+        for (int attempt = 0; attempt < 5 && !open; ++attempt) {
+            ASSERT_TRUE(ClickWhere("pos skinbtn"));
+            // Long enough for a sanitizer build on a busy machine: a click meanwhile would land
+            // on the page behind a picker that is still opening.
+            open = WaitFor([&] { return Ask("window UISkinFrame") != "none"; }, 10000);
+        }
+        ASSERT_TRUE(open) << "the picker did not open";
+    }
 };
 
 TEST_F(LookE2E, ChosenPictureShowsBesideThePageAndAfterARestart)
@@ -76,15 +88,7 @@ TEST_F(LookE2E, ChosenPictureShowsBesideThePageAndAfterARestart)
         return !again.empty() && again == before;
     }, 20000));
 
-    // A click while the page is still being bound can be lost: again until the picker shows.
-    bool open = false;
-    for (int attempt = 0; attempt < 5 && !open; ++attempt) {
-        ASSERT_TRUE(ClickWhere("pos skinbtn"));
-        // Long enough for a sanitizer build on a busy machine: a click meanwhile would land on
-        // the page behind a picker that is still opening.
-        open = WaitFor([&] { return Ask("window UISkinFrame") != "none"; }, 10000);
-    }
-    ASSERT_TRUE(open) << "the picker did not open";
+    ASSERT_NO_FATAL_FAILURE(OpenPicker());
     ASSERT_TRUE(ClickWhere("wpos UISkinFrame skin_image_btn 1")) << "the picker did not open";
     std::string second;
     EXPECT_TRUE(WaitFor([&] { return (second = Beside()) != before; })) << before;
@@ -117,14 +121,7 @@ TEST_F(LookE2E, ChosenColourShowsBesideThePageAndAfterARestart)
         before = again;
         return settled;
     }, 20000));
-    bool open = false;
-    for (int attempt = 0; attempt < 5 && !open; ++attempt) {
-        ASSERT_TRUE(ClickWhere("pos skinbtn"));
-        // Long enough for a sanitizer build on a busy machine: a click meanwhile would land on
-        // the page behind a picker that is still opening.
-        open = WaitFor([&] { return Ask("window UISkinFrame") != "none"; }, 10000);
-    }
-    ASSERT_TRUE(open) << "the picker did not open";
+    ASSERT_NO_FATAL_FAILURE(OpenPicker());
     ASSERT_TRUE(ClickWhere("wpos UISkinFrame skin_color 0"));
     ASSERT_TRUE(ClickWhere("wpos UISkinFrame skin_color_btn 1")) << "the colour tab did not show";
     std::string coloured;
