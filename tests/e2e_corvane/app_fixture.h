@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,47 @@ protected:
             if (std::chrono::steady_clock::now() >= deadline) return pred();
             usleep(50000);
         }
+        return true;
+    }
+
+    // Where the program shows the control (its middle, on the screen), once it is shown.
+    bool Where(const std::string& name, int& px, int& py, int waitMs = 15000)
+    {
+        return WaitFor(
+            [&] {
+                std::istringstream in(Ask("pos " + name));
+                return static_cast<bool>(in >> px >> py);
+            },
+            waitMs);
+    }
+    bool Shown(const std::string& name)
+    {
+        int px = 0, py = 0;
+        return Where(name, px, py, 0);
+    }
+    bool Enabled(const std::string& name) { return Ask("enabled " + name) == "1"; }
+    // A shown control's screen rectangle, once it is shown.
+    bool Rect(const std::string& name, int& left, int& top, int& right, int& bottom, int waitMs = 15000)
+    {
+        return WaitFor(
+            [&] {
+                std::istringstream in(Ask("rect " + name));
+                return static_cast<bool>(in >> left >> top >> right >> bottom);
+            },
+            waitMs);
+    }
+    void ClickPoint(int px, int py, int button = 1, int clicks = 1)
+    {
+        Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click --repeat " +
+            std::to_string(clicks) + " --delay 60 " + std::to_string(button));
+    }
+    // Clicks the control once (twice: a double click), as a user does: after it is shown and
+    // enabled, never again. False when it never became clickable.
+    bool Click(const std::string& name, int clicks = 1, int waitMs = 15000)
+    {
+        int px = 0, py = 0;
+        if (!WaitFor([&] { return Where(name, px, py, 0) && Enabled(name); }, waitMs)) return false;
+        ClickPoint(px, py, 1, clicks);
         return true;
     }
 
