@@ -83,8 +83,10 @@ void CMainWnd::ShowDeviceEntry(int position, bool visible, bool select)
         if (auto* power = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl(L"device_power_switch"))) power->SelectItem(0);
         if (auto* pages = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl(L"device_switch"))) pages->SelectItem(0);
         if (CControlUI* focus = m_pm.FindControl(L"main_setfocus_test_btn")) focus->SetFocus();
-    } else if (noDevice) {
-        noDevice->SetVisible(false);
+        ShowScreenWindows(false);
+    } else {
+        if (noDevice) noDevice->SetVisible(false);
+        ShowScreenWindows(true);
     }
     SetSyncAvailable(shown >= 2 ? 1 : 0);
     // Synchronised lighting needs two devices.

@@ -541,6 +541,9 @@ public:
     // The listed boards placed again for the monitor; destroyed at the tray's exit.
     void PlaceScreenWindows();
     void DestroyScreenWindows();
+    // The listed boards hidden while no device is shown (a board over the "no device" notice
+    // would still take strokes), and back in their places on their pages after.
+    void ShowScreenWindows(bool shown);
     std::vector<ScreenWnd*> ScreenWindows() const;
 
 private:

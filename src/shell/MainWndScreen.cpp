@@ -234,6 +234,16 @@ void CMainWnd::PlaceScreenWindows()
     }
 }
 
+void CMainWnd::ShowScreenWindows(bool shown)
+{
+    for (const ListedScreenWnd& listed : m_screenWnds) {
+        CScreenEditor& editor = listed.page->ScreenEditor();
+        if (editor.GetScreenWnd() != listed.wnd) continue;
+        if (shown) editor.ShowScreenWnd();
+        else editor.HideScreenWnd();
+    }
+}
+
 void CMainWnd::DestroyScreenWindows()
 {
     // The page's editor owns each board: closing it there destroys the window and the object.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devices/JunovaUSBDevice.h"
+#include "devices/mouse/screen/ScreenWnd.h"
 #include "platform/dui/UIContainer.h"
 #include "platform/dui/UICombo.h"
 #include "platform/dui/UIEdit.h"
@@ -265,6 +266,43 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::printf("click %s sent\n", name.c_str());
         std::fflush(stdout);
         if (wnd) wnd->m_pm.SendNotify(control, L"click", 0, 0, true);
+        return;
+    }
+    if (line == "kind") {
+        // The current page's device kind (-1 without one).
+        CJunovaUSBDevice* page = wnd ? wnd->GetCurrentDevice() : nullptr;
+        std::printf("kind %d\n", page ? page->GetDeviceKind() : -1);
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("shownrows ", 0) == 0) {
+        // How many rows of a shown list are shown.
+        const std::string name = line.substr(10);
+        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        auto* list = dynamic_cast<CListUI*>(control);
+        int shown = 0;
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            if (Shown(list->GetItemAt(i))) ++shown;
+        std::printf("shownrows %s %d\n", name.c_str(), list ? shown : -1);
+        std::fflush(stdout);
+        return;
+    }
+    if (line == "boards") {
+        // Each screen drawing board the main window lists: mapped (1/0), its screen rectangle
+        // and how many of its cells are lit.
+        std::string out;
+        for (ScreenWnd* board : wnd ? wnd->ScreenWindows() : std::vector<ScreenWnd*>{}) {
+            RECT rc{};
+            GetWindowRect(board->GetHWND(), &rc);
+            int lit = 0;
+            const ScreenPixel* cells = board->Canvas();
+            for (int i = 0; i < 320 * 172; ++i) lit += cells[i].lit == 1 ? 1 : 0;
+            out += " " + std::to_string(IsWindowVisible(board->GetHWND()) ? 1 : 0) + " " + std::to_string(rc.left) + " " +
+                   std::to_string(rc.top) + " " + std::to_string(rc.right) + " " + std::to_string(rc.bottom) + " " +
+                   std::to_string(lit);
+        }
+        std::printf("boards%s\n", out.empty() ? " none" : out.c_str());
+        std::fflush(stdout);
         return;
     }
     if (line.rfind("pos ", 0) != 0) return;

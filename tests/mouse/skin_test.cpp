@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "MouseFixture.h"
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "devices/mouse/MouseScreenOps.h"
 #include "panels/DeviceKeyButton.h"
+#include "panels/KeySetControl.h"
 #include "panels/PanelControls.h"
 #include "platform/dui/UIEdit.h"
 #include "platform/dui/UIHostOffscreen.h"
@@ -292,6 +294,51 @@ TEST_F(MouseSkinTest, FirstRowPastTheEndFillsTheGapWithHiddenRows)
     EXPECT_EQ(RowText(7), L"seven");
     m_page->AddKeyInfoRow(11, L"no such key");
     EXPECT_EQ(list->GetCount(), 8);
+}
+
+TEST_F(MouseSkinTest, KeyRowsFollowTheButtonsWhateverHidesTheKeyPicture)
+{
+    struct Case {
+        const char* what;
+        std::function<void(bool hidden)> hide;
+    };
+    const Case cases[] = {
+        {"another settings tab", [this](bool hidden) { m_page->SelectSettingsTab(hidden ? 2 : 0); }},
+        // As "device_switch" hides a page while another device is current.
+        {"another device's page", [this](bool hidden) { m_page->SetVisible(!hidden); }},
+    };
+    for (const Case& c : cases) {
+        c.hide(true);
+        m_page->UpdateKeyTexts();
+        c.hide(false);
+        for (int i = 0; i < mouse::kKeyCount; ++i)
+            EXPECT_NE(RowText(i), L"") << c.what << ": row " << i;
+    }
+}
+
+TEST_F(MouseSkinTest, KeyTableTheMouseRefusedIsOfferedAgainAtTheNextOpening)
+{
+    Plug();
+    OpenOn(m_page->GetCommandTransport(), false);
+    m_page->OnDeviceOpened();
+    m_page->StopLightThread();
+    auto* save = Find(L"key_butt_prosave");
+    ASSERT_NE(save, nullptr);
+    auto* panel = Find<CKeySetControlUI>(L"KeySetControlItem");
+    ASSERT_NE(panel, nullptr);
+    Active()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x09, 0, 1});
+    EXPECT_EQ(m_page->WriteCurrentKeyTable(0), 0);
+    // The main window greys Save after every write.
+    panel->EnableKeyButtons(false);
+    m_page->OnDeviceOpened();
+    m_page->StopLightThread();
+    EXPECT_TRUE(save->IsEnabled()) << "the refused table cannot be saved again";
+    // Once the table is taken, an opening leaves Save as the last write left it.
+    EXPECT_EQ(m_page->WriteCurrentKeyTable(0), 1);
+    panel->EnableKeyButtons(false);
+    m_page->OnDeviceOpened();
+    m_page->StopLightThread();
+    EXPECT_FALSE(save->IsEnabled());
 }
 
 TEST_F(MouseSkinTest, DpiEditsOptionsAndTheLastStageRule)

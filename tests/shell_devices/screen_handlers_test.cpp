@@ -10,6 +10,7 @@
 #include "platform/dui/UICombo.h"
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UILayouts.h"
+#include "platform/dui/UIOption.h"
 #include "platform/dui/UIMenu.h"
 #include "platform/win32/localtime.h"
 #include "shell/modal_driver.h"
@@ -125,6 +126,39 @@ TEST_F(ScreenHandlers, ScreenTabOpensOneListedBoardShowingTheFirstFrame)
     EXPECT_EQ(wnd->ScreenWindows(), std::vector<ScreenWnd*>{board});
     EXPECT_EQ(Editor().GetFrameCount(), 3);
     EXPECT_EQ(FunctionPage(), 0);
+    // The options name the page shown: "Upload" does not stay lit over the frame tools.
+    EXPECT_TRUE(Find<COptionUI>(L"frame_option")->IsSelected());
+    EXPECT_FALSE(Find<COptionUI>(L"uploading_option")->IsSelected());
+}
+
+TEST_F(ScreenHandlers, BoardsHiddenWhileNoDeviceIsShownStayHiddenUntilShownAgain)
+{
+    mouse->SetFunctionPage(9);
+    OpenScreenTab();
+    ASSERT_NE(Board(), nullptr);
+    auto* host = static_cast<CUIHostOffscreen*>(wnd->GetHost());
+    host->Render();
+    const HWND board = Board()->GetHWND();
+    ASSERT_TRUE(IsWindowVisible(board));
+    wnd->ShowScreenWindows(false);
+    EXPECT_FALSE(IsWindowVisible(board));
+    // A new layout of the page or a new monitor scale does not bring it back over the notice.
+    Find(L"screen_draw_place")->NeedParentUpdate();
+    host->Render();
+    wnd->ApplyMonitorDpi();
+    host->Render();
+    EXPECT_FALSE(IsWindowVisible(board));
+    EXPECT_EQ(Board()->GetHWND(), board) << "the board and its drawing are kept";
+    wnd->ShowScreenWindows(true);
+    host->Render();
+    EXPECT_TRUE(IsWindowVisible(board));
+    RECT shown{};
+    GetWindowRect(board, &shown);
+    RECT main{};
+    GetWindowRect(wnd->GetHWND(), &main);
+    const RECT place = Find(L"screen_draw_place")->GetPos();
+    EXPECT_EQ(shown.left - main.left, place.left);
+    EXPECT_EQ(shown.top - main.top, place.top);
 }
 
 TEST_F(ScreenHandlers, BoardMessagesChangeTheCurrentMouseFrame)

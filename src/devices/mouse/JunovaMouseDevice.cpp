@@ -91,8 +91,13 @@ void CJunovaMouseDevice::InitDeviceUI()
             if (ParseIndexSuffix(child->GetName().GetData(), prefix, n) && n >= 0) {
                 const auto at = static_cast<std::size_t>(n);
                 if (lstrcmpiW(prefix.GetData(), L"key_") == 0) {
-                    if (at < m_keyButtons.size())
+                    if (at < m_keyButtons.size()) {
                         m_keyButtons[at] = button;
+                        // The page is not in the window yet: nothing above the button hides it.
+                        if (m_keyButtonShown.size() < m_keyButtons.size())
+                            m_keyButtonShown.resize(m_keyButtons.size(), true);
+                        m_keyButtonShown[at] = button->IsVisible();
+                    }
                 } else if (lstrcmpiW(prefix.GetData(), L"light_") == 0) {
                     if (at < m_lightButtons.size()) {
                         m_lightButtons[at] = button;
@@ -193,6 +198,12 @@ void CJunovaMouseDevice::OnDeviceOpened()
     }
     SetDeviceLanguage(GetLanguageIndex());
     StartLightThread();
+    // An editor kept open through the reconnect shows itself as on its opening.
+    if (m_screenEditor && m_screenEditor->GetScreenWnd())
+        m_screenEditor->ShowAsOpened();
+    // The reconnect the refusal asked for: the profile's keys can be saved again at once.
+    if (m_keyTableNotTaken && m_pKeyPanel)
+        m_pKeyPanel->EnableKeyButtons(true);
 }
 
 void CJunovaMouseDevice::OnSyncRequest()
@@ -281,6 +292,9 @@ void CJunovaMouseDevice::RefreshControls()
     SetSensorLifOption(m_systemStages.SensorLif);
     SetScreenMode(m_commands.ScreenImage()[6]);
     SetFrameCountLabel(m_commands.ScreenImage()[7]);
+    // From its opening on, the editor's label counts the editor's frames.
+    if (m_screenEditor && m_screenEditor->GetScreenWnd())
+        m_screenEditor->ShowFrameCount();
     SetFrameInterval(m_frameInterval);
 }
 

@@ -214,6 +214,11 @@ private:
 
     std::vector<KeyInfo> m_keys;
     std::vector<KeyInfo> m_otherKeys;
+    // Each key button's own visibility, taken when the layout is bound: a button that the
+    // settings tabs or another device's page hide from view still has its row in the key list.
+    std::vector<bool> m_keyButtonShown;
+    // The last key table written did not reach the mouse: the next binding offers Save again.
+    bool m_keyTableNotTaken = false;
     std::vector<DpiStage> m_dpiStages;
     MouseSystemStages m_systemStages{};
     std::uint8_t m_currentSlot = 0;

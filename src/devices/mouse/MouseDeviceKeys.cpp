@@ -37,7 +37,9 @@ int CJunovaMouseDevice::WriteKeyTable(int blockIndex, std::vector<KeyInfo> keys)
 {
     const auto guids = keyboard::ReadMacroGuids(GetUserFolder());
     const int macros = guids ? static_cast<int>(guids->size()) : 0;
-    return m_commands.WriteKeyTable(blockIndex, keys, macros) == kCmdSuccess ? 1 : 0;
+    const bool taken = m_commands.WriteKeyTable(blockIndex, keys, macros) == kCmdSuccess;
+    m_keyTableNotTaken = !taken;
+    return taken ? 1 : 0;
 }
 
 int CJunovaMouseDevice::WriteCurrentKeyTable(int blockIndex)

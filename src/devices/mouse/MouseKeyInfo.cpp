@@ -50,7 +50,11 @@ void CJunovaMouseDevice::AddKeyInfoRow(int key, const CDuiString& text)
         return;
     row->GetItemAt(0)->SetText(button->GetUserToolTitle().GetData());
     row->GetItemAt(1)->SetText(button->GetUserToolText().GetData());
-    row->SetVisible(button->IsVisible());
+    // The button's own visibility: the row must not vanish because the key picture is behind
+    // another tab or the page behind another device's when the list is rebuilt.
+    const bool shown = static_cast<std::size_t>(key) < m_keyButtonShown.size() ? m_keyButtonShown[static_cast<std::size_t>(key)]
+                                                                                : button->IsVisible();
+    row->SetVisible(shown);
     row->SetEnabled(true);
 }
 

@@ -124,6 +124,25 @@ void CScreenEditor::PlaceScreenWnd() {
         place->Attach(m_wnd->GetHWND());
 }
 
+void CScreenEditor::HideScreenWnd() {
+    if (!m_wnd) return;
+    if (CWndUI* place = dynamic_cast<CWndUI*>(Find(kPlaceholder)); place && place->GetAttached() == m_wnd->GetHWND())
+        place->Detach();
+    ::ShowWindow(m_wnd->GetHWND(), SW_HIDE);
+}
+
+void CScreenEditor::ShowScreenWnd() {
+    if (!m_wnd) return;
+    CWndUI* place = dynamic_cast<CWndUI*>(Find(kPlaceholder));
+    if (place != nullptr && place->GetAttached() == nullptr) place->Attach(m_wnd->GetHWND());
+}
+
+void CScreenEditor::ShowAsOpened() {
+    ResetScreenFunctionTab();
+    SetFrameCountLabel();
+    if (CControlUI* label = Find(kNotice)) label->SetVisible(false);
+}
+
 void CScreenEditor::EnableUndo() {
     if (CControlUI* undo = Find(L"screen_undo_btn")) undo->SetEnabled(true);
 }
@@ -429,6 +448,10 @@ void CScreenEditor::OnPixelSizeChanged() {
 
 void CScreenEditor::ResetScreenFunctionTab() {
     if (auto* tab = dynamic_cast<CTabLayoutUI*>(Find(L"screen_function_switch"))) tab->SelectItem(0);
+    // The options name the page the tab shows: they follow it, or "Upload" stays lit over the
+    // frame tools.
+    if (auto* frames = dynamic_cast<COptionUI*>(Find(L"frame_option"))) frames->Selected(true, false);
+    if (auto* upload = dynamic_cast<COptionUI*>(Find(L"uploading_option"))) upload->Selected(false, false);
 }
 
 void CScreenEditor::SelectScreenFunction(int page) {

@@ -58,6 +58,15 @@ public:
     void CloseScreenWnd();
     // The board placed for its monitor again, then back in its place on the page.
     void PlaceScreenWnd();
+    // Hidden, and let go by its place on the page so that no relayout shows it again; shown
+    // again by going back to its place. The board and its canvas are kept.
+    void HideScreenWnd();
+    void ShowScreenWnd();
+    // The editor's controls as its opening shows them: the frames page of the function tab
+    // with its option, the count of the editor's frames, no notice. Frames and board stay.
+    void ShowAsOpened();
+    // The frame count label shows the editor's frames.
+    void ShowFrameCount() { SetFrameCountLabel(); }
     // A stroke began on the board: there is something to undo.
     void EnableUndo();
     ScreenWnd* GetScreenWnd() const { return m_wnd.get(); }

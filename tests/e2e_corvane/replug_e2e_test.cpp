@@ -1,0 +1,232 @@
+// Devices unplugged and plugged again while the user works with them, through the test build of
+// corvane under a private X server: the mouse screen editor's drawing board over the "no device"
+// notice, the key list of a mouse that comes back beside other devices, and a key save that the
+// mouse refused, tried again after the reconnect.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "app_fixture.h"
+#include "sim/CommandEngine.h"
+#include "sim/Simulator.h"
+#include "sim/models/Models.h"
+
+namespace {
+
+std::string Hex(const sim::Bytes& bytes)
+{
+    std::string text;
+    char part[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(part, sizeof part, "%02X", bytes[i]);
+        text += (i ? " " : "") + std::string(part);
+    }
+    return text;
+}
+
+// One screen drawing board as the program lists it.
+struct Board {
+    bool listed = false;
+    bool mapped = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int lit = 0;
+};
+
+class ReplugE2E : public CorvaneApp {
+protected:
+    ReplugE2E() : CorvaneApp("replug-e2e") {}
+
+    Board FirstBoard()
+    {
+        Board b;
+        std::istringstream in(Ask("boards"));
+        int mapped = 0;
+        if (in >> mapped >> b.left >> b.top >> b.right >> b.bottom >> b.lit) {
+            b.listed = true;
+            b.mapped = mapped == 1;
+        }
+        return b;
+    }
+    // A stroke with the left button held from one point to another.
+    void Drag(int x0, int y0, int x1, int y1)
+    {
+        Xdo("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1 mousemove " +
+            std::to_string((x0 + x1) / 2) + " " + std::to_string((y0 + y1) / 2) + " mousemove " + std::to_string(x1) +
+            " " + std::to_string(y1) + " mouseup 1");
+    }
+    // A control that has just been shown answers with its old place until the window has laid
+    // it out: wait for a place before the one click.
+    bool Placed(const std::string& name)
+    {
+        int l = 0, t = 0, r = 0, b = 0;
+        return Rect(name, l, t, r, b, 0) && r > l && b > t;
+    }
+    bool ClickPlaced(const std::string& name, int waitMs = 15000)
+    {
+        return WaitFor([&] { return Placed(name); }, waitMs) && Click(name, 1, waitMs);
+    }
+    // The icon of the n-th shown device-bar entry, clicked once.
+    bool ClickEntry(int n)
+    {
+        int px = 0, py = 0;
+        if (!Where("device_select#" + std::to_string(n), px, py)) return false;
+        ClickPoint(px, py);
+        return true;
+    }
+    int Kind() { return std::atoi(Ask("kind").c_str()); }
+    int ShownRows(const std::string& list)
+    {
+        const std::string answer = Ask("shownrows " + list);
+        return answer.empty() ? -2 : std::atoi(answer.c_str());
+    }
+    // The selected state of a shown option (1, 0), -1 when it is not shown.
+    int OptionValue(const std::string& name)
+    {
+        const std::string answer = Ask("value " + name);
+        return answer == "1" ? 1 : answer == "0" ? 0 : -1;
+    }
+    std::string Keys(std::uint32_t offset, std::size_t length) const
+    {
+        return Hex(memory->read("keys", offset, length).value_or(sim::Bytes{}));
+    }
+    // Chooses the item of a shown combo as its drop list would.
+    bool ChooseItem(const std::string& combo, int item)
+    {
+        if (Ask("choose " + combo + " " + std::to_string(item)) != "1") return false;
+        return WaitFor([&] { return Ask("sel " + combo).rfind(std::to_string(item) + " ", 0) == 0; });
+    }
+    // Answers the open message box with one click on its confirm button.
+    bool ConfirmBox()
+    {
+        int px = 0, py = 0;
+        if (!WaitFor([&] {
+                std::istringstream in(Ask("wpos MsgWnd confirm_btn 0"));
+                return static_cast<bool>(in >> px >> py);
+            }, 15000))
+            return false;
+        ClickPoint(px, py);
+        return WaitFor([&] { return Ask("window MsgWnd") == "none"; });
+    }
+    void Shot(const std::string& name)
+    {
+        RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + name + ".png");
+    }
+};
+
+// Receiver alone, screen editor open: unplugging hides the board (it takes no stroke over the
+// notice) and plugging again shows the editor as a fresh open does, the drawing kept.
+TEST_F(ReplugE2E, ScreenBoardHidesWithTheLastDeviceAndComesBackInStep)
+{
+    sim::DeviceId receiver = simulator.plug(sim::models::mouseReceiver(memory));
+    Start();
+    ASSERT_TRUE(ClickPlaced("screen_Op_tab")) << "the screen tab did not show";
+    ASSERT_TRUE(WaitFor([&] { return FirstBoard().mapped; })) << Ask("boards");
+    Board board = FirstBoard();
+    const int midX = (board.left + board.right) / 2;
+    const int midY = (board.top + board.bottom) / 2;
+    const int quarter = (board.bottom - board.top) / 4;
+    Drag(midX - 40, midY - quarter, midX + 40, midY - quarter);
+    ASSERT_TRUE(WaitFor([&] { return FirstBoard().lit > 0; })) << Ask("boards");
+    ASSERT_TRUE(ClickPlaced("add_frame_btn"));
+    ASSERT_TRUE(WaitFor([&] { return Ask("text frame_count_label") == "2"; })) << Ask("text frame_count_label");
+    // An upload the mouse refuses leaves the notice line.
+    auto mouse = simulator.firmwareAs<sim::models::MouseFirmware>(receiver);
+    ASSERT_NE(mouse, nullptr);
+    mouse->injectFault(sim::Fault{sim::FaultKind::Refuse, 0x31, 0, 1000});
+    ASSERT_TRUE(ClickPlaced("uploading_option"));
+    ASSERT_TRUE(ClickPlaced("uploading_frame_btn"));
+    ASSERT_TRUE(WaitFor([&] { return Shown("screen_notice_label"); }, 30000)) << "the failed upload was not told";
+    const int drawn = FirstBoard().lit;
+    Shot("replug_screen_before");
+
+    ASSERT_TRUE(simulator.unplug(receiver));
+    ASSERT_TRUE(WaitFor([&] { return Shown("No_device_Link"); })) << "the notice did not show";
+    EXPECT_TRUE(WaitFor([&] { return !FirstBoard().mapped; })) << "the board stays over the notice: " << Ask("boards");
+    EXPECT_TRUE(FirstBoard().listed) << "the board is kept while its mouse is away";
+    // A stroke where the board was reaches nothing behind the notice.
+    Drag(midX - 40, midY + quarter, midX + 40, midY + quarter);
+    Shot("replug_screen_unplugged");
+
+    receiver = simulator.plug(sim::models::mouseReceiver(memory));
+    ASSERT_TRUE(WaitFor([&] { return !Shown("No_device_Link") && FirstBoard().mapped; }, 30000)) << Ask("boards");
+    // As a fresh open: the frames tab chosen and its tools shown, the count of the editor's
+    // frames, no notice from before.
+    EXPECT_TRUE(WaitFor([&] { return OptionValue("frame_option") == 1; })) << Ask("value frame_option");
+    EXPECT_EQ(OptionValue("uploading_option"), 0);
+    EXPECT_TRUE(Shown("add_frame_btn"));
+    EXPECT_FALSE(Shown("uploading_frame_btn"));
+    EXPECT_EQ(Ask("text frame_count_label"), "2");
+    EXPECT_FALSE(Shown("screen_notice_label")) << Ask("text screen_notice_label");
+    // The drawing is kept and the stroke made while the mouse was away is not on it.
+    EXPECT_EQ(FirstBoard().lit, drawn) << Ask("boards");
+    Shot("replug_screen_after");
+}
+
+// The mouse on its cable beside the pad and the headset: unplugged and plugged again, its key
+// list fills as on the first bind.
+TEST_F(ReplugE2E, MouseKeyListFillsAfterAReplugBesideOtherDevices)
+{
+    sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    simulator.plug(sim::models::mousePad());
+    simulator.plug(sim::models::headset());
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Shown("device_select#2"); }, 30000)) << "not every device showed";
+    if (Kind() != 2) {
+        ASSERT_TRUE(ClickEntry(0));
+    }
+    ASSERT_TRUE(WaitFor([&] { return Kind() == 2; })) << Ask("kind");
+    ASSERT_TRUE(ClickPlaced("key_Op_tab"));
+    ASSERT_TRUE(WaitFor([&] { return ShownRows("device_setkeyinfo_list") == 11; })) << ShownRows("device_setkeyinfo_list");
+
+    ASSERT_TRUE(simulator.unplug(mouse));
+    ASSERT_TRUE(WaitFor([&] { return !Shown("device_select#2") && Kind() != 2 && Kind() != -1; })) << Ask("kind");
+    mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    ASSERT_TRUE(WaitFor([&] { return Shown("device_select#2"); }, 30000)) << "the mouse did not come back";
+    // The other device stays current; the user picks the mouse again.
+    ASSERT_TRUE(ClickEntry(0));
+    ASSERT_TRUE(WaitFor([&] { return Kind() == 2; })) << Ask("kind");
+    if (!Shown("device_setkeyinfo_list")) {
+        ASSERT_TRUE(ClickPlaced("key_Op_tab"));
+    }
+    EXPECT_TRUE(WaitFor([&] { return ShownRows("device_setkeyinfo_list") == 11; }))
+        << ShownRows("device_setkeyinfo_list");
+    Shot("replug_key_list");
+}
+
+// A key save the mouse did not take: after the reconnect the program asked for, one click on
+// Save puts the profile's keys into the mouse.
+TEST_F(ReplugE2E, KeySaveRefusedByTheMouseIsDoneByOneClickAfterTheReconnect)
+{
+    sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_TRUE(ClickPlaced("key_Op_tab"));
+    ASSERT_TRUE(ClickPlaced("key_4"));
+    ASSERT_TRUE(WaitFor([&] { return Ask("selkey") == "4" && Shown("keyset_function_combo"); })) << Ask("selkey");
+    // Key 4 (the back button, position 5 of the table) becomes play/pause.
+    ASSERT_EQ(Keys(15, 3), "10 08 00");
+    ASSERT_TRUE(ChooseItem("keyset_function_combo", 7)) << Ask("sel keyset_function_combo");
+    ASSERT_TRUE(WaitFor([&] { return Shown("keyset_media_combo"); }));
+    ASSERT_TRUE(ChooseItem("keyset_media_combo", 1)) << Ask("sel keyset_media_combo");
+    auto firmware = simulator.firmwareAs<sim::models::MouseFirmware>(mouse);
+    ASSERT_NE(firmware, nullptr);
+    firmware->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x09, 0, 1000});
+    ASSERT_TRUE(ClickPlaced("key_butt_prosave", 30000));
+    ASSERT_TRUE(WaitFor([&] { return Ask("window MsgWnd") != "none"; }, 15000)) << "the refusal was not told";
+    Shot("replug_key_refused");
+    ASSERT_TRUE(ConfirmBox());
+    ASSERT_EQ(Keys(15, 3), "10 08 00");
+
+    ASSERT_TRUE(simulator.unplug(mouse));
+    ASSERT_TRUE(WaitFor([&] { return Shown("No_device_Link"); }));
+    mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    ASSERT_TRUE(WaitFor([&] { return Kind() == 2 && Shown("keyset_function_combo"); }, 30000)) << Ask("kind");
+    // The retry the message promised: Save is live and one click writes what the profile holds.
+    ASSERT_TRUE(ClickPlaced("key_butt_prosave", 30000)) << "Save stays greyed after the reconnect";
+    EXPECT_TRUE(WaitFor([&] { return Keys(15, 3) == "30 CD 00"; }, 15000)) << Keys(15, 3);
+    EXPECT_TRUE(WaitFor([&] { return !Enabled("key_butt_prosave"); })) << "Save stays live after the write";
+    Shot("replug_key_saved");
+}
+
+}  // namespace
