@@ -52,9 +52,10 @@ protected:
     // A stroke with the left button held from one point to another.
     void Drag(int x0, int y0, int x1, int y1)
     {
-        Xdo("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1 mousemove " +
-            std::to_string((x0 + x1) / 2) + " " + std::to_string((y0 + y1) / 2) + " mousemove " + std::to_string(x1) +
-            " " + std::to_string(y1) + " mouseup 1");
+        // At a hand's pace: each move is a motion event of its own with the button held.
+        Xdo("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1 sleep 0.1 mousemove " +
+            std::to_string((x0 + x1) / 2) + " " + std::to_string((y0 + y1) / 2) + " sleep 0.1 mousemove " +
+            std::to_string(x1) + " " + std::to_string(y1) + " sleep 0.1 mouseup 1");
     }
     // A control that has just been shown answers with its old place until the window has laid
     // it out: wait for a place before the one click.
@@ -145,8 +146,9 @@ TEST_F(ReplugE2E, ScreenBoardHidesWithTheLastDeviceAndComesBackInStep)
     ASSERT_TRUE(WaitFor([&] { return Shown("No_device_Link"); })) << "the notice did not show";
     EXPECT_TRUE(WaitFor([&] { return !FirstBoard().mapped; })) << "the board stays over the notice: " << Ask("boards");
     EXPECT_TRUE(FirstBoard().listed) << "the board is kept while its mouse is away";
-    // A stroke where the board was reaches nothing behind the notice.
-    Drag(midX - 40, midY + quarter, midX + 40, midY + quarter);
+    // A stroke where the board was (its upper left, clear of the notice's button) reaches
+    // nothing behind the notice.
+    Drag(board.left + 20, board.top + quarter / 2, board.left + 100, board.top + quarter / 2);
     Shot("replug_screen_unplugged");
 
     receiver = simulator.plug(sim::models::mouseReceiver(memory));
