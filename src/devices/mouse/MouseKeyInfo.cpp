@@ -52,9 +52,8 @@ void CJunovaMouseDevice::AddKeyInfoRow(int key, const CDuiString& text)
     row->GetItemAt(1)->SetText(button->GetUserToolText().GetData());
     // The button's own visibility: the row must not vanish because the key picture is behind
     // another tab or the page behind another device's when the list is rebuilt.
-    const bool shown = static_cast<std::size_t>(key) < m_keyButtonShown.size() ? m_keyButtonShown[static_cast<std::size_t>(key)]
-                                                                                : button->IsVisible();
-    row->SetVisible(shown);
+    const auto at = static_cast<std::size_t>(key);
+    row->SetVisible(at < m_keyButtonShown.size() ? m_keyButtonShown[at] : button->IsVisible());
     row->SetEnabled(true);
 }
 
