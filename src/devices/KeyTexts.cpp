@@ -103,7 +103,7 @@ KeyText Literal(const wchar_t* text)
     return shown;
 }
 
-// What neither table names.
+// The fixed text of a kind that a page does not name.
 constexpr const wchar_t* kOff = L"关闭";
 
 }  // namespace
