@@ -18,6 +18,16 @@ jobs=${FUZZ_JOBS:-1}
 start=$(date +%s)
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCORVANE_FUZZ=ON -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WERROR=OFF >/dev/null
+# Every declared target must be in the list that a full run (CI's) fuzzes.
+declared=$(sed -n 's/^[[:space:]]*corvane_fuzz_target(\([A-Za-z0-9_]*\).*/\1/p' \
+  "$top/tests/fuzz/CMakeLists.txt" | sort)
+listed=$(sort "$build/fuzz_targets.txt")
+if [ -z "$declared" ] || [ "$declared" != "$listed" ]; then
+  echo "FAIL  declared fuzz targets and $build/fuzz_targets.txt differ:"
+  diff <(echo "$declared") <(echo "$listed") | sed -n 's/^\([<>]\)/      \1/p' || true
+  echo "      (< declared only, > listed only)"
+  exit 1
+fi
 if [ $# -gt 0 ]; then
   targets=("$@")
 else

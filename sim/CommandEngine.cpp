@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "sim/Checksum.h"
+#include "sim/Descriptor.h"
 
 namespace sim {
 
@@ -171,6 +172,19 @@ bool CommandEngine::sequenceOpen() const
     return m_sequenceOpen;
 }
 
+Bytes notificationCollection(NotifyLayout layout, std::uint8_t reportId)
+{
+    switch (layout) {
+    case NotifyLayout::Offset:
+        return desc::offsetNotifications(reportId);
+    case NotifyLayout::Long:
+        return desc::longNotifications(reportId);
+    case NotifyLayout::Plain:
+        break;
+    }
+    return desc::consumerControl(reportId);
+}
+
 bool CommandEngine::notify(std::uint16_t code)
 {
     std::lock_guard lock(m_mutex);
@@ -187,10 +201,17 @@ bool CommandEngine::notify(std::uint16_t code)
             m_context->sendInput(m_config.notifyInterface, Bytes{id, 0, 0, 0, 0});
         return true;
     }
-    m_context->sendInput(m_config.notifyInterface,
-                         Bytes{id, static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8)});
-    if (m_config.notifyRelease)
-        m_context->sendInput(m_config.notifyInterface, Bytes{id, 0, 0});
+    const std::size_t pad = m_config.notifyLayout == NotifyLayout::Long ? desc::kLongNotifyPad : 0;
+    Bytes report(1 + pad + 2, 0);
+    report[0] = id;
+    report[1 + pad] = static_cast<std::uint8_t>(code);
+    report[2 + pad] = static_cast<std::uint8_t>(code >> 8);
+    m_context->sendInput(m_config.notifyInterface, report);
+    if (m_config.notifyRelease) {
+        Bytes release(report.size(), 0);
+        release[0] = id;
+        m_context->sendInput(m_config.notifyInterface, release);
+    }
     return true;
 }
 

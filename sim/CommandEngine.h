@@ -105,8 +105,12 @@ struct Fault {
 
 // How the notification collection lays a code out. Plain: one 16-bit array usage right after
 // the report id, 0 for none. Offset: a pad byte, the code as a 16-bit array index (1 for usage
-// 0x400, 0 for none), then an 8-bit array of volume keys, left empty.
-enum class NotifyLayout { Plain, Offset };
+// 0x400, 0 for none), then an 8-bit array of volume keys, left empty. Long: the Plain usage
+// after 63 pad bytes, in a report longer than the command reports.
+enum class NotifyLayout { Plain, Offset, Long };
+
+// The report descriptor of a notification collection laid out so.
+Bytes notificationCollection(NotifyLayout layout, std::uint8_t reportId);
 
 struct EngineConfig {
     Framing framing = Framing::Sum;

@@ -109,6 +109,17 @@ Bytes offsetNotifications(std::uint8_t reportId)
     return w.bytes();
 }
 
+Bytes longNotifications(std::uint8_t reportId)
+{
+    Writer w;
+    w.usagePage(0x0C).usage(0x01).collection(kApplication).reportId(reportId);
+    w.reportSize(8).reportCount(kLongNotifyPad).input(kConstant);
+    w.usageMin(0).usageMax(0x3FFF).logicalMin(0).logicalMax(0x3FFF).reportSize(16).reportCount(1)
+        .input(kData | kArray);
+    w.endCollection();
+    return w.bytes();
+}
+
 Bytes vendorCommand(std::uint8_t reportId)
 {
     Writer w;

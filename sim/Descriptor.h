@@ -59,6 +59,10 @@ Bytes consumerControl(std::uint8_t reportId);
 // 16-bit array whose index 1 is usage 0x400 (0 is none), then an 8-bit array of the volume keys
 // (index 1..3: 0xE2, 0xE9, 0xEA).
 Bytes offsetNotifications(std::uint8_t reportId);
+// The codes at the end of a long report: kLongNotifyPad constant bytes, then the 16-bit array
+// usage of consumerControl; with its id byte the report is 66 bytes, the code past byte 63.
+inline constexpr unsigned kLongNotifyPad = 63;
+Bytes longNotifications(std::uint8_t reportId);
 // The vendor command collection: page 0xFF1C usage 0x92, 63-byte input and output reports.
 Bytes vendorCommand(std::uint8_t reportId);
 

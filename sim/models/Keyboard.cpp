@@ -114,8 +114,7 @@ DeviceSpec keyboardSpec(std::uint16_t product, const char* name, Framing framing
     config.notifyLayout = layout;
     // Interface 1 collections: 1 keyboard or mouse, 2 system, 3 consumer, 4 vendor.
     Bytes second = framing == Framing::Crc ? desc::bootMouse(1) : desc::bootKeyboard(1);
-    const Bytes notifications =
-        layout == NotifyLayout::Offset ? desc::offsetNotifications(3) : desc::consumerControl(3);
+    const Bytes notifications = notificationCollection(layout, 3);
     for (const Bytes& part : {desc::systemControl(2), notifications, desc::vendorCommand(4)})
         second.insert(second.end(), part.begin(), part.end());
     DeviceSpec spec;

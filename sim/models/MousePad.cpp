@@ -53,8 +53,7 @@ DeviceSpec mousePad(NotifyLayout layout)
     config.notifyReportId = 3;
     config.notifyLayout = layout;
     Bytes second = desc::bootKeyboard(1);
-    const Bytes notifications =
-        layout == NotifyLayout::Offset ? desc::offsetNotifications(3) : desc::consumerControl(3);
+    const Bytes notifications = notificationCollection(layout, 3);
     for (const Bytes& part : {desc::systemControl(2), notifications, desc::vendorCommand(4)})
         second.insert(second.end(), part.begin(), part.end());
 

@@ -43,16 +43,17 @@ KeyText Row(const KeyTableRow* row)
     return row ? Ids({row->name}) : KeyText{};
 }
 
-// A key with modifiers: the exact row, a shortcut of the same keys, else every set modifier's
-// name in bit order and then the key's.
-KeyText KeyboardKey(const KeyAssignment& key)
+// A key with modifiers: the exact row, on the keyboard a shortcut of the same keys, else every
+// set modifier's name in bit order and then the key's.
+KeyText KeyboardKey(const KeyAssignment& key, Table table)
 {
     if (key.p1 == 0 && key.p2 == 0)
         return Ids({L"close_text"});
     if (const KeyTableRow* exact = Find(KeyboardKeys, SameP1P2, key))
         return Row(exact);
-    if (const KeyTableRow* shortcut = Find(ShortcutKeys, SameP1P2, key))
-        return Row(shortcut);
+    if (table == Table::Keyboard)
+        if (const KeyTableRow* shortcut = Find(ShortcutKeys, SameP1P2, key))
+            return Row(shortcut);
     KeyText text;
     text.kind = KeyText::Kind::Ids;
     for (int bit = 0; bit < 8; ++bit)
@@ -94,14 +95,25 @@ const KeyTableRow DeviceKeyLabels[] = {
     {{14, 0x23, 0x00, 0, 0}, L"show_window"},
 };
 
+KeyText Literal(const wchar_t* text)
+{
+    KeyText shown;
+    shown.kind = KeyText::Kind::Literal;
+    shown.literal = text;
+    return shown;
+}
+
+// The fixed text of a kind that a page does not name.
+constexpr const wchar_t* kOff = L"关闭";
+
 }  // namespace
 
-KeyText Describe(const KeyAssignment& key, const std::vector<CDuiString>& macroNames)
+KeyText Describe(const KeyAssignment& key, const std::vector<CDuiString>& macroNames, Table table)
 {
     switch (key.kind) {
     case 0x00:
     case 0x20:
-        return KeyboardKey(key);
+        return KeyboardKey(key, table);
     case 0x10:
         return Row(Find(MouseButtonKeys, SameP1, key));
     case 0x11:
@@ -123,23 +135,26 @@ KeyText Describe(const KeyAssignment& key, const std::vector<CDuiString>& macroN
     case 0x40:
         return Row(Find(SystemKeys, SameP1P2, key));
     case 0x70:
-    case 0x71: {
+    case 0x71:
         if (key.p1 >= macroNames.size())
             return {};
-        KeyText text;
-        text.kind = KeyText::Kind::Literal;
-        text.literal = macroNames[key.p1].GetData();
-        return text;
-    }
+        return Literal(macroNames[key.p1].GetData());
     case 0x72:
+        // Recoil patterns belong to the mouse; the keyboard has none to name.
+        if (table == Table::Keyboard)
+            return Literal(kOff);
         if (key.p1 > 3)
             return {};
         return Ids({std::array{L"gun_1_txt", L"gun_2_txt", L"gun_3_txt", L"gun_4_txt"}[key.p1]});
     case 0xA0:
         if (const KeyTableRow* label = Find(DeviceKeyLabels, SameKindP1, key))
             return Row(label);
+        if (table == Table::Mouse)
+            return Row(Find(KeyboardKeys, SameAll, key));
         [[fallthrough]];
     case 0xD0:
+        if (table == Table::Mouse)
+            return Literal(kOff);
         // The key rows hold these labels too; the exact row names M3 as M3, not as M1.
         if (const KeyTableRow* exact = Find(KeyboardKeys, SameAll, key))
             return Row(exact);
@@ -151,12 +166,8 @@ KeyText Describe(const KeyAssignment& key, const std::vector<CDuiString>& macroN
     case 0xB0:
     case 0xC0:
         return {};
-    default: {
-        KeyText text;
-        text.kind = KeyText::Kind::Literal;
-        text.literal = L"关闭";
-        return text;
-    }
+    default:
+        return Literal(kOff);
     }
 }
 

@@ -18,8 +18,12 @@ struct KeyText {
     std::wstring literal;           // Literal: shown as it is
 };
 
-// The text of an assignment; macroNames are the page's macro list in order.
-KeyText Describe(const KeyAssignment& key, const std::vector<CDuiString>& macroNames);
+// The keyboard's and the mouse's pages name most kinds alike; they differ in the shortcut names
+// (keyboard only), recoil keys (mouse only) and the key-label kinds.
+enum class Table { Keyboard, Mouse };
+
+// The text of an assignment on the given page; macroNames are the page's macro list in order.
+KeyText Describe(const KeyAssignment& key, const std::vector<CDuiString>& macroNames, Table table);
 
 // Joins the resolved ids (or gives the literal); resolve turns a text id into the language's text.
 template <typename Resolve>

@@ -1,8 +1,14 @@
 #include "devices/NotificationReport.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "device_io/HidDevice.h"
+
+DWORD InputReportLength(const CHidDevice& channel)
+{
+    return std::max<DWORD>(channel.m_Caps.InputReportByteLength, 1);
+}
 
 bool NotificationCode(CHidDevice& channel, const BYTE* report, DWORD length, std::uint16_t& code)
 {

@@ -12,3 +12,7 @@ class CHidDevice;
 // item's (a command reply on a shared collection), or the channel has no button item or cannot
 // decode it. Only the channel's one reader may call it: the table is the channel's own.
 bool NotificationCode(CHidDevice& channel, const BYTE* report, DWORD length, std::uint16_t& code);
+
+// The bytes of the channel's longest input report, id byte included, as its capabilities give
+// them (at least 1, so a read of a channel without input fails rather than overruns).
+DWORD InputReportLength(const CHidDevice& channel);

@@ -1,5 +1,7 @@
 #include "devices/PairedSync.h"
 
+#include <vector>
+
 #include "devices/JunovaUSBDevice.h"
 #include "devices/NotificationReport.h"
 
@@ -118,15 +120,17 @@ unsigned __stdcall CPairedSync::SyncThread(void* param)
 void CPairedSync::Run(const DeviceThreadParam* param, const Slot& slot)
 {
     CHidDevice& channel = Channel(slot);
+    std::vector<BYTE> report;
     while (DeviceThreadWait(param)) {
         if (!IsOpen(slot.type))
             continue;
-        BYTE report[64] = {};
+        // A whole report, as long as the collection says (a channel opened anew may differ).
+        report.assign(InputReportLength(channel), 0);
         DWORD read = 0;
-        if (!channel.Read(report, sizeof report, &read, INFINITE))
+        if (!channel.Read(report.data(), static_cast<DWORD>(report.size()), &read, INFINITE))
             continue;
         std::uint16_t code = 0;
-        if (!NotificationCode(channel, report, read, code))
+        if (!NotificationCode(channel, report.data(), read, code))
             continue;
         m_handler(code, slot.type);
     }

@@ -23,6 +23,12 @@ sim::DeviceSpec PadOfOtherLayout()
     return sim::models::mousePad(sim::NotifyLayout::Offset);
 }
 
+// Its notification reports are 66 bytes, the code in the last two.
+sim::DeviceSpec PadOfLongReports()
+{
+    return sim::models::mousePad(sim::NotifyLayout::Long);
+}
+
 class PadPageTest : public devicetest::PeripheralPageFixture<CJunovaMousePadDevice, sim::models::MousePadFirmware> {
 protected:
     explicit PadPageTest(PadDevice device = &sim::models::mousePad)
@@ -213,9 +219,13 @@ TEST_P(PadLayoutTest, ResyncRequestReadsTheBlockOnTheUiThreadAndTellsTheHost)
     EXPECT_FALSE(m_page->GetSyncTransport().m_bOpen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PadLayoutTest, testing::Values(static_cast<PadDevice>(&sim::models::mousePad), &PadOfOtherLayout),
+INSTANTIATE_TEST_SUITE_P(Layouts, PadLayoutTest,
+                         testing::Values(static_cast<PadDevice>(&sim::models::mousePad), &PadOfOtherLayout,
+                                         &PadOfLongReports),
                          [](const testing::TestParamInfo<PadDevice>& info) {
-                             return info.param == &PadOfOtherLayout ? "Offset" : "Plain";
+                             if (info.param == &PadOfOtherLayout)
+                                 return "Offset";
+                             return info.param == &PadOfLongReports ? "Long" : "Plain";
                          });
 
 TEST_F(PadPageTest, SyncChannelOnABadPathLeavesOneThreadThatAReopenReplaces)

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 
 #include "devices/mouse/JunovaMouseDevice.h"
@@ -17,6 +18,7 @@
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UIlib.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/trace.h"
 #include "screen_fixture.h"
 
 using namespace mouse_test;
@@ -260,22 +262,30 @@ protected:
 TEST_F(ScreenUploadPageTest, OneFrameIsShownOnlyOnceItAllWentOut) {
     m_editor->SelectScreenFunction(1);  // the upload page, where the progress shows
     ClearLogs();
+    trace::Capture trace;
     m_editor->UploadCurrentFrame();
     EXPECT_EQ(0, Active()->screenShown().oledMode);
     EXPECT_EQ(1, Active()->screenShown().pictureCount);
-    const std::wstring running = Find(L"uploading_tip_1")->GetText().Str();
-    bool progressSeen = false;
+    bool tipSeen = false;
     ASSERT_TRUE(Serve([&] {
-        progressSeen = progressSeen || Find(L"uploading_value")->GetText().Str() == L"99%";
-        return progressSeen && m_page->GetUploadState() == 0 && Find(L"uploading_value")->GetText().Str() == L"100%";
+        tipSeen = tipSeen || Find(L"uploading_tip_1")->IsVisible();
+        return tipSeen && m_page->GetUploadState() == 0 && !Find(L"uploading_tip_1")->IsVisible();
     }));
     EXPECT_EQ(1, Active()->screenShown().oledMode);
     EXPECT_EQ(1, Active()->screenShown().pictureCount);
-    // The line stays with the outcome in place of the running text.
-    EXPECT_TRUE(Find(L"uploading_tip_layout")->IsVisible());
-    EXPECT_TRUE(Find(L"uploading_tip_1")->IsVisible());
-    EXPECT_NE(Find(L"uploading_tip_1")->GetText().Str(), running);
-    EXPECT_EQ(Find(L"uploading_tip_1")->GetText().Str(), L"uploading_done_text");  // no language loaded here
+    // Every value shown is the share of the stream sent before a chunk: 0 to 99, never 100.
+    std::vector<int> shown;
+    for (const std::wstring& line : trace.Lines())
+        if (line.size() > 1 && line.back() == L'%' && line.find_first_not_of(L"0123456789") == line.size() - 1)
+            shown.push_back(std::stoi(line));
+    std::vector<int> expected(100);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(expected, shown);
+    EXPECT_EQ(L"99%", Find(L"uploading_value")->GetText().Str());
+    // The end hides the line and frees the editor again.
+    EXPECT_FALSE(Find(L"uploading_tip_layout")->IsVisible());
+    EXPECT_FALSE(Find(L"uploading_tip_1")->IsVisible());
+    EXPECT_FALSE(Find(L"screen_notice_label")->IsVisible());
     EXPECT_TRUE(Find(L"import_layout")->IsEnabled());
     EXPECT_EQ(0xF8, Active()->pictureSlot(0)[0]);
     // Between the first and the last chunk nothing else went to the mouse: no power query, no

@@ -1,8 +1,9 @@
 // Notification reports as the sync threads decode them: through the decoding tables of the
 // notification collections of a keyboard laid out plainly, one laid out with a pad byte and an
-// offset array, and the headset, whose collection also carries command replies.
+// offset array, the headset, whose collection also carries command replies, and a keyboard whose
+// notification reports are longer than its command reports.
 //
-// Input: u8 channel (taken modulo 3), then the report bytes, report id first.
+// Input: u8 channel (taken modulo 4), then the report bytes, report id first.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,7 @@ namespace {
 struct World {
     sim::Simulator simulator;
     sim::Server server{simulator};
-    CHidDevice channels[3];
+    CHidDevice channels[4];
 };
 World* g_world = nullptr;
 
@@ -46,10 +47,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const sim::DeviceId offset = g_world->simulator.plug(
         sim::models::keyboardOnCable(sim::models::keyboardMemory(), sim::NotifyLayout::Offset));
     const sim::DeviceId headset = g_world->simulator.plug(sim::models::headset());
+    const sim::DeviceId longer = g_world->simulator.plug(
+        sim::models::keyboardOnCable(sim::models::keyboardMemory(), sim::NotifyLayout::Long));
     fuzz::serve_simulator(g_world->server);
-    const std::wstring paths[3] = {fuzz::find_path(plain, 1, 3), fuzz::find_path(offset, 1, 3),
-                                   interface_path(headset, 3)};
-    for (int i = 0; i < 3; ++i) {
+    const std::wstring paths[4] = {fuzz::find_path(plain, 1, 3), fuzz::find_path(offset, 1, 3),
+                                   interface_path(headset, 3), fuzz::find_path(longer, 1, 3)};
+    for (int i = 0; i < 4; ++i) {
         if (paths[i].empty() || !g_world->channels[i].Open(paths[i].c_str(), TRUE, TRUE, TRUE, FALSE)) {
             std::fprintf(stderr, "notification collection %d is not there\n", i);
             std::abort();
@@ -65,7 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
-    CHidDevice& channel = g_world->channels[in.u8() % 3];
+    CHidDevice& channel = g_world->channels[in.u8() % 4];
     const std::string_view report = in.rest();
     std::uint16_t code = 0xFFFF;
     if (!NotificationCode(channel, reinterpret_cast<const BYTE*>(report.data()), static_cast<DWORD>(report.size()), code))

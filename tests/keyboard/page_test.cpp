@@ -271,7 +271,8 @@ TEST_F(KeyboardPageTest, ResyncRunsOnTheUiThreadAndTheTemplateResetOnce)
 }
 
 // The page takes the code from where the keyboard's report descriptor puts it, so a keyboard
-// whose notification collection is laid out otherwise is heard the same.
+// whose notification collection is laid out otherwise, or whose reports are longer than the
+// command reports (the code past byte 63), is heard the same.
 class KeyboardNotifyLayoutTest : public KeyboardPageTest, public testing::WithParamInterface<sim::NotifyLayout> {
 protected:
     void SetUp() override
@@ -314,9 +315,17 @@ TEST_P(KeyboardNotifyLayoutTest, ResyncProfileSwitchAndKeyReachThePage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardNotifyLayoutTest,
-                         testing::Values(sim::NotifyLayout::Plain, sim::NotifyLayout::Offset),
+                         testing::Values(sim::NotifyLayout::Plain, sim::NotifyLayout::Offset,
+                                         sim::NotifyLayout::Long),
                          [](const testing::TestParamInfo<sim::NotifyLayout>& info) {
-                             return info.param == sim::NotifyLayout::Plain ? "Plain" : "Offset";
+                             switch (info.param) {
+                             case sim::NotifyLayout::Offset:
+                                 return "Offset";
+                             case sim::NotifyLayout::Long:
+                                 return "Long";
+                             default:
+                                 return "Plain";
+                             }
                          });
 
 TEST_F(KeyboardPageTest, ReopeningAChannelLeavesOneThread)

@@ -183,6 +183,7 @@ TEST_F(KeyboardSkinTest, KeyTextsAndChangedMarks)
     std::vector<KeyInfo> keys = profile.GetKeyAssignments();
     ASSERT_EQ(keys.size(), 170u);
     keys[64].current = KeyAssignment::FromPacked(64, 0x200104);  // A becomes left Ctrl + A
+    keys[66].current = KeyAssignment::FromPacked(66, 0x720100);  // a recoil key, which is the mouse's
     m_page->Profile().SetKeyAssignment(keys);
     m_page->UpdateKeyTexts();
     m_page->MarkChangedKeys();
@@ -192,6 +193,10 @@ TEST_F(KeyboardSkinTest, KeyTextsAndChangedMarks)
     EXPECT_EQ(s->GetKeySetHidden(), 1);
     const std::wstring tip = a->GetToolTip().GetData();
     EXPECT_NE(tip.find(L"+"), std::wstring::npos) << "Ctrl and A joined";
+    const std::wstring recoil = m_page->GetKeyButtons()[66]->GetToolTip().GetData();
+    const std::wstring off = L"关闭";
+    ASSERT_GE(recoil.size(), off.size());
+    EXPECT_EQ(recoil.substr(recoil.size() - off.size()), off) << "the keyboard names no recoil pattern";
     m_page->ResetKeyButtons();
     EXPECT_EQ(a->GetKeySetHidden(), 1);
     std::filesystem::remove(user);

@@ -210,6 +210,7 @@ TEST_F(MouseSkinTest, KeyTextsRowsAndMarks)
         {3, 0x220004, nullptr},
         {4, 0x550000, L"关闭"},
         {5, 0x700900, nullptr},  // macro 9 of none: no row
+        {6, 0x720100, nullptr},  // recoil pattern 2
     };
     for (const Case& c : cases)
         keys[static_cast<std::size_t>(c.key)].current = KeyAssignment::FromPacked(static_cast<std::uint16_t>(c.key), c.packed);
@@ -224,6 +225,8 @@ TEST_F(MouseSkinTest, KeyTextsRowsAndMarks)
     EXPECT_EQ(RowText(3), std::wstring(m_page->Translate(L"custem_copy").GetData()));
     EXPECT_EQ(RowText(4), L"关闭");
     EXPECT_EQ(RowText(5), L"");
+    EXPECT_EQ(RowText(6), std::wstring(m_page->Translate(L"gun_2_txt").GetData()));
+    EXPECT_NE(RowText(6), L"gun_2_txt") << "translated";
 
     // Key 2 selected unchanged loses its mark when key 3 is selected; key 3 keeps it.
     keys = m_page->KeyAssignments();

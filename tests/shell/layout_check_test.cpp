@@ -306,7 +306,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return body->IsVisible(); })) << Narrow(key);
     }
 
-    // The upload line as a finished upload leaves it, on the screen editor's upload page.
+    // The upload line as it reads near the end of an upload, on the screen editor's upload page.
     void CheckUploadLine(CJunovaUSBDevice* page)
     {
         auto* mouse = dynamic_cast<CJunovaMouseDevice*>(page);
@@ -317,13 +317,14 @@ protected:
         const int wasFunction = functions->GetCurSel(), wasScreen = screen->GetCurSel();
         functions->SelectItem(functions->GetItemIndex(page->FindSubControl(L"mouse_screen_page")));
         screen->SelectItem(1);
-        mouse->ScreenEditor().ShowUploadDone();
+        mouse->ScreenEditor().ShowUploadingTip(true);
+        mouse->ScreenEditor().SetUploadProgress(99);
         Render();
-        host->WritePng(("layout_shots/mouse_upload_done_" + std::to_string(GetParam().dpi) + ".png").c_str());
+        host->WritePng(("layout_shots/mouse_uploading_" + std::to_string(GetParam().dpi) + ".png").c_str());
         EXPECT_TRUE(page->FindSubControl(L"uploading_tip_1")->IsVisible());
         std::vector<std::string> faults;
         Check(wnd->m_pm.GetRoot(), faults);
-        Report(faults, "mouse with an upload done");
+        Report(faults, "mouse while uploading");
         mouse->ScreenEditor().ShowUploadingTip(false);
         screen->SelectItem(wasScreen);
         functions->SelectItem(wasFunction);

@@ -99,6 +99,17 @@ TEST(KeyboardModel, OtherNotificationLayoutPadsAndShiftsTheCode)
     EXPECT_FALSE(kb.firmware->notify(0x3FF)) << "below the collection's first usage";
 }
 
+TEST(KeyboardModel, LongNotificationReportsCarryTheCodeAtTheirEnd)
+{
+    Keyboard kb(false, sim::NotifyLayout::Long);
+    ASSERT_TRUE(kb.firmware->requestResync());
+    Bytes resync(66, 0);
+    resync[0] = 0x03;
+    resync[64] = 0x01;
+    resync[65] = 0x04;
+    EXPECT_EQ(kb.session->read(1s), resync);
+}
+
 TEST(KeyboardModel, ButtonsSendTheirNotifications)
 {
     Keyboard kb(true);

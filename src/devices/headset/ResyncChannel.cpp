@@ -1,5 +1,7 @@
 #include "devices/headset/ResyncChannel.h"
 
+#include <vector>
+
 #include "devices/JunovaUSBDevice.h"
 #include "devices/NotificationReport.h"
 #include "panels/DeviceOption.h"
@@ -37,14 +39,15 @@ unsigned __stdcall CResyncChannel::SyncThread(void* param)
     auto* p = static_cast<DeviceThreadParam*>(param);
     CJunovaUSBDevice* page = p->pDevice;
     CHidTransport& sync = page->GetSyncTransport();
+    std::vector<BYTE> report;
     while (DeviceThreadWait(p)) {
         if (!sync.m_bOpen) continue;
-        BYTE report[64] = {};
+        report.assign(InputReportLength(sync.m_channelA), 0);
         DWORD read = 0;
-        if (!sync.m_channelA.Read(report, sizeof report, &read, INFINITE)) continue;
+        if (!sync.m_channelA.Read(report.data(), static_cast<DWORD>(report.size()), &read, INFINITE)) continue;
         // The headset answers commands on the same collection: a reply is no notification.
         std::uint16_t code = 0;
-        if (!NotificationCode(sync.m_channelA, report, read, code)) continue;
+        if (!NotificationCode(sync.m_channelA, report.data(), read, code)) continue;
         DebugOutput(L"接收到自动添加设备的同步信息要求  TEST\n");
         if (code != kResyncCode) continue;
         DebugOutput(L"接收到自动添加设备的同步信息要求\n");

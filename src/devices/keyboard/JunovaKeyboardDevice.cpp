@@ -284,7 +284,8 @@ void CJunovaKeyboardDevice::UpdateKeyTexts()
 {
     const std::vector<KeyInfo> keys = m_profile.GetKeyAssignments();
     for (int n = 0; n < static_cast<int>(keys.size()); ++n) {
-        const keytext::KeyText text = keytext::Describe(keys[static_cast<std::size_t>(n)].current, GetMacroNames());
+        const keytext::KeyText text = keytext::Describe(keys[static_cast<std::size_t>(n)].current,
+                                                        GetMacroNames(), keytext::Table::Keyboard);
         if (text.kind == keytext::KeyText::Kind::Keep)
             continue;
         SetKeyToolTip(n, keytext::Compose(text, ResolveText).c_str());

@@ -1,76 +1,8 @@
-#include <iterator>
-
 #include "devices/KeyTexts.h"
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "panels/DeviceKeyButton.h"
 #include "panels/KeySetControl.h"
 #include "platform/dui/UIList.h"
-
-namespace {
-
-struct LabelRow {
-    std::uint8_t kind;
-    std::uint8_t p1;
-    const wchar_t* id;
-};
-
-// The device-function labels the mouse looks up itself (smart key, close, DPI shift, window).
-constexpr LabelRow kDeviceLabels[] = {
-    {0xA0, 0x02, L"mouse_key_smart_key"},
-    {0xA0, 0x00, L"close_text"},
-    {0x16, 0x00, L"mouse_key_DPI_shift"},
-    {0x23, 0x00, L"show_window"},
-};
-
-// The device's own shortcut functions (kind 0x22, p1 0): p2 picks the shortcut.
-constexpr const wchar_t* kDeviceShortcuts[] = {L"custem_open", L"custem_new",   L"custem_undo",
-                                                L"custem_save", L"custem_copy",  L"custem_cut",
-                                                L"custem_paste", L"custem_find", L"custem_select_all"};
-
-keytext::KeyText IdText(const wchar_t* id)
-{
-    keytext::KeyText text;
-    text.kind = keytext::KeyText::Kind::Ids;
-    text.ids.emplace_back(id);
-    return text;
-}
-
-keytext::KeyText MouseKeyText(const KeyAssignment& key, const std::vector<CDuiString>& macroNames)
-{
-    switch (key.kind) {
-    case 0x16:
-        return IdText(L"mouse_key_DPI_shift");
-    case 0x22:
-        if (key.p1 == 0 && key.p2 < std::size(kDeviceShortcuts))
-            return IdText(kDeviceShortcuts[key.p2]);
-        return {};
-    case 0x23:
-        if (key.p1 == 0 && key.p2 == 0)
-            return IdText(L"show_window");
-        return {};
-    case 0xA0:
-        for (const LabelRow& row : kDeviceLabels)
-            if (row.kind == key.kind && row.p1 == key.p1)
-                return IdText(row.id);
-        return keytext::Describe(key, macroNames);
-    case 0x72:
-        if (key.p1 < 4) {
-            static const wchar_t* const guns[] = {L"gun_1_txt", L"gun_2_txt", L"gun_3_txt", L"gun_4_txt"};
-            return IdText(guns[key.p1]);
-        }
-        return {};
-    case 0xD0: {
-        keytext::KeyText text;
-        text.kind = keytext::KeyText::Kind::Literal;
-        text.literal = L"关闭";
-        return text;
-    }
-    default:
-        return keytext::Describe(key, macroNames);
-    }
-}
-
-}  // namespace
 
 void CJunovaMouseDevice::UpdateKeyTexts()
 {
@@ -79,7 +11,8 @@ void CJunovaMouseDevice::UpdateKeyTexts()
         list->RemoveAll();
     const std::vector<KeyInfo> keys = m_keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const keytext::KeyText text = MouseKeyText(keys[i].current, m_macroNames);
+        const keytext::KeyText text =
+            keytext::Describe(keys[i].current, m_macroNames, keytext::Table::Mouse);
         if (text.kind == keytext::KeyText::Kind::Keep)
             continue;
         const std::wstring shown =

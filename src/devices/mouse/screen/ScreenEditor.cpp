@@ -569,11 +569,12 @@ void CScreenEditor::UploadStep(HANDLE stopEvent) {
         post([this, frames] {
             if (m_hooks.writeScreenSettings) m_hooks.writeScreenSettings(1, frames);
             m_hooks.uploadState->store(0, std::memory_order_release);
-            ShowUploadDone();
+            ShowUploadingTip(false);
         });
         return;
     }
-    // Failed or stopped: the mouse keeps OledMode 0 from before the transfer.
+    // Failed or stopped: the mouse keeps OledMode 0 from before the transfer, and a failure is
+    // told rather than ended like a success.
     m_hooks.uploadState->store(0, std::memory_order_release);
     const bool failed = result == screenupload::SendResult::kFailed;
     post([this, failed] {
@@ -590,18 +591,6 @@ void CScreenEditor::ShowUploadingTip(bool on) {
     if (CControlUI* layout = Find(L"uploading_tip_layout")) layout->SetVisible(on);
     EnableScreenFunctions(!on);
     if (m_hooks.manager != nullptr) m_hooks.manager->Invalidate();
-}
-
-void CScreenEditor::ShowUploadDone() {
-    ShowUploadingTip(false);
-    CControlUI* tip = Find(L"uploading_tip_1");
-    CControlUI* layout = Find(L"uploading_tip_layout");
-    if (tip == nullptr || layout == nullptr) return;
-    // The running count stops short of 100 (it counts what was sent before each chunk).
-    tip->SetText(m_hooks.translate ? m_hooks.translate(L"uploading_done_text").c_str() : L"uploading_done_text");
-    SetUploadProgress(100);
-    tip->SetVisible(true);
-    layout->SetVisible(true);
 }
 
 void CScreenEditor::SetUploadProgress(int percent) {

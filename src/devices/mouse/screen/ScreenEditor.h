@@ -118,9 +118,6 @@ public:
     // thread. Returns at once while nothing waits; a set stop event ends a transfer.
     void UploadStep(HANDLE stopEvent);
     void ShowUploadingTip(bool on);
-    // The progress line after a transfer that reached its end: the outcome in place of the
-    // running text, and the editor free again.
-    void ShowUploadDone();
     void SetUploadProgress(int percent);
     void EnableScreenFunctions(bool enable);
 
