@@ -197,6 +197,13 @@ void CMainWnd::BringToFront()
     for (PageList list : {kMousePages, kKeyboardPages}) {
         for (CJunovaUSBDevice* page : Pages(list)) page->SetPowerState(0);
     }
+    // A scan faster than the start's scale timer would show the window at its first size and
+    // move it a moment later, under a pointer already aimed at it: scale and place it first.
+    if (m_monitorDpiDue) {
+        KillTimer(m_hWnd, kMonitorDpiTimer);
+        m_monitorDpiDue = false;
+        ApplyMonitorDpi();
+    }
     SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     Sleep(10);

@@ -170,6 +170,7 @@ void CMainWnd::OnWindowInit()
     StartThread(kScanSlot, DeviceScanThread);
     StartThread(kLightSyncSlot, LightSyncThread);
     SetTimer(m_hWnd, kMonitorDpiTimer, 100, nullptr);
+    m_monitorDpiDue = true;
     LoadAudioLightStyles();  // secondary windows
 }
 

@@ -593,6 +593,7 @@ private:
     int m_active = 0;
     int m_hovered = 0;
     int m_dpiPending = 0;
+    bool m_monitorDpiDue = false;  // the start's scale not applied yet
     CJunovaUSBDevice* m_gameEventPage = nullptr;
     std::vector<UpdateEntry> m_updateEntries;
     class CMenuWnd* m_trayMenu = nullptr;

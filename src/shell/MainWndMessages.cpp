@@ -255,6 +255,7 @@ bool CMainWnd::HandleMainTimer(UINT_PTR id)
     switch (id) {
     case kMonitorDpiTimer:
         KillTimer(m_hWnd, id);
+        m_monitorDpiDue = false;
         ApplyMonitorDpi();
         InvalidateRect(m_hWnd, nullptr, FALSE);
         return true;

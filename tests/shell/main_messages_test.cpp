@@ -11,6 +11,7 @@
 #include "shell/ShellMessages.h"
 #include "shell/Startup.h"
 #include "shell_fixture.h"
+#include "support/message_pump.h"
 
 namespace {
 
@@ -95,6 +96,27 @@ TEST_F(MainWindowMessages, LightSwitchFromOutsideAndPower)
     EXPECT_EQ(keyboard->IsWindowHovered(), 0);
     SendMessageW(hwnd, WM_ACTIVATE, 1, 0);
     EXPECT_EQ(keyboard->IsWindowHovered(), 1);
+    EXPECT_EQ(app.Teardown(), 0);
+}
+
+// The scan's first pass shows the window; it must already have its scale and place then, or a
+// click aimed at what it shows lands elsewhere once the scale timer moves it.
+TEST_F(MainWindowMessages, FirstShowIsAtTheFinalSizeAndPlace)
+{
+    shell::CorvaneApp app;
+    ASSERT_TRUE(app.Start());
+    const HWND hwnd = app.Window()->GetHWND();
+    SendMessageW(hwnd, shell::Messages().app.load(), 0, 1);
+    ASSERT_TRUE(IsWindowVisible(hwnd));
+    RECT shown{};
+    GetWindowRect(hwnd, &shown);
+    test_support::PumpUntil([] { return false; }, 400);
+    RECT later{};
+    GetWindowRect(hwnd, &later);
+    EXPECT_EQ(later.left, shown.left);
+    EXPECT_EQ(later.top, shown.top);
+    EXPECT_EQ(later.right - later.left, shown.right - shown.left);
+    EXPECT_EQ(later.bottom - later.top, shown.bottom - shown.top);
     EXPECT_EQ(app.Teardown(), 0);
 }
 
