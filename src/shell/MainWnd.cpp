@@ -11,7 +11,6 @@
 #include "shell/DeviceScan.h"
 #include "shell/Language.h"
 #include "shell/LightSync.h"
-#include "shell/PointerFeel.h"
 #include "shell/ShellMessages.h"
 
 namespace shell {
@@ -155,10 +154,6 @@ void CMainWnd::OnWindowInit()
     }
     ApplyLanguage(LoadLanguageIndex());
     CreateInitialDevicePages();
-    // On X the pointer's speed and precision are the server's: the tab starts from them.
-    if (const std::optional<PointerFeel> feel = ReadPointerFeel(m_pm)) {
-        for (CJunovaUSBDevice* page : Pages(kMousePages)) ShowPointerFeel(page, *feel);
-    }
     g_screenWidth = GetSystemMetrics(SM_CXSCREEN);
     g_screenHeight = GetSystemMetrics(SM_CYSCREEN);
     // Hidden until the device scan's first pass.
