@@ -91,7 +91,6 @@ void CMainWnd::InitWindow()
     SetIcon(107);
     m_tray.CreateTrayIcon(m_hWnd, 107, kAppName, 0);
     GetSkinObserver()->AddReceiver(&m_skinReceiver);  // secondary windows
-    m_skinReceiver.ApplySaved();
 }
 
 void CMainWnd::Notify(TNotifyUI& msg)
