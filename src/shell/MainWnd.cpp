@@ -11,7 +11,6 @@
 #include "shell/DeviceScan.h"
 #include "shell/Language.h"
 #include "shell/LightSync.h"
-#include "shell/PointerFeel.h"
 #include "shell/ShellMessages.h"
 
 namespace shell {
@@ -92,7 +91,6 @@ void CMainWnd::InitWindow()
     SetIcon(107);
     m_tray.CreateTrayIcon(m_hWnd, 107, kAppName, 0);
     GetSkinObserver()->AddReceiver(&m_skinReceiver);  // secondary windows
-    m_skinReceiver.ApplySaved();
 }
 
 void CMainWnd::Notify(TNotifyUI& msg)
@@ -155,10 +153,6 @@ void CMainWnd::OnWindowInit()
     }
     ApplyLanguage(LoadLanguageIndex());
     CreateInitialDevicePages();
-    // On X the pointer's speed and precision are the server's: the tab starts from them.
-    if (const std::optional<PointerFeel> feel = ReadPointerFeel(m_pm)) {
-        for (CJunovaUSBDevice* page : Pages(kMousePages)) ShowPointerFeel(page, *feel);
-    }
     g_screenWidth = GetSystemMetrics(SM_CXSCREEN);
     g_screenHeight = GetSystemMetrics(SM_CYSCREEN);
     // Hidden until the device scan's first pass.

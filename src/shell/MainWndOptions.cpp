@@ -11,7 +11,6 @@
 #include "platform/win32/sync.h"
 #include "shell/MainWnd.h"
 #include "shell/MainWndHandlers.h"
-#include "shell/PointerFeel.h"
 
 namespace shell {
 
@@ -121,11 +120,13 @@ void CMainWnd::OnMouseOption(MouseOption option, int n)
         s.AntiShake = static_cast<std::uint16_t>(v);
         break;
     }
+    // The Windows-only settings: kept in the profile, applied nowhere.
     case MouseOption::PointerPrecision:
-    case MouseOption::PointerSpeed:
         s.PointerPrecision = static_cast<std::uint16_t>(mouse->GetPointerPrecision());
+        toDevice = false;
+        break;
+    case MouseOption::PointerSpeed:
         s.MouseSpeed = static_cast<std::uint16_t>(mouse->GetPointerSpeed());
-        ApplyPointerFeel(m_pm, {mouse->GetPointerSpeed(), mouse->GetPointerPrecision() != 0});
         toDevice = false;
         break;
     case MouseOption::DoubleClick:

@@ -28,11 +28,13 @@ protected:
         std::istringstream in(answer);
         return static_cast<bool>(in >> x >> y);
     }
-    bool ClickWhere(const std::string& query)
+    // Clicks the n-th control of that name in the open picker once, when it shows.
+    bool ClickInPicker(const std::string& name, int n)
     {
         int x = 0, y = 0;
+        const std::string query = "wpos UISkinFrame " + name + " " + std::to_string(n);
         if (!WaitFor([&] { return Point(Ask(query), x, y); }, 15000)) return false;
-        Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        ClickPoint(x, y);
         return true;
     }
     // A screen pixel beside the page's panels: the page's left margin, halfway down.
@@ -57,79 +59,94 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
+    // The window where the program lays it out: it first shows at the layout's size and is then
+    // sized at the screen's scale (1000 x 640 on this screen) and centred; a click before the X
+    // server has it there lands beside the control the program names.
+    bool WindowInPlace()
+    {
+        return WaitFor([&] {
+            std::istringstream program(Ask("rect root"));
+            int l = 0, t = 0, r = 0, b = 0;
+            if (!(program >> l >> t >> r >> b) || r - l != 1000 || b - t != 640) return false;
+            const std::string shown = RunCommand("DISPLAY=" + x.Display() + " xdotool getwindowgeometry --shell " + window);
+            const std::string wanted = "X=" + std::to_string(l) + "\nY=" + std::to_string(t) + "\nWIDTH=" +
+                                       std::to_string(r - l) + "\nHEIGHT=" + std::to_string(b - t) + "\n";
+            return shown.find(wanted) != std::string::npos;
+        }, 15000);
+    }
     void WaitForPage()
     {
         ASSERT_TRUE(WaitFor([&] { return Ask("pos mouse_option_layout") != "none"; }, 30000)) << "the mouse page did not show";
+        ASSERT_TRUE(WindowInPlace()) << "the window did not settle";
     }
-    // A click while the page is still being bound can be lost: again until the picker shows.
+    // The pixel beside the page once two looks in a row agree (the window's size and the page's
+    // binding have settled).
+    std::string Settled()
+    {
+        std::string last, now;
+        const bool settled = WaitFor([&] {
+            last = now;
+            now = Beside();
+            return !now.empty() && now == last;
+        }, 20000);
+        return settled ? now : "";
+    }
     void OpenPicker()
     {
-        bool open = false;
-        for (int attempt = 0; attempt < 5 && !open; ++attempt) {
-            ASSERT_TRUE(ClickWhere("pos skinbtn"));
-            // Long enough for a sanitizer build on a busy machine: a click meanwhile would land
-            // on the page behind a picker that is still opening.
-            open = WaitFor([&] { return Ask("window UISkinFrame") != "none"; }, 10000);
-        }
-        ASSERT_TRUE(open) << "the picker did not open";
+        ASSERT_TRUE(Click("skinbtn"));
+        ASSERT_TRUE(WaitFor([&] { return Ask("window UISkinFrame") != "none"; })) << "the picker did not open";
     }
 };
 
-TEST_F(LookE2E, ChosenPictureShowsBesideThePageAndAfterARestart)
+TEST_F(LookE2E, ChosenPictureShowsBesideThePageUntilTheProgramEnds)
 {
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    WaitForPage();
-    // The window settles (its size, the page's binding) before the first look.
-    std::string before, again;
-    ASSERT_TRUE(WaitFor([&] {
-        before = again;
-        again = Beside();
-        return !again.empty() && again == before;
-    }, 20000));
+    ASSERT_NO_FATAL_FAILURE(WaitForPage());
+    const std::string own = Settled();
+    ASSERT_FALSE(own.empty());
 
     ASSERT_NO_FATAL_FAILURE(OpenPicker());
-    ASSERT_TRUE(ClickWhere("wpos UISkinFrame skin_image_btn 1")) << "the picker did not open";
-    std::string second;
-    EXPECT_TRUE(WaitFor([&] { return (second = Beside()) != before; })) << before;
+    ASSERT_TRUE(ClickInPicker("skin_image_btn", 1));
+    std::string picture;
+    EXPECT_TRUE(WaitFor([&] { return (picture = Beside()) != own; })) << own;
     EXPECT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/2.png\r\n");
     RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "skin_picture2.png");
 
-    ASSERT_TRUE(ClickWhere("wpos UISkinFrame skin_reset 0"));
-    EXPECT_TRUE(WaitFor([&] { return Beside() == before; })) << Beside() << " after the reset, " << before << " before";
+    ASSERT_TRUE(ClickInPicker("skin_reset", 0));
+    EXPECT_TRUE(WaitFor([&] { return Beside() == own; })) << Beside() << " after the reset, " << own << " before";
     EXPECT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=0\r\nIMAGE=common/background.png\r\n");
 
-    ASSERT_TRUE(ClickWhere("wpos UISkinFrame skin_image_btn 1"));
-    EXPECT_TRUE(WaitFor([&] { return Beside() == second; })) << Beside();
+    ASSERT_TRUE(ClickInPicker("skin_image_btn", 1));
+    EXPECT_TRUE(WaitFor([&] { return Beside() == picture; })) << Beside();
+    EXPECT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/2.png\r\n");
+    // The next start shows the layout's own background; main.ini stays as written.
     Restart();
-    WaitForPage();
-    EXPECT_TRUE(WaitFor([&] { return Beside() == second; })) << Beside();
+    ASSERT_NO_FATAL_FAILURE(WaitForPage());
+    EXPECT_TRUE(WaitFor([&] { return Beside() == own; })) << Beside() << ", " << own << " at the first start";
+    EXPECT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/2.png\r\n");
     RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "skin_after_restart.png");
 }
 
-// A colour from the picker's colour tab shows beside the page, is noted in main.ini and shows
-// again after a restart.
-TEST_F(LookE2E, ChosenColourShowsBesideThePageAndAfterARestart)
+// A colour from the picker's colour tab shows beside the page, writes nothing and lasts until
+// the program ends.
+TEST_F(LookE2E, ChosenColourShowsBesideThePageUntilTheProgramEnds)
 {
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    WaitForPage();
-    std::string before;
-    ASSERT_TRUE(WaitFor([&] {
-        const std::string again = Beside();
-        const bool settled = !again.empty() && again == before;
-        before = again;
-        return settled;
-    }, 20000));
+    ASSERT_NO_FATAL_FAILURE(WaitForPage());
+    const std::string own = Settled();
+    ASSERT_FALSE(own.empty());
     ASSERT_NO_FATAL_FAILURE(OpenPicker());
-    ASSERT_TRUE(ClickWhere("wpos UISkinFrame skin_color 0"));
-    ASSERT_TRUE(ClickWhere("wpos UISkinFrame skin_color_btn 1")) << "the colour tab did not show";
+    ASSERT_TRUE(ClickInPicker("skin_color", 0));
+    ASSERT_TRUE(ClickInPicker("skin_color_btn", 1)) << "the colour tab did not show";
     std::string coloured;
-    EXPECT_TRUE(WaitFor([&] { return (coloured = Beside()) != before; })) << before;
-    EXPECT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=2\r\nCOLOR=FF0E1E3C\r\n");
+    EXPECT_TRUE(WaitFor([&] { return (coloured = Beside()) != own; })) << own;
+    RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "skin_colour.png");
+    EXPECT_FALSE(std::ifstream(home + "/data/Dodaruvuri/main.ini").good()) << Ini();
     Restart();
-    WaitForPage();
-    EXPECT_TRUE(WaitFor([&] { return Beside() == coloured; })) << Beside() << ", " << coloured << " before";
+    ASSERT_NO_FATAL_FAILURE(WaitForPage());
+    EXPECT_TRUE(WaitFor([&] { return Beside() == own; })) << Beside() << ", " << own << " at the first start";
     RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "skin_colour_after_restart.png");
 }
 
@@ -139,20 +156,16 @@ TEST_F(LookE2E, ProfileCommandsLeaveTheTabsInReach)
 {
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    WaitForPage();
-    bool open = false;
-    for (int attempt = 0; attempt < 5 && !open; ++attempt) {
-        ASSERT_TRUE(ClickWhere("pos profile_fun_spread_btn"));
-        open = WaitFor([&] { return Ask("pos device_add_btn") != "none"; }, 3000);
-    }
-    ASSERT_TRUE(open) << "the profile commands did not open";
+    ASSERT_NO_FATAL_FAILURE(WaitForPage());
+    ASSERT_TRUE(Click("profile_fun_spread_btn"));
+    ASSERT_TRUE(WaitFor([&] { return Ask("pos device_add_btn") != "none"; }, 15000)) << "the profile commands did not open";
     Box window, tab;
     ASSERT_TRUE(RectOf("root", window));
     for (const char* name : {"deng_Op_tab", "key_Op_tab", "macro_Op_tab", "system_Op_tab", "cursor_Op_tab"}) {
         ASSERT_TRUE(RectOf(name, tab)) << name;
         EXPECT_TRUE(tab.right > tab.left && tab.left >= window.left && tab.right <= window.right) << name;
     }
-    ASSERT_TRUE(ClickWhere("pos macro_Op_tab"));
+    ASSERT_TRUE(Click("macro_Op_tab"));
     ASSERT_TRUE(WaitFor([&] { return Ask("pos macro_btn_starredio") != "none"; })) << "the macro page did not show";
     EXPECT_NE(Ask("pos device_add_btn"), "none") << "the commands stay open";
     Box move;

@@ -1,9 +1,11 @@
-// The mouse page's Pointer tab on X: speed and precision are the X server's pointer acceleration,
-// read at start and changed by the user's clicks.
+// The mouse page's Pointer tab on X: it shows the mouse profile's values, a user's change is saved
+// in the profile document, and the X server's pointer settings stay as they were.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+
+#include <json/json.h>
 
 #include "app_fixture.h"
 #include "sim/Simulator.h"
@@ -44,63 +46,93 @@ protected:
         XGetPointerControl(display, &a.numerator, &a.denominator, &a.threshold);
         return a;
     }
-    // The control's screen rectangle, once it is shown.
-    bool Rect(const std::string& name, int& left, int& top, int& right, int& bottom)
+    // The "SystemStages" of the mouse's selected profile as saved on disk (null while missing).
+    Json::Value SavedSystemStages() const
+    {
+        const std::string folder = home + "/data/Dodaruvuri/mouse/";
+        Json::Value list, doc;
+        std::istringstream listText(RunCommand("cat '" + folder + "ProfileList.ini' 2>/dev/null"));
+        if (!(listText >> list)) return Json::Value();
+        const Json::Value& entry = list["profilelist"][list["profileselect"].asInt()];
+        std::istringstream docText(RunCommand("cat '" + folder + entry["profileUUID"].asString() + ".Json' 2>/dev/null"));
+        if (!(docText >> doc)) return Json::Value();
+        return doc["Device"][0]["SystemStages"];
+    }
+    // What the tab shows: pointer speed, precision, double-click time, wheel lines, by page.
+    std::string TabShows()
+    {
+        std::string line;
+        for (const char* name : {"pointer_speed_slider", "pointer_precision_check", "double_click_slider",
+                                 "scroll_speed_slider", "scrolls_page_check"}) {
+            line += (line.empty() ? "" : " ") + Ask(std::string("value ") + name);
+        }
+        return line;
+    }
+    static std::string Saved(const Json::Value& s)
+    {
+        return std::to_string(s["MouseSpeed"].asInt()) + " " + std::to_string(s["PointerPrecision"].asInt()) + " " +
+               std::to_string(s["DoubleClickTime"].asInt()) + " " + std::to_string(s["WheelScorlllinse"].asInt()) +
+               " " + std::to_string(s["ScorllPage"].asInt());
+    }
+    // The window where the program lays it out: it first shows at the layout's size and is then
+    // sized at the screen's scale (1000 x 640 on this screen) and centred; a click before the X
+    // server has it there lands beside the control the program names.
+    bool WindowInPlace()
     {
         return WaitFor([&] {
-            std::istringstream in(Ask("rect " + name));
-            return static_cast<bool>(in >> left >> top >> right >> bottom);
-        });
-    }
-    void ClickAt(int px, int py)
-    {
-        Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
-    }
-    // Clicks the middle of the control until `done` holds: a click while the page is still being
-    // bound can be lost.
-    template <class Pred>
-    bool ClickUntil(const std::string& name, Pred done)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
+            std::istringstream program(Ask("rect root"));
             int l = 0, t = 0, r = 0, b = 0;
-            if (!Rect(name, l, t, r, b)) return false;
-            ClickAt((l + r) / 2, (t + b) / 2);
-            if (WaitFor(done, 3000)) return true;
-        }
-        return false;
+            if (!(program >> l >> t >> r >> b) || r - l != 1000 || b - t != 640) return false;
+            const std::string shown = RunCommand("DISPLAY=" + x.Display() + " xdotool getwindowgeometry --shell " + window);
+            const std::string wanted = "X=" + std::to_string(l) + "\nY=" + std::to_string(t) + "\nWIDTH=" +
+                                       std::to_string(r - l) + "\nHEIGHT=" + std::to_string(b - t) + "\n";
+            return shown.find(wanted) != std::string::npos;
+        }, 15000);
+    }
+    void OpenPointerTab()
+    {
+        ASSERT_TRUE(WindowInPlace()) << "the window did not settle";
+        ASSERT_TRUE(Click("mouse_device_seting_option_4")) << "the mouse page did not show";
+        ASSERT_TRUE(WaitFor([&] { return Ask("value pointer_speed_slider") != "none"; })) << "the pointer tab did not show";
     }
 
     Display* display = nullptr;
 };
 
-TEST_F(PointerE2E, SpeedAndPrecisionAreTheServersAcceleration)
+TEST_F(PointerE2E, TabShowsTheProfileAndChangesStayInIt)
 {
-    // Before the start: three fifths on every move, which the tab shows as speed 3 without
-    // precision.
+    // A server setting unlike the profile's, which the tab must not show or change.
     XChangePointerControl(display, True, True, 3, 5, 1);
     XSync(display, False);
+    const Accel server = Server();
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    ASSERT_TRUE(ClickUntil("mouse_device_seting_option_4", [&] { return Ask("value pointer_speed_slider") != "none"; }))
-        << "the pointer section did not show";
-    EXPECT_EQ(Ask("value pointer_speed_slider"), "3");
-    EXPECT_EQ(Ask("value pointer_precision_check"), "0");
+    ASSERT_NO_FATAL_FAILURE(OpenPointerTab());
+    // The template's values, as the profile holds them.
+    EXPECT_TRUE(WaitFor([&] { return TabShows() == "10 1 500 3 0"; })) << TabShows();
+    EXPECT_EQ(Saved(SavedSystemStages()), "10 1 500 3 0");
 
-    // A press near the slider's right end: the top speed goes to the server once let go.
+    // A press near the speed slider's right end, then one on the precision check.
     int l = 0, t = 0, r = 0, b = 0;
     ASSERT_TRUE(Rect("pointer_speed_slider", l, t, r, b));
-    for (int attempt = 0; attempt < 5 && Ask("value pointer_speed_slider") != "20"; ++attempt) {
-        ClickAt(r - 2, (t + b) / 2);
-        WaitFor([&] { return Ask("value pointer_speed_slider") == "20"; }, 3000);
-    }
-    EXPECT_TRUE(WaitFor([&] { return Server() == Accel{20, 5, 1}; })) << Server();
-
-    // Precision: moves under 4 pixels stay as they are.
-    EXPECT_TRUE(ClickUntil("pointer_precision_check", [&] { return Server() == Accel{20, 5, 4}; })) << Server();
-    EXPECT_EQ(Ask("value pointer_precision_check"), "1");
-
+    ASSERT_TRUE(Enabled("pointer_speed_slider"));
+    ClickPoint(r - 2, (t + b) / 2);
+    EXPECT_TRUE(WaitFor([&] { return SavedSystemStages()["MouseSpeed"].asInt() == 20; }))
+        << Saved(SavedSystemStages());
+    ASSERT_TRUE(Click("pointer_precision_check"));
+    EXPECT_TRUE(WaitFor([&] { return SavedSystemStages()["PointerPrecision"].asInt() == 0; }))
+        << Saved(SavedSystemStages());
+    EXPECT_EQ(Saved(SavedSystemStages()), "20 0 500 3 0");
+    EXPECT_EQ(TabShows(), "20 0 500 3 0");
+    EXPECT_EQ(Server(), server);
     const std::string shot = std::string(E2E_OUT_DIR) + "mouse_pointer.png";
     RunCommand("import -display " + x.Display() + " -window " + window + " " + shot);
+
+    // The next start shows what the profile kept.
+    Restart();
+    ASSERT_NO_FATAL_FAILURE(OpenPointerTab());
+    EXPECT_TRUE(WaitFor([&] { return TabShows() == "20 0 500 3 0"; })) << TabShows();
+    EXPECT_EQ(Server(), server);
 }
 
 }  // namespace

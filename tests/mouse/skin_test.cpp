@@ -384,6 +384,31 @@ TEST_F(MouseSkinTest, DpiEditsOptionsAndTheLastStageRule)
     EXPECT_EQ(m_page->GetCurrentSlot(), 3);
 }
 
+// The Pointer tab shows what the profile document holds, read back from its file.
+TEST_F(MouseSkinTest, PointerTabShowsTheProfilesValues)
+{
+    const struct {
+        std::uint16_t speed, precision, doubleClick, lines, byPage;
+    } cases[] = {{3, 0, 700, 12, 1}, {17, 1, 250, 1, 0}};
+    for (const auto& c : cases) {
+        MouseSystemStages system = m_page->GetSystemStages();
+        system.MouseSpeed = c.speed;
+        system.PointerPrecision = c.precision;
+        system.DoubleClickTime = c.doubleClick;
+        system.WheelScrollLines = c.lines;
+        system.ScrollPage = c.byPage;
+        m_page->SetSystemStages(system);
+        m_page->SaveProfile();
+        m_page->LoadProfile();
+        m_page->RefreshControls();
+        EXPECT_EQ(m_page->GetPointerSpeed(), c.speed);
+        EXPECT_EQ(m_page->GetPointerPrecision(), c.precision);
+        EXPECT_EQ(m_page->GetDoubleClickSpeed(), c.doubleClick);
+        EXPECT_EQ(m_page->GetScrollSpeed(), c.lines);
+        EXPECT_EQ(m_page->GetScrollsPage(), c.byPage);
+    }
+}
+
 TEST_F(MouseSkinTest, OpeningOnTheCableHidesTheReceiverOnlyControls)
 {
     MouseSystemStages system = m_page->GetSystemStages();

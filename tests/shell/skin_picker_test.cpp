@@ -98,12 +98,13 @@ TEST_F(SkinPicker, PicturesColoursAndTheResetReachTheBackground)
     EXPECT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/2.png\r\n");
     Click(frame, Nth(frame, L"skin_image_btn", 3));
     EXPECT_EQ(std::wstring(Root()->GetBkImage()), L"bk/4.png");
-    EXPECT_NE(Ini().find("IMAGE=bk/4.png"), std::string::npos);
+    EXPECT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/4.png\r\n");
 
+    // A colour shows, and main.ini still names the picture.
     Click(frame, Nth(frame, L"skin_color_btn", 1));
     EXPECT_EQ(Root()->GetBkColor(), 0xFF0E1E3Cu);
     EXPECT_EQ(std::wstring(Root()->GetBkImage()), L"");
-    EXPECT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=2\r\nIMAGE=bk/4.png\r\nCOLOR=FF0E1E3C\r\n");
+    EXPECT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/4.png\r\n");
 
     Click(frame, Nth(frame, L"skin_reset", 0));
     EXPECT_EQ(std::wstring(Root()->GetBkImage()), L"common/background.png");
@@ -117,8 +118,18 @@ TEST_F(SkinPicker, PicturesColoursAndTheResetReachTheBackground)
     EXPECT_EQ(tab->GetCurSel(), 0);
 }
 
+// A colour alone writes no main.ini at all.
+TEST_F(SkinPicker, ColourAloneWritesNothing)
+{
+    shell::CSkinFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    Click(frame, Nth(frame, L"skin_color_btn", 0));
+    EXPECT_NE(Root()->GetBkColor(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(UserFile("main.ini")));
+}
+
 // What the user sees: a pixel of the background beside the notice, drawn as the window shows it.
-TEST_F(SkinPicker, ChosenPictureShowsBehindThePageAndComesBackAfterARestart)
+TEST_F(SkinPicker, ChosenPictureShowsBehindThePageUntilTheProgramEnds)
 {
     auto pixel = [&] {
         auto* host = static_cast<CUIHostOffscreen*>(wnd->m_pm.GetHost());
@@ -126,63 +137,44 @@ TEST_F(SkinPicker, ChosenPictureShowsBehindThePageAndComesBackAfterARestart)
         const RECT notice = wnd->m_pm.FindControl(L"No_device_Link")->GetPos();
         return host->GetPixel(notice.left + 20, notice.bottom - 20);
     };
+    const std::wstring ownImage = Root()->GetBkImage();
     const UICOLOR before = pixel();
     shell::CSkinFrame* frame = Open();
     ASSERT_NE(frame, nullptr);
     Click(frame, Nth(frame, L"skin_image_btn", 1));
-    const UICOLOR second = pixel();  // the picker is still open
-    EXPECT_NE(second, before);
+    EXPECT_NE(pixel(), before);  // the picker is still open
     Click(frame, Nth(frame, L"skin_reset", 0));
     EXPECT_EQ(pixel(), before);
 
     Click(frame, Nth(frame, L"skin_image_btn", 1));
+    ASSERT_NE(pixel(), before);
     shell::CSkinFrame::CloseOpen();
     app.Teardown();
     ASSERT_TRUE(app.Start());
     wnd = app.Window();
-    EXPECT_EQ(std::wstring(Root()->GetBkImage()), L"bk/2.png");
-    EXPECT_EQ(pixel(), second);
+    EXPECT_EQ(std::wstring(Root()->GetBkImage()), ownImage);
+    EXPECT_EQ(pixel(), before);
 }
 
-TEST_F(SkinPicker, StartShowsThePictureMainIniNamesWhenItLoads)
+// Nothing reads main.ini: whatever it holds, a start shows the layout's own background and leaves
+// the file as it was.
+TEST_F(SkinPicker, StartNeverReadsMainIni)
 {
-    const struct {
-        const char* ini;  // nullptr: no file
-        const wchar_t* shown;
-    } cases[] = {
-        {"[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/3.png\r\n", L"bk/3.png"},
-        {"[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/missing.png\r\n", L"common/background.png"},
-        {"[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=\r\n", L"common/background.png"},
-        {"IMAGE=bk/3.png\r\n", L"common/background.png"},  // outside its section
-        {nullptr, L"common/background.png"},
+    const std::wstring ownImage = Root()->GetBkImage();
+    const DWORD ownColour = Root()->GetBkColor();
+    const char* files[] = {
+        "[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/3.png\r\n",
+        "[SKINIMAGE]\r\nFLAGS=0\r\nIMAGE=common/background.png\r\n",
+        "[SKINIMAGE]\r\nFLAGS=2\r\nIMAGE=bk/3.png\r\nCOLOR=FF0E1E3C\r\n",
     };
-    const struct {
-        const char* ini;
-        const wchar_t* image;
-        DWORD colour;
-    } colours[] = {
-        {"[SKINIMAGE]\r\nFLAGS=2\r\nIMAGE=bk/3.png\r\nCOLOR=FF0E1E3C\r\n", L"", 0xFF0E1E3Cu},
-        // An edited colour falls back to the picture noted beside it.
-        {"[SKINIMAGE]\r\nFLAGS=2\r\nIMAGE=bk/3.png\r\nCOLOR=blue\r\n", L"bk/3.png", 0},
-        {"[SKINIMAGE]\r\nFLAGS=2\r\nIMAGE=bk/3.png\r\nCOLOR=FF0E1E3C0\r\n", L"bk/3.png", 0},
-        // A colour left behind counts only with its flag.
-        {"[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/3.png\r\nCOLOR=FF0E1E3C\r\n", L"bk/3.png", 0},
-    };
-    for (const auto& c : colours) {
+    for (const char* file : files) {
         app.Teardown();
-        std::ofstream(UserFile("main.ini"), std::ios::binary) << c.ini;
+        std::ofstream(UserFile("main.ini"), std::ios::binary) << file;
         ASSERT_TRUE(app.Start());
         wnd = app.Window();
-        EXPECT_EQ(std::wstring(Root()->GetBkImage()), c.image) << c.ini;
-        EXPECT_EQ(Root()->GetBkColor(), c.colour) << c.ini;
-    }
-    for (const auto& c : cases) {
-        app.Teardown();
-        std::filesystem::remove(UserFile("main.ini"));
-        if (c.ini) std::ofstream(UserFile("main.ini"), std::ios::binary) << c.ini;
-        ASSERT_TRUE(app.Start());
-        wnd = app.Window();
-        EXPECT_EQ(std::wstring(Root()->GetBkImage()), c.shown) << (c.ini ? c.ini : "no file");
+        EXPECT_EQ(std::wstring(Root()->GetBkImage()), ownImage) << file;
+        EXPECT_EQ(Root()->GetBkColor(), ownColour) << file;
+        EXPECT_EQ(Ini(), file);
     }
 }
 
@@ -204,6 +196,12 @@ TEST_F(SkinPicker, OwnPictureOnlyWhenChosenAndNeverNoted)
     Click(frame, Nth(frame, L"skin_Custom", 0));
     EXPECT_EQ(std::wstring(Root()->GetBkImage()), answer);
     EXPECT_FALSE(std::filesystem::exists(UserFile("main.ini")));
+    // After a picture from the skin, the own one leaves main.ini naming that picture.
+    Click(frame, Nth(frame, L"skin_image_btn", 2));
+    ASSERT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/3.png\r\n");
+    Click(frame, Nth(frame, L"skin_Custom", 0));
+    EXPECT_EQ(std::wstring(Root()->GetBkImage()), answer);
+    EXPECT_EQ(Ini(), "[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=bk/3.png\r\n");
 }
 
 TEST_F(SkinPicker, PressOutsideClosesAndTheButtonOpensAFreshOne)

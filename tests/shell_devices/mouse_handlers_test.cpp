@@ -64,21 +64,41 @@ TEST_F(MouseHandlers, SleepTimeGoesToTheDevice)
     EXPECT_EQ(Settings(86, 2), "2C 01");
 }
 
-TEST_F(MouseHandlers, WindowsOnlyOptionsSendNothing)
+// The Pointer tab's settings are saved in the profile document and go nowhere else.
+TEST_F(MouseHandlers, WindowsOnlyOptionsAreSavedAndSendNothing)
 {
     const std::string before = Settings(0, 128);
-    for (const wchar_t* name : {L"pointer_speed_slider", L"double_click_slider", L"scroll_speed_slider"}) {
-        auto* slider = Find<CSliderUI>(name);
-        ASSERT_NE(slider, nullptr) << name;
-        slider->SetValue(slider->GetMinValue() + 3);
+    const struct {
+        const wchar_t* name;
+        int value;
+    } sliders[] = {{L"pointer_speed_slider", 7}, {L"double_click_slider", 350}, {L"scroll_speed_slider", 9}};
+    for (const auto& s : sliders) {
+        auto* slider = Find<CSliderUI>(s.name);
+        ASSERT_NE(slider, nullptr) << s.name;
+        slider->SetValue(s.value);
         Send(slider, L"valuechanged");
     }
+    auto* precision = Find<COptionUI>(L"pointer_precision_check");
+    ASSERT_NE(precision, nullptr);
+    const bool precise = !precision->IsSelected();
+    precision->Selected(precise, false);
+    Send(precision, L"selectchanged");
+    auto* byPage = Find<COptionUI>(L"scrolls_page_check");
+    ASSERT_NE(byPage, nullptr);
+    byPage->Selected(true, false);
+    Send(byPage, L"selectchanged");
+
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(Settings(0, 128), before);
-    const MouseSystemStages s = mouse->GetSystemStages();
-    EXPECT_EQ(s.MouseSpeed, Find<CSliderUI>(L"pointer_speed_slider")->GetValue());
-    EXPECT_EQ(s.DoubleClickTime, Find<CSliderUI>(L"double_click_slider")->GetValue());
-    EXPECT_EQ(s.WheelScrollLines, Find<CSliderUI>(L"scroll_speed_slider")->GetValue());
+    const std::wstring id = mouse->GetProfileFileName().GetData();
+    Json::Value doc;
+    std::ifstream(root + "/data/Dodaruvuri/mouse/" + std::string(id.begin(), id.end()) + ".Json") >> doc;
+    const Json::Value& system = doc["Device"][0]["SystemStages"];
+    EXPECT_EQ(system["MouseSpeed"].asInt(), 7);
+    EXPECT_EQ(system["DoubleClickTime"].asInt(), 350);
+    EXPECT_EQ(system["WheelScorlllinse"].asInt(), 9);
+    EXPECT_EQ(system["ScorllPage"].asInt(), 1);
+    EXPECT_EQ(system["PointerPrecision"].asInt(), precise ? 1 : 0);
 }
 
 TEST_F(MouseHandlers, WheelSliderUnchecksScrollingByPage)

@@ -290,6 +290,7 @@ void CJunovaMouseDevice::RefreshControls()
     SetSilentAltitudeOption(m_systemStages.SilentAltitudeItem);
     SetMotionSyncOption(m_systemStages.MotionSync);
     SetSensorLifOption(m_systemStages.SensorLif);
+    ShowWindowsSettings(m_systemStages);
     SetScreenMode(m_commands.ScreenImage()[6]);
     SetFrameCountLabel(m_commands.ScreenImage()[7]);
     // From its opening on, the editor's label counts the editor's frames.

@@ -205,6 +205,8 @@ private:
     // A control of the page by name, looked up once found and kept.
     CControlUI* Control(const std::wstring& name);
     void SelectOptionGroup(const wchar_t* prefix, int count, int index);
+    // The Pointer tab shows the record's Windows-only settings (no notifications).
+    void ShowWindowsSettings(const MouseSystemStages& stages);
 
     CMouseProfiledata m_profile;
     mouse::CMouseCommands m_commands{m_transport};

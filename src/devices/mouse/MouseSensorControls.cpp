@@ -101,6 +101,17 @@ int CJunovaMouseDevice::GetPointerPrecision()
     return check && check->IsSelected() ? 1 : 0;
 }
 
+void CJunovaMouseDevice::ShowWindowsSettings(const MouseSystemStages& stages)
+{
+    if (auto* slider = dynamic_cast<CSliderUI*>(Control(L"pointer_speed_slider")))
+        slider->SetValue(stages.MouseSpeed);
+    if (auto* check = dynamic_cast<COptionUI*>(Control(L"pointer_precision_check")))
+        check->Selected(stages.PointerPrecision != 0, false);
+    if (auto* slider = dynamic_cast<CSliderUI*>(Control(L"double_click_slider")))
+        slider->SetValue(stages.DoubleClickTime);
+    SetScrollOptions(stages.ScrollPage != 0 ? 1 : 0, stages.WheelScrollLines);
+}
+
 void CJunovaMouseDevice::SetScrollOptions(int byPage, int speed)
 {
     auto* check = dynamic_cast<COptionUI*>(Control(L"scrolls_page_check"));

@@ -1,7 +1,6 @@
 #include "shell/windows/SkinFrame.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <vector>
 
 #include "platform/dui/UIFileDialog.h"
@@ -15,26 +14,12 @@ namespace {
 
 constexpr const wchar_t* kDefaultBackground = L"common/background.png";
 
+// Only a note of the last picture: nothing reads it back.
 void NoteInIni(const wchar_t* flags, const CDuiString& image)
 {
     const std::wstring ini = CSkinFrame::IniPath();
-    // A failed write only loses the choice for the next start.
     if (!WritePrivateProfileStringW(L"SKINIMAGE", L"FLAGS", flags, ini.c_str()) ||
         !WritePrivateProfileStringW(L"SKINIMAGE", L"IMAGE", image.GetData(), ini.c_str())) {
-        OutputDebugStringW(L"main.ini could not be written");
-    }
-    // A picture or the reset replaces a colour noted before.
-    WritePrivateProfileStringW(L"SKINIMAGE", L"COLOR", nullptr, ini.c_str());
-}
-
-// A colour is kept beside the last picture (FLAGS "2"), so the next start shows it too.
-void NoteColourInIni(DWORD colour)
-{
-    const std::wstring ini = CSkinFrame::IniPath();
-    wchar_t text[16];
-    swprintf(text, 16, L"%08X", static_cast<unsigned>(colour));
-    if (!WritePrivateProfileStringW(L"SKINIMAGE", L"FLAGS", L"2", ini.c_str()) ||
-        !WritePrivateProfileStringW(L"SKINIMAGE", L"COLOR", text, ini.c_str())) {
         OutputDebugStringW(L"main.ini could not be written");
     }
 }
@@ -72,35 +57,6 @@ int CMainSkinReceiver::Receive(SkinChangedParam param)
         }
     }
     return 1;
-}
-
-void CMainSkinReceiver::ApplySaved()
-{
-    std::vector<wchar_t> image(4096, L'\0');
-    const std::wstring ini = CSkinFrame::IniPath();
-    wchar_t flags[8] = {};
-    GetPrivateProfileStringW(L"SKINIMAGE", L"FLAGS", L"", flags, 8, ini.c_str());
-    if (std::wstring(flags) == L"2") {
-        wchar_t text[16] = {};
-        GetPrivateProfileStringW(L"SKINIMAGE", L"COLOR", L"", text, 16, ini.c_str());
-        SkinChangedParam param;
-        param.bColor = true;
-        // Eight hexadecimal digits, as noted; a colour edited into something else falls back to
-        // the picture noted with it.
-        UICOLOR colour = 0;
-        if (std::wcslen(text) == 8 && duiattr::ParseColor((L"#" + std::wstring(text)).c_str(), &colour)) {
-            param.bkcolor = colour;
-            Receive(param);
-            return;
-        }
-    }
-    GetPrivateProfileStringW(L"SKINIMAGE", L"IMAGE", L"", image.data(), static_cast<DWORD>(image.size()), ini.c_str());
-    if (image[0] == L'\0') return;
-    // A picture gone since (or a file edited by hand) keeps the layout's own background.
-    if (m_pm.GetImageEx(image.data()) == nullptr) return;
-    SkinChangedParam param;
-    param.bgimage = image.data();
-    Receive(param);
 }
 
 std::wstring CSkinFrame::IniPath() { return GetUserDataFolder() + L"main.ini"; }
@@ -202,7 +158,6 @@ void CSkinFrame::Notify(TNotifyUI& msg)
         NoteInIni(L"1", image);
     } else if (name.CompareNoCase(L"skin_color_btn") == 0) {
         Broadcast(true, msg.pSender->GetBkColor(), CDuiString());
-        NoteColourInIni(msg.pSender->GetBkColor());
     } else if (name.CompareNoCase(L"skin_color") == 0 || name.CompareNoCase(L"skin_image") == 0) {
         if (CControlUI* c = m_pm.FindControl(L"skin_tab")) {
             if (auto* tab = static_cast<CTabLayoutUI*>(c->GetInterface(DUI_CTR_TABLAYOUT))) {

@@ -50,9 +50,6 @@ public:
         CSkinFrame::CloseOpen();
     }
     int Receive(SkinChangedParam param) override;
-    // The picture "main.ini" names, so a choice outlives the session; nothing without one or
-    // when it does not load.
-    void ApplySaved();
 
 private:
     CPaintManagerUI& m_pm;
