@@ -202,7 +202,8 @@ void CMainWnd::BringToFront()
     if (m_monitorDpiDue) {
         KillTimer(m_hWnd, kMonitorDpiTimer);
         m_monitorDpiDue = false;
-        ApplyMonitorDpi();
+        ScaleToMonitor();
+        PlaceScreenWindows();
     }
     SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -196,6 +196,7 @@ public:
     void SetMousePowerState(int state);
     void OnLightControlMessage(WPARAM wParam, LPARAM lParam);
     void ApplyMonitorDpi();
+    void ScaleToMonitor();  // size and centre at the monitor's scale
     int GetDpi() const { return m_dpi; }
     void OnTrayNotify(LPARAM mouseMessage);
     void ShowTrayMenu();

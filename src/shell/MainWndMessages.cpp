@@ -104,6 +104,13 @@ void CMainWnd::ApplyMonitorDpi()
 {
     const bool visible = IsWindowVisible(m_hWnd) && !IsIconic(m_hWnd);
     if (!visible) SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    ScaleToMonitor();
+    ::ShowWindow(m_hWnd, visible ? SW_SHOW : SW_HIDE);
+    PlaceScreenWindows();  // mouse screen editor
+}
+
+void CMainWnd::ScaleToMonitor()
+{
     MONITORINFO info{};
     info.cbSize = sizeof info;
     int dpi = 96;
@@ -118,8 +125,6 @@ void CMainWnd::ApplyMonitorDpi()
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     CPaintManagerUI::SetAllDPI(m_dpi);
     CenterWindow();
-    ::ShowWindow(m_hWnd, visible ? SW_SHOW : SW_HIDE);
-    PlaceScreenWindows();  // mouse screen editor
 }
 
 void CMainWnd::OnTrayNotify(LPARAM mouseMessage)

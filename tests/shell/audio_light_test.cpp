@@ -12,6 +12,7 @@
 #include "shell/ShellMessages.h"
 #include "shell/Startup.h"
 #include "shell/windows/MusicWnd.h"
+#include "support/message_pump.h"
 
 namespace {
 
@@ -123,6 +124,9 @@ protected:
     {
         app = std::make_unique<shell::CorvaneApp>();
         EXPECT_TRUE(app->Start());
+        // Nothing opens from the window before the scan's first pass shows it at its scale.
+        const HWND hwnd = app->Window()->GetHWND();
+        EXPECT_TRUE(test_support::PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 10000));
         return app->Window();
     }
     bustest::Peer& Peer(const std::string& cls, const std::string& title)

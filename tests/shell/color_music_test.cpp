@@ -200,6 +200,22 @@ TEST_F(ColorPicker, DpiSetterOnItsOwnManager)
     EXPECT_EQ(traces.Lines()[0], L"SET_WND DPI SET ERROR");
 }
 
+// A window opened on a large monitor takes its scale after it was made at its layout's size: it
+// grows with its layout, or the buttons at its lower right fall outside it.
+TEST_F(ColorPicker, WindowGrowsAndShrinksWithItsScale)
+{
+    auto wnd = Open();
+    const auto size = [&] {
+        RECT rc{};
+        GetWindowRect(wnd->GetHWND(), &rc);
+        return std::make_pair(static_cast<int>(rc.right - rc.left), static_cast<int>(rc.bottom - rc.top));
+    };
+    wnd->SetDPI(144);
+    EXPECT_EQ(size(), std::make_pair(1200, 858));
+    wnd->SetDPI(96);
+    EXPECT_EQ(size(), std::make_pair(800, 572));
+}
+
 // ---- audio-light window
 
 class AudioLightWindow : public SecondaryWindows {

@@ -74,8 +74,16 @@ void CSecondaryWnd::SetOwnDPI(int dpi, const wchar_t* badValueTrace)
 {
     const int chosen = ChooseWindowDpi(m_dpi, dpi, badValueTrace);
     if (chosen == 0) return;
+    const int old = m_dpi;
     m_dpi = chosen;
     m_pm.SetDPI(chosen);
+    // The toolkit keeps a window's pixels when its scale changes: grow or shrink the window with
+    // its layout, or a larger scale cuts off its lower right (and the buttons there).
+    RECT rc{};
+    if (m_hWnd != nullptr && old > 0 && ::GetWindowRect(m_hWnd, &rc)) {
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, (rc.right - rc.left) * chosen / old, (rc.bottom - rc.top) * chosen / old,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 }  // namespace shell
