@@ -256,40 +256,40 @@ protected:
             faults.push_back(os.str());
         }
     }
-    // The whole window as last drawn.
-    std::vector<UICOLOR> Grab()
+    // The pixels inside each control's place, drawn anew.
+    std::vector<std::vector<UICOLOR>> Grab(const std::vector<CControlUI*>& controls)
     {
         host->Render();
         const SIZE client = host->GetClientSize();
-        std::vector<UICOLOR> px;
-        px.reserve(static_cast<std::size_t>(client.cx) * client.cy);
-        for (int y = 0; y < client.cy; ++y)
-            for (int x = 0; x < client.cx; ++x) px.push_back(host->GetPixel(x, y));
-        return px;
+        std::vector<std::vector<UICOLOR>> out;
+        for (CControlUI* c : controls) {
+            const RECT r = c->GetPos();
+            std::vector<UICOLOR> px;
+            for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, client.cy); ++y)
+                for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, client.cx); ++x)
+                    px.push_back(host->GetPixel(x, y));
+            out.push_back(std::move(px));
+        }
+        return out;
     }
     // How far each control's text stands out from what is drawn behind it: the window drawn with
     // the texts and without them, the strongest difference inside each control.
     std::vector<double> TextContrast(const std::vector<CControlUI*>& controls)
     {
-        const SIZE client = host->GetClientSize();
-        const std::vector<UICOLOR> with = Grab();
+        const std::vector<std::vector<UICOLOR>> with = Grab(controls);
         std::vector<CDuiString> raw;
         for (CControlUI* c : controls) {
             raw.push_back(c->GetTextRaw());
             c->SetText(L"");
         }
-        const std::vector<UICOLOR> without = Grab();
+        const std::vector<std::vector<UICOLOR>> without = Grab(controls);
         for (std::size_t i = 0; i < controls.size(); ++i) controls[i]->SetText(raw[i].GetData());
         host->Render();
         std::vector<double> out;
-        for (CControlUI* c : controls) {
-            const RECT r = c->GetPos();
+        for (std::size_t i = 0; i < controls.size(); ++i) {
             double best = 1;
-            for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, client.cy); ++y)
-                for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, client.cx); ++x) {
-                    const std::size_t at = static_cast<std::size_t>(y) * client.cx + x;
-                    if (with[at] != without[at]) best = std::max(best, Contrast(with[at], without[at]));
-                }
+            for (std::size_t at = 0; at < with[i].size(); ++at)
+                if (with[i][at] != without[i][at]) best = std::max(best, Contrast(with[i][at], without[i][at]));
             out.push_back(best);
         }
         return out;
@@ -297,6 +297,7 @@ protected:
     // The given controls' texts can be read as drawn.
     void CheckReadable(const std::vector<CControlUI*>& controls, std::vector<std::string>& faults)
     {
+        if (controls.empty()) return;
         const std::vector<double> contrast = TextContrast(controls);
         for (std::size_t i = 0; i < controls.size(); ++i) {
             if (contrast[i] >= kReadable) continue;
