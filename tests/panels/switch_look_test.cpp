@@ -1,8 +1,10 @@
 // Every on/off option of the shipped skin (a check box, or an option of no group) looks different
-// on and off: each is drawn alone, as its layout file gives it, clear and then selected.
+// on and off: each is drawn alone, as its layout file gives it, clear and then selected. And every
+// option, chosen while it is shut (itself, or the layout that holds it), can still be read.
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -38,8 +40,11 @@ bool IsSwatch(const std::string& name) {
 
 // The pixels of one option drawn alone with the file's styles, clear or selected, with the
 // pointer on it or away.
+// What is shut while the option is drawn: nothing, the option itself, or the layout holding it.
+enum class Shut { kNothing, kOption, kLayout };
+
 std::vector<UICOLOR> Draw(const std::string& styles, const std::string& option, int w, int h, bool selected,
-                          bool hot) {
+                          bool hot, Shut shut = Shut::kNothing) {
     const std::string xml = "<Window size=\"" + std::to_string(w) + "," + std::to_string(h) + "\">" + styles +
                             "<HorizontalLayout bkcolor=\"#FF1B1D21\">" + option + "</HorizontalLayout></Window>";
     CPaintManagerUI pm;
@@ -54,6 +59,8 @@ std::vector<UICOLOR> Draw(const std::string& styles, const std::string& option, 
         UIFIND_ALL));
     if (!opt) return {};
     opt->Selected(selected, false);
+    if (shut == Shut::kOption) opt->SetEnabled(false);
+    if (shut == Shut::kLayout) root->SetEnabled(false);
     if (hot) host.MouseMove(w / 2, h / 2);
     host.Render();
     std::vector<UICOLOR> pixels;
@@ -132,6 +139,64 @@ TEST(SwitchLook, EveryOnOffOptionLooksDifferentOnAndOff) {
     }
     EXPECT_GT(checked, 0);
     WriteSheet(shown, sizes);
+}
+
+// Contrast of two drawn colours as it is reckoned for text: 1 (the same) to 21 (black on white).
+double Contrast(UICOLOR a, UICOLOR b) {
+    auto luminance = [](UICOLOR c) {
+        auto channel = [](unsigned v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel((c >> 16) & 0xFF) + 0.7152 * channel((c >> 8) & 0xFF) + 0.0722 * channel(c & 0xFF);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A chosen option stays chosen while it is shut (an effect that has no direction, a voice changer
+// turned off): its text, drawn with and without, stands out from what is behind it.
+TEST(SwitchLook, EveryChosenOptionReadsWhileShut) {
+    RegisterPanelControls();
+    CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kSkin)) {
+        if (entry.path().extension() != ".xml") continue;
+        pugi::xml_document doc;
+        if (!doc.load_file(entry.path().c_str())) continue;
+        std::ostringstream styles;
+        for (pugi::xpath_node s : doc.select_nodes("//Style")) s.node().print(styles, "", pugi::format_raw);
+        for (pugi::xpath_node n : doc.select_nodes("//Option | //CheckBox")) {
+            pugi::xml_node node = n.node();
+            const std::string name = node.attribute("name").value();
+            if (IsSwatch(name) || node.attribute("text").empty()) continue;
+            // The option as its file gives it, and the same without its text.
+            std::string shown[2];
+            for (int bare = 0; bare < 2; ++bare) {
+                pugi::xml_node copy = doc.append_copy(node);
+                for (const char* drop : {"float", "pos", "visible", "selected", "padding", "enabled"})
+                    copy.remove_attribute(drop);
+                if (bare) copy.remove_attribute("text");
+                std::ostringstream option;
+                copy.print(option, "", pugi::format_raw);
+                doc.remove_child(copy);
+                shown[bare] = option.str();
+            }
+            const int w = std::max(20, node.attribute("width").as_int(120));
+            const int h = std::max(20, node.attribute("height").as_int(30));
+            SCOPED_TRACE(entry.path().filename().string() + " " + name);
+            for (Shut shut : {Shut::kOption, Shut::kLayout}) {
+                const std::vector<UICOLOR> text = Draw(styles.str(), shown[0], w, h, true, false, shut);
+                const std::vector<UICOLOR> back = Draw(styles.str(), shown[1], w, h, true, false, shut);
+                ASSERT_EQ(text.size(), back.size());
+                double best = 1;
+                for (std::size_t i = 0; i < text.size(); ++i) best = std::max(best, Contrast(text[i], back[i]));
+                EXPECT_GE(best, 3.0) << (shut == Shut::kOption ? "shut itself" : "in a shut layout");
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace

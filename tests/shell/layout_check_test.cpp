@@ -1,12 +1,15 @@
 // Every shipped page in the main window at its own size, with the simulator's devices plugged:
 // no shown control lies outside its parent or the window, and every text fits its control (a
-// wrapped one in its height). Each page of every tab layout is checked in turn. What scrolls is
-// left out: the rows of lists and drop-downs, and what lies past the edge of a scrolling layout;
-// a list scrolled to its end shows its last row whole.
+// wrapped one in its height), in each state its text can take. Each page of every tab layout is
+// checked in turn. What scrolls is left out: the rows of lists and drop-downs, and what lies past
+// the edge of a scrolling layout; a list scrolled to its end shows its last row whole. Text is
+// also read off the drawn pixels: a chosen option, enabled or not, stands out from what is
+// behind it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -18,9 +21,14 @@
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "devices/mouse/screen/ScreenEditor.h"
 #include "panels/DeviceOption.h"
+#include "panels/DeviceKeyButton.h"
+#include "panels/DeviceProfile.h"
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UILayouts.h"
+#include "platform/dui/UICombo.h"
+#include "platform/dui/UIEdit.h"
 #include "platform/dui/UIList.h"
+#include "platform/dui/UIOption.h"
 #include "platform/dui/UIRender.h"
 #include "platform/dui/UIResourceManager.h"
 #include "platform/win32/window.h"
@@ -64,6 +72,26 @@ bool Inside(const RECT& in, const RECT& out)
 }
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// Contrast of two drawn colours as it is reckoned for text: 1 (the same) to 21 (black on white).
+double Luminance(UICOLOR c)
+{
+    auto channel = [](unsigned v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((c >> 16) & 0xFF) + 0.7152 * channel((c >> 8) & 0xFF) + 0.0722 * channel(c & 0xFF);
+}
+double Contrast(UICOLOR a, UICOLOR b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// Below this a text is hard to make out; disabled text too has to be read to know what is set.
+constexpr double kReadable = 3.0;
+
+// A long profile name as users give them: twenty characters, wide letters among them.
+constexpr const wchar_t* kLongProfileName = L"Weekend Raid Mode 02";
 
 CContainerUI* AsContainer(CControlUI* c) { return static_cast<CContainerUI*>(c->GetInterface(DUI_CTR_CONTAINER)); }
 CTabLayoutUI* AsTab(CControlUI* c) { return static_cast<CTabLayoutUI*>(c->GetInterface(DUI_CTR_TABLAYOUT)); }
@@ -191,10 +219,14 @@ protected:
         if (!box || HasRows(c)) return;
         for (int i = 0; i < box->GetCount(); ++i) CheckListEnds(box->GetItemAt(i), faults);
     }
-    void CheckText(CControlUI* c, std::vector<std::string>& faults)
+    // typed: an edit that takes typing counts too (it scrolls its text while it has the focus).
+    void CheckText(CControlUI* c, std::vector<std::string>& faults, bool typed = false)
     {
         auto* label = static_cast<CLabelUI*>(c->GetInterface(DUI_CTR_LABEL));
-        if (!label || c->GetInterface(DUI_CTR_EDIT)) return;  // an edit scrolls its text
+        if (!label) return;
+        // An edit that takes typing scrolls its text; a read-only one shows it as a label does.
+        auto* edit = static_cast<CEditUI*>(c->GetInterface(DUI_CTR_EDIT));
+        if (edit && !edit->IsReadOnly() && !typed) return;
         const CDuiString text = c->GetText();
         if (text.IsEmpty()) return;
         const RECT pos = c->GetPos();
@@ -224,6 +256,94 @@ protected:
             faults.push_back(os.str());
         }
     }
+    // The pixels inside each control's place, drawn anew.
+    std::vector<std::vector<UICOLOR>> Grab(const std::vector<CControlUI*>& controls)
+    {
+        host->Render();
+        const SIZE client = host->GetClientSize();
+        std::vector<std::vector<UICOLOR>> out;
+        for (CControlUI* c : controls) {
+            const RECT r = c->GetPos();
+            std::vector<UICOLOR> px;
+            for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, client.cy); ++y)
+                for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, client.cx); ++x)
+                    px.push_back(host->GetPixel(x, y));
+            out.push_back(std::move(px));
+        }
+        return out;
+    }
+    // How far each control's text stands out from what is drawn behind it: the window drawn with
+    // the texts and without them, the strongest difference inside each control.
+    std::vector<double> TextContrast(const std::vector<CControlUI*>& controls)
+    {
+        const std::vector<std::vector<UICOLOR>> with = Grab(controls);
+        std::vector<CDuiString> raw;
+        for (CControlUI* c : controls) {
+            raw.push_back(c->GetTextRaw());
+            c->SetText(L"");
+        }
+        const std::vector<std::vector<UICOLOR>> without = Grab(controls);
+        for (std::size_t i = 0; i < controls.size(); ++i) controls[i]->SetText(raw[i].GetData());
+        host->Render();
+        std::vector<double> out;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            double best = 1;
+            for (std::size_t at = 0; at < with[i].size(); ++at)
+                if (with[i][at] != without[i][at]) best = std::max(best, Contrast(with[i][at], without[i][at]));
+            out.push_back(best);
+        }
+        return out;
+    }
+    // The given controls' texts can be read as drawn.
+    void CheckReadable(const std::vector<CControlUI*>& controls, std::vector<std::string>& faults)
+    {
+        if (controls.empty()) return;
+        const std::vector<double> contrast = TextContrast(controls);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (contrast[i] >= kReadable) continue;
+            CControlUI* c = controls[i];
+            auto* option = static_cast<COptionUI*>(c->GetInterface(DUI_CTR_OPTION));
+            std::ostringstream os;
+            os << PathOf(c) << " \"" << Narrow(c->GetText()) << "\"" << (option && option->IsSelected() ? " selected" : "")
+               << (c->IsEnabled() ? "" : " disabled") << " is drawn at contrast " << contrast[i] << ", under "
+               << kReadable;
+            faults.push_back(os.str());
+        }
+    }
+    // Some chosen option is shown shut.
+    bool ShowsChosenShut()
+    {
+        bool found = false;
+        std::function<void(CControlUI*)> walk = [&](CControlUI* c) {
+            if (found || !c->IsVisible()) return;
+            auto* option = static_cast<COptionUI*>(c->GetInterface(DUI_CTR_OPTION));
+            found = option && option->IsSelected() && !c->IsEnabled();
+            CContainerUI* box = AsContainer(c);
+            if (!box || HasRows(c)) return;
+            for (int i = 0; i < box->GetCount(); ++i) walk(box->GetItemAt(i));
+        };
+        walk(wnd->m_pm.GetRoot());
+        return found;
+    }
+    // Every chosen option shown in the window, enabled or not, can be read.
+    void CheckChosenOptions(std::vector<std::string>& faults)
+    {
+        const SIZE client = host->GetClientSize();
+        std::vector<CControlUI*> chosen;
+        std::function<void(CControlUI*)> collect = [&](CControlUI* c) {
+            if (!c->IsVisible()) return;
+            auto* option = static_cast<COptionUI*>(c->GetInterface(DUI_CTR_OPTION));
+            const RECT pos = c->GetPos();
+            if (option && option->IsSelected() && !c->GetText().IsEmpty() && !Empty(pos) &&
+                Inside(pos, RECT{0, 0, client.cx, client.cy}))
+                chosen.push_back(c);
+            CContainerUI* box = AsContainer(c);
+            if (!box || HasRows(c)) return;
+            for (int i = 0; i < box->GetCount(); ++i) collect(box->GetItemAt(i));
+        };
+        collect(wnd->m_pm.GetRoot());
+        CheckReadable(chosen, faults);
+    }
     // Each page of every tab layout under root in turn, the others as they stand.
     void CheckEveryTab(CControlUI* root, const std::string& what)
     {
@@ -239,6 +359,7 @@ protected:
         Render();
         std::vector<std::string> faults;
         Check(wnd->m_pm.GetRoot(), faults);
+        CheckChosenOptions(faults);
         for (CTabLayoutUI* tab : tabs) {
             // The tab layouts on the way down show the one checked.
             std::vector<std::pair<CTabLayoutUI*, int>> kept;
@@ -253,6 +374,7 @@ protected:
                 tab->SelectItem(i);
                 Render();
                 Check(wnd->m_pm.GetRoot(), faults);
+                CheckChosenOptions(faults);
                 CheckListEnds(tab, faults);
                 if (tab->GetName() == CDuiString(L"device_function_switch")) {
                     host->WritePng(("layout_shots/" + what + "_function" + std::to_string(i) + "_" +
@@ -306,28 +428,193 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return body->IsVisible(); })) << Narrow(key);
     }
 
-    // The upload line as it reads near the end of an upload, on the screen editor's upload page.
+    // The upload line while sending (the editor's other controls shut), at its widest count; the
+    // end of an upload hides it.
     void CheckUploadLine(CJunovaUSBDevice* page)
     {
         auto* mouse = dynamic_cast<CJunovaMouseDevice*>(page);
         ASSERT_NE(mouse, nullptr);
         auto* functions = AsTab(page->FindSubControl(L"device_function_switch"));
         auto* screen = AsTab(page->FindSubControl(L"screen_function_switch"));
-        ASSERT_TRUE(functions && screen);
+        CControlUI* tip = page->FindSubControl(L"uploading_tip_1");
+        CControlUI* value = page->FindSubControl(L"uploading_value");
+        ASSERT_TRUE(functions && screen && tip && value);
         const int wasFunction = functions->GetCurSel(), wasScreen = screen->GetCurSel();
         functions->SelectItem(functions->GetItemIndex(page->FindSubControl(L"mouse_screen_page")));
         screen->SelectItem(1);
         mouse->ScreenEditor().ShowUploadingTip(true);
         mouse->ScreenEditor().SetUploadProgress(99);
         Render();
-        host->WritePng(("layout_shots/mouse_uploading_" + std::to_string(GetParam().dpi) + ".png").c_str());
-        EXPECT_TRUE(page->FindSubControl(L"uploading_tip_1")->IsVisible());
+        host->WritePng(("layout_shots/mouse_upload_sending_" + std::to_string(GetParam().dpi) + ".png").c_str());
+        EXPECT_TRUE(tip->IsVisible() && value->IsVisible());
         std::vector<std::string> faults;
         Check(wnd->m_pm.GetRoot(), faults);
+        CheckReadable({tip, value}, faults);
         Report(faults, "mouse while uploading");
         mouse->ScreenEditor().ShowUploadingTip(false);
         screen->SelectItem(wasScreen);
         functions->SelectItem(wasFunction);
+    }
+
+    // What the page shows in each light effect a user can pick, and, on the headset, a voice kept
+    // chosen while the voice changer is off: every text fits and every chosen option reads.
+    void CheckSettingStates(CJunovaUSBDevice* page, const std::string& what)
+    {
+        std::vector<std::string> faults;
+        auto settle = [&] {
+            PumpUntil([] { return false; }, 50);
+            Render();
+            Check(wnd->m_pm.GetRoot(), faults);
+            CheckChosenOptions(faults);
+        };
+        if (auto* modes = static_cast<CComboUI*>(page->FindSubControl(L"light_combo_modeSelect"));
+            modes && modes->GetInterface(DUI_CTR_COMBO)) {
+            wnd->SelectDeviceTab(1);
+            const int was = modes->GetCurSel();
+            bool shot = false;
+            for (int i = 0; i < modes->GetCount(); ++i) {
+                modes->SelectItem(i);
+                settle();
+                if (!shot && ShowsChosenShut()) {  // for people to look at
+                    host->WritePng(("layout_shots/" + what + "_chosen_shut_" + std::to_string(GetParam().dpi) + ".png").c_str());
+                    shot = true;
+                }
+            }
+            modes->SelectItem(was);
+            PumpUntil([] { return false; }, 50);
+        }
+        auto* changer = static_cast<COptionUI*>(page->FindSubControl(L"magic_enable_option"));
+        auto* man = static_cast<COptionUI*>(page->FindSubControl(L"magic_option_1"));
+        if (changer && man) {
+            wnd->SelectDeviceTab(7);
+            // As a user clicks: the changer on, a voice, the changer off again.
+            if (!changer->IsSelected()) changer->Activate();
+            PumpUntil([&] { return man->IsEnabled(); });
+            man->Activate();
+            changer->Activate();
+            PumpUntil([&] { return !man->IsEnabled(); });
+            EXPECT_TRUE(man->IsSelected() && !man->IsEnabled()) << what;
+            settle();
+            host->WritePng(("layout_shots/" + what + "_voice_off_" + std::to_string(GetParam().dpi) + ".png").c_str());
+            wnd->SelectDeviceTab(1);
+        }
+        Report(faults, what + " in its settings' states");
+    }
+
+    // The caption's light switch in each of its two states.
+    void CheckCaptionStates()
+    {
+        CControlUI* lights = wnd->m_pm.FindControl(L"control_light_status");
+        ASSERT_NE(lights, nullptr);
+        for (int state = 0; state < 2; ++state) {
+            wnd->m_pm.SendNotify(lights, DUI_MSGTYPE_CLICK);
+            PumpUntil([] { return false; }, 50);
+            Render();
+            std::vector<std::string> faults;
+            Check(wnd->m_pm.GetRoot(), faults);
+            Report(faults, "caption after switching the lights (" + Narrow(lights->GetText()) + ")");
+        }
+    }
+
+    // The profile's name beside the profile list shows a long name whole.
+    void CheckLongProfileName(CJunovaUSBDevice* page, const std::string& what)
+    {
+        CDeviceProfileUI* profile = page->GetProfilePanel();
+        ASSERT_NE(profile, nullptr) << what;
+        CControlUI* name = page->FindSubControl(L"device_profile_name_edit");
+        ASSERT_NE(name, nullptr) << what;
+        const CDuiString was = name->GetText();
+        ASSERT_EQ(profile->RenameProfile(kLongProfileName), 1) << what;
+        Render();
+        host->WritePng(("layout_shots/" + what + "_long_profile_name_" + std::to_string(GetParam().dpi) + ".png").c_str());
+        std::vector<std::string> faults;
+        Check(wnd->m_pm.GetRoot(), faults);
+        CheckText(name, faults, true);  // shown whole whether or not it takes typing
+        Report(faults, what + " with a long profile name");
+        profile->RenameProfile(was);
+    }
+
+    // Without scrolling, at the window's own size: a chosen key's Save and Apply, and every
+    // button of the macro editor.
+    void CheckKeyboardActionsInView(CJunovaUSBDevice* page)
+    {
+        auto* scroller = static_cast<CContainerUI*>(page->FindSubControl(L"keyboard_device_layout"));
+        ASSERT_NE(scroller, nullptr);
+        scroller->HomeUp();
+        const RECT view = scroller->GetPos();
+        const SIZE client = host->GetClientSize();
+        std::vector<std::string> faults;
+        auto inView = [&](CControlUI* c, const std::string& where) {
+            const RECT r = c->GetPos();
+            if (!c->IsVisible() || Empty(r) || !Inside(r, view) || !Inside(r, RECT{0, 0, client.cx, client.cy}))
+                faults.push_back(where + ": " + PathOf(c) + " " + Rect(r) + " is out of view " + Rect(view));
+        };
+        ChooseKey(page, L"key_43");
+        Render();
+        host->WritePng(("layout_shots/keyboard_key_actions_" + std::to_string(GetParam().dpi) + ".png").c_str());
+        for (const wchar_t* name : {L"key_butt_keysave", L"key_butt_prosave"}) inView(page->FindSubControl(name), "keys");
+        wnd->SelectDeviceTab(3);
+        Render();
+        host->WritePng(("layout_shots/keyboard_macro_actions_" + std::to_string(GetParam().dpi) + ".png").c_str());
+        CControlUI* macro = page->FindSubControl(L"MacroControlItem");
+        ASSERT_NE(macro, nullptr);
+        std::function<void(CControlUI*)> buttons = [&](CControlUI* c) {
+            if (!c->IsVisible()) return;
+            if (c->GetInterface(DUI_CTR_BUTTON) && !HasRows(c)) inView(c, "macros");
+            CContainerUI* box = AsContainer(c);
+            if (!box || HasRows(c)) return;
+            for (int i = 0; i < box->GetCount(); ++i) buttons(box->GetItemAt(i));
+        };
+        buttons(macro);
+        Report(faults, "keyboard");
+        ChooseKey(page, L"key_43");
+    }
+
+    // A wide key draws the frame of its pictures as thin as a letter key does: the pictures
+    // scale by their middles, not stretched whole.
+    void CheckKeycapEdges(CJunovaUSBDevice* page)
+    {
+        auto* letter = dynamic_cast<CDeviceKeyButtonUI*>(page->FindSubControl(L"key_43"));  // Q
+        auto* space = dynamic_cast<CDeviceKeyButtonUI*>(page->FindSubControl(L"key_108"));
+        ASSERT_TRUE(letter && space);
+        // The run of pixels from the key's left edge that differ from its inside, on its middle row.
+        auto edge = [&](CDeviceKeyButtonUI* key) {
+            const RECT r = key->GetPos();
+            const int y = (r.top + r.bottom) / 2;
+            const UICOLOR inside = host->GetPixel(r.left + (r.right - r.left) / 4, y);
+            int run = 0;
+            while (r.left + run < r.right && host->GetPixel(r.left + run, y) != inside) ++run;
+            return run;
+        };
+        struct Was {
+            DWORD colour;
+            int level;
+            BYTE lit;
+            int unsetHidden;
+        };
+        const Was was[] = {{letter->GetLightColor(), letter->GetLightLevel(), letter->GetLit(), letter->GetKeyUnsetHidden()},
+                           {space->GetLightColor(), space->GetLightLevel(), space->GetLit(), space->GetKeyUnsetHidden()}};
+        const struct {
+            const char* state;
+            std::function<void(CDeviceKeyButtonUI*)> set;
+        } states[] = {{"lit", [](CDeviceKeyButtonUI* k) { k->SetLightState(0xFFFFFF, 255, 1); }},
+                      {"unassigned", [](CDeviceKeyButtonUI* k) {
+                           k->SetLightState(0, 0, 0);
+                           k->SetKeyUnsetHidden(0);
+                       }}};
+        for (const auto& s : states) {
+            for (auto* key : {letter, space}) s.set(key);
+            host->Render();
+            host->WritePng(("layout_shots/keyboard_keycaps_" + std::string(s.state) + "_" + std::to_string(GetParam().dpi) +
+                            ".png").c_str());
+            EXPECT_LE(edge(space), edge(letter) + 1) << s.state << ": Space's frame is wider than Q's";
+        }
+        int i = 0;
+        for (auto* key : {letter, space}) {
+            key->SetLightState(was[i].colour, was[i].level, was[i].lit);
+            key->SetKeyUnsetHidden(was[i].unsetHidden);
+            ++i;
+        }
     }
 
     shell::CorvaneApp app;
@@ -346,6 +633,7 @@ TEST_P(LayoutCheck, EveryPageFitsTheMainWindow)
                                                                         {shell::CMainWnd::kKeyboardPages, "keyboard"},
                                                                         {shell::CMainWnd::kPadPages, "pad"},
                                                                         {shell::CMainWnd::kHeadsetPages, "headset"}};
+    CheckCaptionStates();
     for (const auto& [list, what] : pages) {
         CJunovaUSBDevice* page = Show(list);
         ASSERT_NE(page, nullptr) << what;
@@ -353,7 +641,13 @@ TEST_P(LayoutCheck, EveryPageFitsTheMainWindow)
         if (list == shell::CMainWnd::kKeyboardPages) ChooseKey(page, L"key_43");
         CheckEveryTab(page, what);
         CheckProfileMenu(page, what);
+        CheckLongProfileName(page, what);
+        CheckSettingStates(page, what);
         if (list == shell::CMainWnd::kMousePages) CheckUploadLine(page);
+        if (list == shell::CMainWnd::kKeyboardPages) {
+            CheckKeyboardActionsInView(page);
+            CheckKeycapEdges(page);
+        }
         Render();
         host->WritePng(("layout_shots/" + std::string(what) + "_" + std::to_string(GetParam().dpi) + ".png").c_str());
     }

@@ -20,6 +20,12 @@ CControlUI* CollectGroupMember(CControlUI* pControl, LPVOID pData) {
     return nullptr;  // keep walking
 }
 
+// A chosen option that is shut keeps its choice in sight on a darker ground.
+UICOLOR Darker(UICOLOR c) {
+    const UICOLOR rgb = c & 0x00FFFFFF;
+    return (c & 0xFF000000) | ((rgb >> 1) & 0x007F7F7F);
+}
+
 }  // namespace
 
 COptionUI::COptionUI() = default;
@@ -122,7 +128,7 @@ void COptionUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 
 void COptionUI::PaintBkColor(HDC hDC) {
     if (m_bSelected && m_dwSelectedBkColor != 0) {
-        CRenderEngine::DrawColor(hDC, m_rcPaint, m_dwSelectedBkColor);
+        CRenderEngine::DrawColor(hDC, m_rcPaint, IsEnabled() ? m_dwSelectedBkColor : Darker(m_dwSelectedBkColor));
         return;
     }
     CButtonUI::PaintBkColor(hDC);
@@ -144,6 +150,14 @@ void COptionUI::PaintStatusImage(HDC hDC) {
 }
 
 void COptionUI::PaintText(HDC hDC) {
+    if (m_bSelected && !IsEnabled() && m_dwSelectedBkColor != 0) {
+        // The disabled text colour is made for the plain ground: on the chosen one it would vanish.
+        UICOLOR old = m_dwDisabledTextColor;
+        m_dwDisabledTextColor = m_dwSelectedTextColor != 0 ? m_dwSelectedTextColor : m_dwTextColor;
+        CButtonUI::PaintText(hDC);
+        m_dwDisabledTextColor = old;
+        return;
+    }
     if (m_bSelected && m_dwSelectedTextColor != 0) {
         UICOLOR old = m_dwTextColor;
         m_dwTextColor = m_dwSelectedTextColor;
