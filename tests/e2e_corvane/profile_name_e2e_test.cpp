@@ -142,4 +142,85 @@ TEST_F(ProfileNameE2E, KeysInTheNameFieldEditTheTextAndLeaveTheProfileAndTheMous
     EXPECT_EQ(SettingsWrites(mouse, before), 1) << Writes(mouse, before);
 }
 
+// A name longer than the field scrolls while it is typed, so the characters at the caret are
+// drawn; Enter then names the profile with the whole text.
+TEST_F(ProfileNameE2E, LongNameScrollsToTheCaretAndIsStoredWhole)
+{
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return MouseList()["profilelist"][0]["profilename"].asString() == "Profile1"; }, 30000))
+        << UserFile("mouse/ProfileList.ini");
+    // The page is bound and filled once the mouse has its settings.
+    ASSERT_TRUE(WaitFor([&] { return SettingsWrites(mouse, 0) >= 1; }, 30000)) << "the start wrote no settings";
+    ASSERT_TRUE(Click("device_profile_combo"));
+    ASSERT_TRUE(WaitFor([&] { return Ask("focus") == "device_profile_combo"; })) << Ask("focus");
+    // Blanks wider than the field, then two letters: only a field that scrolls shows them.
+    const std::string blanks(40, ' ');
+    Xdo("key ctrl+a");
+    Xdo("type '" + blanks + "MW'");
+    ASSERT_TRUE(WaitFor([&] { return Ask("edittext device_profile_combo") == blanks + "MW"; }))
+        << Ask("edittext device_profile_combo");
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(Rect("device_profile_combo", left, top, right, bottom));
+    // The text part: inside the border, left of the arrow part (as wide as the field is high).
+    const int width = (right - bottom + top) - left - 4, height = bottom - top - 8;
+    auto ink = [&] {
+        const std::string pixels = RunCommand("import -display " + x.Display() + " -window root -crop " +
+                                              std::to_string(width) + "x" + std::to_string(height) + "+" +
+                                              std::to_string(left + 2) + "+" + std::to_string(top + 4) + " txt:-");
+        // The field's text is white on a dark ground.
+        int bright = 0;
+        std::istringstream in(pixels);
+        std::string line;
+        while (std::getline(in, line)) {
+            int r = 0, g = 0, b = 0;
+            const std::size_t open = line.find(": (");
+            if (open != std::string::npos && std::sscanf(line.c_str() + open + 3, "%d,%d,%d", &r, &g, &b) == 3 &&
+                r > 180 && g > 180 && b > 180)
+                ++bright;
+        }
+        return bright;
+    };
+    EXPECT_TRUE(WaitFor([&] { return ink() > 30; })) << "the letters at the caret are not drawn: " << ink();
+    RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) +
+               "profile_long_name.png");
+
+    const std::string name = "Tournament night with the whole squad";
+    Xdo("key ctrl+a");
+    Xdo("type '" + name + "'");
+    ASSERT_TRUE(WaitFor([&] { return Ask("edittext device_profile_combo") == name; }))
+        << Ask("edittext device_profile_combo");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return MouseList()["profilelist"][0]["profilename"].asString() == name; }))
+        << UserFile("mouse/ProfileList.ini");
+    EXPECT_EQ(Ask("sel device_profile_combo"), "0 " + name);
+    // Enter moved the keyboard on: the field shows the name from its start again.
+    ASSERT_TRUE(WaitFor([&] { return Ask("focus") != "device_profile_combo"; })) << Ask("focus");
+    RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) +
+               "profile_long_name_at_rest.png");
+}
+
+// A page switch by a click in the device bar leaves the keyboard on the entry clicked, never on
+// a field of the page shown (a stray key would edit the profile's name).
+TEST_F(ProfileNameE2E, PageSwitchLeavesNoEditWithTheKeyboard)
+{
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    simulator.plug(sim::models::mousePad());
+    simulator.plug(sim::models::headset());
+    simulator.plug(sim::models::keyboardOnCable(sim::models::keyboardMemory()));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Shown("device_select#3"); }, 30000)) << "four pages did not show";
+    ASSERT_TRUE(WaitFor([&] { return SettingsWrites(mouse, 0) >= 1; }, 30000)) << "the mouse's page was not filled";
+    // The first entry's page is shown at the start: the others first, then back to it.
+    for (int entry : {1, 2, 3, 0}) {
+        SCOPED_TRACE(entry);
+        const std::string before = Ask("profile");
+        int px = 0, py = 0;
+        ASSERT_TRUE(Where("device_select#" + std::to_string(entry), px, py));
+        ClickPoint(px, py);
+        ASSERT_TRUE(WaitFor([&] { return Ask("profile") != before; })) << Ask("profile");
+        EXPECT_EQ(Ask("focus"), "device_select");
+    }
+}
+
 }  // namespace
