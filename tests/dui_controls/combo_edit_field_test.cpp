@@ -102,6 +102,19 @@ TEST_F(ComboEditField, KeysActOnTheTextAndNeverOnTheRows) {
     }
 }
 
+TEST_F(ComboEditField, TheWheelLeavesATextBeingEdited) {
+    ClickIntoField();
+    Run({Type(L"X")});
+    const RECT rc = combo->GetPos();
+    m_host->Wheel(rc.left + 10, (rc.top + rc.bottom) / 2, 1);
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(combo->GetEditText().Str(), L"Profile2X");
+    // Not being edited, the combo takes the wheel as before.
+    m_pm.SetFocus(nullptr);
+    m_host->Wheel(rc.left + 10, (rc.top + rc.bottom) / 2, 1);
+    EXPECT_EQ(combo->GetCurSel(), 0);
+}
+
 TEST_F(ComboEditField, TheOpenListStillWalksItsRowsWithTheArrows) {
     const RECT rc = combo->GetPos();
     m_host->Click(rc.right - 5, (rc.top + rc.bottom) / 2);

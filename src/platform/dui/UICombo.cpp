@@ -761,6 +761,10 @@ void CComboExUI::DoEvent(TEventUI& event) {
     case UIEVENT_KEYUP:
         if (m_keys.Track(false, static_cast<UINT>(event.chKey))) return;
         break;
+    case UIEVENT_SCROLLWHEEL:
+        // A text being edited is not replaced by the next row under a turn of the wheel.
+        if (IsFocused() && m_pDrop == nullptr) return;
+        break;
     default: break;
     }
     CComboUI::DoEvent(event);
