@@ -146,6 +146,11 @@ TEST_F(ComboEditField, LongTextScrollsToShowTheCaret) {
 TEST_F(ComboEditField, ThePointerPlacesTheCaretAndADoubleClickSelectsAll) {
     const RECT rc = combo->GetPos();
     const int y = (rc.top + rc.bottom) / 2;
+    // The text part shows the text cursor; the arrow part the arrow.
+    m_host->MouseMove(rc.left + 10, y);
+    EXPECT_EQ(m_host->GetCursor(), UICursor::IBeam);
+    m_host->MouseMove(rc.right - 3, y);
+    EXPECT_EQ(m_host->GetCursor(), UICursor::Arrow);
     // A click at the very start of the text puts the caret before it.
     m_host->Click(rc.left + 1, y);
     Run({Type(L"A")});

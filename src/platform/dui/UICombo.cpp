@@ -572,6 +572,9 @@ LPVOID CComboExUI::GetInterface(LPCTSTR pstrName) {
     return CComboUI::GetInterface(pstrName);
 }
 
+// The text part shows the text cursor, as any field one types into.
+UINT CComboExUI::GetControlFlags() const { return IsEnabled() ? (UIFLAG_TABSTOP | UIFLAG_SETCURSOR) : 0; }
+
 void CComboExUI::SetEditText(LPCTSTR pstrText) {
     m_edit.SetText(pstrText != nullptr ? pstrText : L"");
     m_nScrollX = 0;
@@ -697,6 +700,12 @@ void CComboExUI::DoEvent(TEventUI& event) {
         return;
     }
     switch (event.Type) {
+    case UIEVENT_SETCURSOR:
+        if (m_pManager != nullptr && m_pManager->GetHost() != nullptr) {
+            m_pManager->GetHost()->SetCursor(InArrow(event.ptMouse) ? UICursor::Arrow : UICursor::IBeam);
+            return;
+        }
+        break;
     case UIEVENT_SETFOCUS:
         m_keys.Reset();
         break;

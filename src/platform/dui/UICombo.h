@@ -124,6 +124,7 @@ class CComboExUI : public CComboUI {
 public:
     LPCTSTR GetClass() const override;
     LPVOID GetInterface(LPCTSTR pstrName) override;
+    UINT GetControlFlags() const override;
     CDuiString GetEditText() const { return CDuiString(m_edit.Text()); }
     void SetEditText(LPCTSTR pstrText);
     long GetEditSelStart() const { return m_edit.SelectionStart(); }
