@@ -2,6 +2,7 @@
 // is chosen: Record waits for a macro, and what is recorded into the chosen one is in its file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>

@@ -3,7 +3,6 @@
 // and only Enter commits the name. A page switch leaves no edit with the keyboard.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
