@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include <cairo.h>
+
 #include "panels/PanelControls.h"
 #include "platform/dui/UIDlgBuilder.h"
 #include "platform/dui/UIRender.h"
@@ -99,6 +101,11 @@ bool CComboEditWnd::HandleKey(const TEventUI& event) {
     case duikey::kVkRight: move(UIEditText::Move::Right); return true;
     case duikey::kVkHome: move(UIEditText::Move::Home); return true;
     case duikey::kVkEnd: move(UIEditText::Move::End); return true;
+    // The field has the keyboard: keys that walk the rows stay with it.
+    case duikey::kVkUp:
+    case duikey::kVkDown:
+    case duikey::kVkPrior:
+    case duikey::kVkNext: return true;
     default: return false;
     }
 }
@@ -255,35 +262,51 @@ void CComboEditUI::PaintText(HDC hDC) {
     const UICOLOR color = IsEnabled() ? m_dwComboTextColor : m_dwComboDisabledTextColor;
 
     if (m_pEditWnd && m_pEditWnd->IsVisible()) {
-        // The field, drawn in place: its text in its alignment and the caret.
+        // The field, drawn in place: its text in its alignment, scrolled to show the caret.
         RECT rc = m_pEditWnd->CalcEditRect();
-        if (rc.right <= rc.left || !m_pManager) return;
-        const std::wstring& text = m_pEditWnd->Edit().Text();
-        const int width = CRenderEngine::GetTextSize(m_pManager, (text + L"|").c_str(), kFont, DT_SINGLELINE).cx -
-                          CRenderEngine::GetTextSize(m_pManager, L"|", kFont, DT_SINGLELINE).cx;
-        int left = rc.left;
-        if (m_pEditWnd->GetAlign() == CComboEditWnd::kAlignCenter) left += std::max(0, (int(rc.right - rc.left) - width) / 2);
-        if (m_pEditWnd->GetAlign() == CComboEditWnd::kAlignRight) left += std::max(0, int(rc.right - rc.left) - width);
-        RECT textRc{left, rc.top, rc.right, rc.bottom};
+        RECT clip{};
+        if (rc.right <= rc.left || !m_pManager || !UIIntersectRect(&clip, rc, m_rcPaint)) return;
         const UIEditText& field = m_pEditWnd->Edit();
-        if (field.HasSelection()) {
-            auto at = [&](long chars) {
-                const std::wstring part = text.substr(0, static_cast<size_t>(chars)) + L"|";
-                return left + CRenderEngine::GetTextSize(m_pManager, part.c_str(), kFont, DT_SINGLELINE).cx -
-                       CRenderEngine::GetTextSize(m_pManager, L"|", kFont, DT_SINGLELINE).cx;
-            };
-            RECT sel{at(field.SelectionStart()), rc.top, at(field.SelectionEnd()), rc.bottom};
-            RECT selClip{};
-            if (UIIntersectRect(&selClip, sel, rc)) CRenderEngine::DrawColor(hDC, selClip, kSelectionColor);
+        const std::wstring& text = field.Text();
+        const int bar = CRenderEngine::GetTextSize(m_pManager, L"|", kFont, DT_SINGLELINE).cx;
+        auto width = [&](size_t chars) {
+            const std::wstring part = text.substr(0, chars) + L"|";
+            return CRenderEngine::GetTextSize(m_pManager, part.c_str(), kFont, DT_SINGLELINE).cx - bar;
+        };
+        const int total = width(text.size());
+        const int room = int(rc.right - rc.left) - 1;  // the caret's own pixel too
+        int left = rc.left;
+        if (total <= room) {
+            m_pEditWnd->SetScrollX(0);
+            if (m_pEditWnd->GetAlign() == CComboEditWnd::kAlignCenter) left += (room - total) / 2;
+            if (m_pEditWnd->GetAlign() == CComboEditWnd::kAlignRight) left += room - total;
+        } else {
+            int scroll = m_pEditWnd->GetScrollX();
+            const int caretAt = width(field.Caret());
+            if (caretAt - scroll > room) scroll = caretAt - room;
+            if (caretAt < scroll) scroll = caretAt;
+            scroll = std::clamp(scroll, 0, total - room);
+            m_pEditWnd->SetScrollX(scroll);
+            left -= scroll;
         }
+        cairo_t* cr = CRenderEngine::ToCairo(hDC);
+        cairo_save(cr);
+        cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+        cairo_clip(cr);
+        if (field.HasSelection()) {
+            RECT sel{left + width(static_cast<size_t>(field.SelectionStart())), rc.top,
+                     left + width(static_cast<size_t>(field.SelectionEnd())), rc.bottom};
+            RECT selClip{};
+            if (UIIntersectRect(&selClip, sel, clip)) CRenderEngine::DrawColor(hDC, selClip, kSelectionColor);
+        }
+        RECT textRc{left, rc.top, std::max<LONG>(rc.right, left + total + 1), rc.bottom};
         if (!text.empty())
             CRenderEngine::DrawText(hDC, m_pManager, textRc, text.c_str(), color, kFont, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-        const std::wstring before = text.substr(0, m_pEditWnd->Edit().Caret()) + L"|";
-        const int x = left + CRenderEngine::GetTextSize(m_pManager, before.c_str(), kFont, DT_SINGLELINE).cx -
-                      CRenderEngine::GetTextSize(m_pManager, L"|", kFont, DT_SINGLELINE).cx;
+        const int x = left + width(field.Caret());
         RECT caret{x, rc.top, x + 1, rc.bottom};
-        RECT clip{};
-        if (IsEnabled() && UIIntersectRect(&clip, caret, m_rcPaint)) CRenderEngine::DrawColor(hDC, clip, color);
+        RECT caretClip{};
+        if (IsEnabled() && UIIntersectRect(&caretClip, caret, clip)) CRenderEngine::DrawColor(hDC, caretClip, color);
+        cairo_restore(cr);
         return;
     }
     if (m_sComboText.IsEmpty()) return;

@@ -28,6 +28,9 @@ public:
     void Show(bool show) { m_bVisible = show; }
     Align GetAlign() const { return m_align; }
     const UIEditText& Edit() const { return m_edit; }
+    // Pixels the text is shifted left to keep the caret in view (a long text scrolls sideways).
+    int GetScrollX() const { return m_nScrollX; }
+    void SetScrollX(int x) { m_nScrollX = x; }
     // The text area less the combo's text padding, centred to the height of font 1 and
     // clipped to the combo's parents (empty when one of them hides it).
     RECT CalcEditRect() const;
@@ -45,6 +48,7 @@ private:
     Align m_align = kAlignLeft;
     bool m_bVisible = false;
     bool m_bInitialised = false;
+    int m_nScrollX = 0;
 };
 
 class CComboEditUI : public CComboUI {

@@ -107,6 +107,8 @@ void CMacroControlUI::LoadMacroList() {
     if (m_folder.IsEmpty()) return;
     CListExUI* list = NameList();
     if (!list) return;
+    // Loading selects nothing: until the user picks a macro there is none to change.
+    EnableMacroControls(list->GetCurSel() >= 0);
     CDuiString path = m_folder;
     path += L"macro.config";
     const Json::Value config = m_json.LoadJsonFile(path.GetData());
@@ -251,6 +253,11 @@ CDuiString CMacroControlUI::RenameMacro(int& index) {
 void CMacroControlUI::EnableMacroControls(bool enable) {
     for (const wchar_t* name : kMacroControls)
         if (CControlUI* c = FindSubControl(name)) c->SetEnabled(enable);
+    // Rows recorded with no macro shown could never be saved: Record waits for a macro, and says so.
+    if (CControlUI* record = FindSubControl(L"macro_btn_starredio")) {
+        record->SetEnabled(enable);
+        record->SetToolTip(enable ? L"" : L"macro_record_needs_macro_text");
+    }
 }
 
 int CMacroControlUI::DeleteMacro() {
@@ -293,6 +300,7 @@ void CMacroControlUI::LoadSelectedMacro() {
     if (s < 0) {
         if (edit) edit->SetText(L" ");
         if (actions) actions->RemoveAll();
+        EnableMacroControls(false);
         return;
     }
     const CDuiString guid = list->GetItemAt(s)->GetUserData();

@@ -126,6 +126,33 @@ TEST(Layout, TabShowsOnePageAndSwitches) {
     EXPECT_TRUE(ui.Find(L"p0")->IsVisible());
 }
 
+// A page chosen with the pointer keeps the keyboard on what was clicked: the shown page's first
+// field must not take it (a stray key would then type into it).
+TEST(Layout, TabSwitchLeavesTheFocusWhereTheUserPutIt) {
+    SkinDir skin;
+    Ui ui;
+    ASSERT_TRUE(ui.Build(L"<VerticalLayout>"
+                         L"<HorizontalLayout height='20'>"
+                         L"<Option name='to0' width='40' group='g' bindtablayoutname='tab' bindtabindex='0'/>"
+                         L"<Option name='to1' width='40' group='g' bindtablayoutname='tab' bindtabindex='1'/>"
+                         L"</HorizontalLayout>"
+                         L"<TabLayout name='tab'>"
+                         L"<VerticalLayout name='p0'><Edit name='e0' height='20'/></VerticalLayout>"
+                         L"<VerticalLayout name='p1'><Edit name='e1' height='20'/></VerticalLayout>"
+                         L"</TabLayout></VerticalLayout>",
+                         100, 100));
+    ui.Click(L"to1");
+    EXPECT_EQ(ui.Find<CTabLayoutUI>(L"tab")->GetCurSel(), 1);
+    EXPECT_EQ(ui.pm.GetFocus(), ui.Find(L"to1"));
+    ui.Click(L"to0");
+    EXPECT_EQ(ui.pm.GetFocus(), ui.Find(L"to0"));
+    // A field of the page that goes away loses the keyboard, and no other field takes it.
+    ui.Click(L"e0");
+    ASSERT_EQ(ui.pm.GetFocus(), ui.Find(L"e0"));
+    ui.Find<CTabLayoutUI>(L"tab")->SelectItem(1);
+    EXPECT_EQ(ui.pm.GetFocus(), nullptr);
+}
+
 TEST(Layout, ScalesWithDpi) {
     SkinDir skin;
     struct Case { int dpi; int expectDpi; int height; int inset; };

@@ -188,7 +188,8 @@ TEST_F(GalleryTest, combo_with_edit_field_reports_typing) {
     combo->SelectItem(1, false, false);
     EXPECT_EQ(combo->GetEditText().Str(), L"Profile2");
     RECT rc = combo->GetPos();
-    m_host->Click(rc.left + 10, (rc.top + rc.bottom) / 2);
+    // A click past the end of the text puts the caret after it.
+    m_host->Click(rc.right - (rc.bottom - rc.top) - 4, (rc.top + rc.bottom) / 2);
     EXPECT_FALSE(combo->IsDropDownOpen());
     m_host->KeyDown(0x08);
     m_host->TypeText(L"X");

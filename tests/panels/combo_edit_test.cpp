@@ -176,6 +176,37 @@ TEST_F(ComboEditTest, CtrlASelectsTheFieldsTextForTheNextKeys) {
     EXPECT_EQ(m_combo->GetText().Str(), L"Q");
 }
 
+// While the field is open the keys are the field's: the arrows that walk the rows of a closed
+// combo leave the row alone, and a text longer than the field scrolls to show the caret.
+TEST_F(ComboEditTest, OpenFieldKeepsTheRowAndScrollsToTheCaret) {
+    BuildCombo();
+    m_combo->SelectItem(1);
+    m_host->RButtonDown(40, 15);
+    m_host->RButtonUp(40, 15);
+    ASSERT_NE(m_combo->GetEditWnd(), nullptr);
+    m_notes.clear();
+    for (UINT key : {0x26u, 0x28u, 0x21u, 0x22u}) m_host->KeyDown(key);  // Up, Down, Page Up, Page Down
+    EXPECT_EQ(m_combo->GetCurSel(), 1);
+    EXPECT_TRUE(m_notes.empty());
+    // In place of the text: blanks past the field's width, then two letters at the caret.
+    m_host->KeyDown(0x11);  // Ctrl+A
+    m_host->KeyDown('A');
+    m_host->KeyUp('A');
+    m_host->KeyUp(0x11);
+    m_host->TypeText((std::wstring(60, L' ') + L"MW").c_str());
+    m_host->Render();
+    EXPECT_GT(m_combo->GetEditWnd()->GetScrollX(), 0);
+    const RECT rc = m_combo->GetEditWnd()->CalcEditRect();
+    int ink = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x)
+            if (m_host->GetPixel(x, y) != m_host->GetPixel(rc.left, rc.top)) ++ink;
+    EXPECT_GT(ink, 20) << "the letters at the caret are not drawn";
+    m_host->KeyDown(0x24);  // Home: back to the start of the text
+    m_host->Render();
+    EXPECT_EQ(m_combo->GetEditWnd()->GetScrollX(), 0);
+}
+
 // The alignment of the combo's text never lets a long text wrap onto a second line.
 TEST_F(ComboEditTest, AlignKeepsTheTextOnOneLine) {
     for (const wchar_t* align : {L"left", L"center", L"right"}) {

@@ -179,6 +179,42 @@ TEST_F(MacroFilesTest, DeletingKeepsTheRestInOrderAndShowsRowZero) {
     EXPECT_EQ(m_macro->DeleteMacro(), -1);
 }
 
+// Rows made while no macro is shown could never be saved: Record and the controls that change
+// rows wait for a macro, and Record says why while it waits.
+TEST_F(MacroFilesTest, RecordIsOfferedOnlyWithAMacroShown) {
+    const wchar_t* const rowControls[] = {L"macro_btn_starredio", L"macro_tab_macroaction_edit",
+                                          L"mouse_move_layout", L"macro_action_layout"};
+    auto offered = [&](bool expected, const char* when) {
+        for (const wchar_t* name : rowControls)
+            EXPECT_EQ(m_macro->FindSubControl(name)->IsEnabled(), expected) << when;
+        const CDuiString tip = m_macro->FindSubControl(L"macro_btn_starredio")->GetToolTip();
+        EXPECT_EQ(tip.IsEmpty(), expected) << when;
+    };
+    WriteList({"a", "b"});
+    Start();
+    ASSERT_EQ(m_macro->GetSelectedMacroIndex(), -1);
+    offered(false, "after loading");
+    Select(1);
+    offered(true, "with a macro chosen");
+    Names()->SelectItem(-1, false, false);
+    m_macro->LoadSelectedMacro();
+    offered(false, "with the choice taken away");
+    Select(0);
+    EXPECT_EQ(m_macro->DeleteMacro(), 0);
+    offered(true, "after a delete that leaves a macro shown");
+    EXPECT_EQ(m_macro->DeleteMacro(), 0);
+    offered(false, "after the last macro is deleted");
+    // A new macro is shown at once.
+    EXPECT_EQ(m_macro->AddMacro(), CDuiString(L"macro_1"));
+    m_macro->LoadSelectedMacro();
+    offered(true, "after a new macro");
+
+    // No list at all: nothing to record into either.
+    m_dir.Write("user/macro.config", "");
+    Start();
+    offered(false, "without a list");
+}
+
 TEST_F(MacroFilesTest, DelaysShownAndSaved) {
     WriteList({"m"});
     m_dir.Write("user/g0.mac",

@@ -572,8 +572,13 @@ LPVOID CComboExUI::GetInterface(LPCTSTR pstrName) {
     return CComboUI::GetInterface(pstrName);
 }
 
+// The text part shows the text cursor, as any field one types into.
+UINT CComboExUI::GetControlFlags() const { return IsEnabled() ? (UIFLAG_TABSTOP | UIFLAG_SETCURSOR) : 0; }
+
 void CComboExUI::SetEditText(LPCTSTR pstrText) {
     m_edit.SetText(pstrText != nullptr ? pstrText : L"");
+    m_nScrollX = 0;
+    if (IsFocused()) KeepCaretVisible();
     Invalidate();
 }
 
@@ -584,8 +589,109 @@ bool CComboExUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
 }
 
 void CComboExUI::OnEditChanged() {
+    KeepCaretVisible();
     Invalidate();
     if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
+}
+
+RECT CComboExUI::EditRect() const {
+    RECT rc = m_rcItem;
+    RECT pad = Scale(m_rcTextPadding);
+    rc.left += pad.left;
+    rc.top += pad.top;
+    rc.bottom -= pad.bottom;
+    // The right padding of a skin usually holds the arrow already; never less than the arrow.
+    const LONG arrow = m_rcItem.bottom - m_rcItem.top;
+    rc.right = std::min(rc.right - pad.right, m_rcItem.right - arrow);
+    if (rc.right < rc.left) rc.right = rc.left;
+    return rc;
+}
+
+bool CComboExUI::InArrow(POINT pt) const { return pt.x >= m_rcItem.right - (m_rcItem.bottom - m_rcItem.top); }
+
+int CComboExUI::PrefixWidth(size_t chars) {
+    if (chars == 0 || m_pManager == nullptr) return 0;
+    const std::wstring part = m_edit.Text().substr(0, chars) + L"|";
+    // Trailing spaces count: measure with a sentinel and take it off again.
+    return CRenderEngine::GetTextSize(m_pManager, part.c_str(), EditFont(), DT_SINGLELINE).cx -
+           CRenderEngine::GetTextSize(m_pManager, L"|", EditFont(), DT_SINGLELINE).cx;
+}
+
+int CComboExUI::TextOrigin() {
+    const RECT rc = EditRect();
+    const int room = rc.right - rc.left;
+    const int total = PrefixWidth(m_edit.Text().size());
+    // Centred or right-aligned text only while it fits; a longer text scrolls from the left.
+    if (total < room && (m_uTextStyle & DT_CENTER) != 0) return rc.left + (room - total) / 2;
+    if (total < room && (m_uTextStyle & DT_RIGHT) != 0) return rc.right - total;
+    return rc.left - m_nScrollX;
+}
+
+long CComboExUI::CharFromPoint(POINT pt) {
+    const int x = pt.x - TextOrigin();
+    const size_t n = m_edit.Text().size();
+    if (x <= 0) return 0;
+    int previous = 0;
+    for (size_t i = 1; i <= n; ++i) {
+        const int width = PrefixWidth(i);
+        if (x < width) return static_cast<long>(x - previous < width - x ? i - 1 : i);
+        previous = width;
+    }
+    return static_cast<long>(n);
+}
+
+void CComboExUI::KeepCaretVisible() {
+    if (m_pManager == nullptr) return;
+    const RECT rc = EditRect();
+    const int room = std::max<int>(1, rc.right - rc.left - 1);  // the caret's own pixel too
+    const int caret = PrefixWidth(m_edit.Caret());
+    if (caret - m_nScrollX > room) m_nScrollX = caret - room;
+    if (caret < m_nScrollX) m_nScrollX = caret;
+    const int total = PrefixWidth(m_edit.Text().size());
+    if (total - m_nScrollX < room) m_nScrollX = std::max(0, total - room);
+}
+
+bool CComboExUI::HandleEditKey(const TEventUI& event) {
+    const UINT key = static_cast<UINT>(event.chKey);
+    const bool shift = m_keys.Shift() || (event.wKeyState & duikey::kMkShift) != 0;
+    const bool ctrl = m_keys.Ctrl() || (event.wKeyState & duikey::kMkControl) != 0;
+    auto move = [&](UIEditText::Move m) {
+        m_edit.MoveCaret(m, shift);
+        KeepCaretVisible();
+        Invalidate();
+    };
+    switch (key) {
+    case duikey::kVkLeft: move(ctrl ? UIEditText::Move::WordLeft : UIEditText::Move::Left); return true;
+    case duikey::kVkRight: move(ctrl ? UIEditText::Move::WordRight : UIEditText::Move::Right); return true;
+    case duikey::kVkHome: move(UIEditText::Move::Home); return true;
+    case duikey::kVkEnd: move(UIEditText::Move::End); return true;
+    case duikey::kVkBack:
+        if (m_edit.Backspace()) OnEditChanged();
+        return true;
+    case duikey::kVkDelete:
+        if (m_edit.Delete()) OnEditChanged();
+        return true;
+    case duikey::kVkUp:
+    case duikey::kVkDown:
+    case duikey::kVkPrior:
+    case duikey::kVkNext:
+        // The open list walks its rows; a closed one leaves the row alone, so a key meant for the
+        // text never switches what the combo stands for.
+        return m_pDrop == nullptr;
+    case duikey::kVkReturn:
+        if (m_pDrop != nullptr) return false;
+        if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
+        return true;
+    default:
+        break;
+    }
+    if (ctrl && (key == 'A' || key == 'a')) {
+        m_edit.SelectAll();
+        KeepCaretVisible();
+        Invalidate();
+        return true;
+    }
+    return false;
 }
 
 void CComboExUI::DoEvent(TEventUI& event) {
@@ -594,43 +700,80 @@ void CComboExUI::DoEvent(TEventUI& event) {
         return;
     }
     switch (event.Type) {
+    case UIEVENT_SETCURSOR:
+        if (m_pManager != nullptr && m_pManager->GetHost() != nullptr) {
+            m_pManager->GetHost()->SetCursor(InArrow(event.ptMouse) ? UICursor::Arrow : UICursor::IBeam);
+            return;
+        }
+        break;
+    case UIEVENT_SETFOCUS:
+        m_keys.Reset();
+        break;
+    case UIEVENT_KILLFOCUS:
+        // Leaving the field ends the edit: no selection, the name shown from its start.
+        m_keys.Reset();
+        m_bSelecting = false;
+        m_edit.SetSel(-1, 0);
+        m_nScrollX = 0;
+        break;
     case UIEVENT_BUTTONDOWN: {
-        // The arrow part (as wide as the combo is high) opens the list; the rest edits.
-        const int arrow = m_rcItem.bottom - m_rcItem.top;
-        if (event.ptMouse.x >= m_rcItem.right - arrow) break;
+        // The arrow part opens the list; the rest places the caret (Shift extends the selection).
+        if (InArrow(event.ptMouse)) break;
         if (!IsFocused()) SetFocus();
-        m_edit.MoveCaret(UIEditText::Move::End, false);
+        const long pos = CharFromPoint(event.ptMouse);
+        if ((event.wKeyState & duikey::kMkShift) != 0) {
+            const long anchor = m_edit.HasSelection() ? (static_cast<size_t>(m_edit.SelectionEnd()) == m_edit.Caret()
+                                                             ? m_edit.SelectionStart()
+                                                             : m_edit.SelectionEnd())
+                                                      : static_cast<long>(m_edit.Caret());
+            m_edit.SetSel(anchor, pos);
+        } else {
+            m_edit.SetSel(pos, pos);
+        }
+        m_bSelecting = true;
+        KeepCaretVisible();
         Invalidate();
         return;
     }
+    case UIEVENT_DBLCLICK:
+        if (InArrow(event.ptMouse)) break;
+        if (!IsFocused()) SetFocus();
+        m_edit.SelectAll();
+        KeepCaretVisible();
+        Invalidate();
+        return;
+    case UIEVENT_MOUSEMOVE:
+        if (m_bSelecting) {
+            const long anchor = static_cast<size_t>(m_edit.SelectionEnd()) == m_edit.Caret() ? m_edit.SelectionStart()
+                                                                                            : m_edit.SelectionEnd();
+            m_edit.SetSel(anchor, CharFromPoint(event.ptMouse));
+            KeepCaretVisible();
+            Invalidate();
+            return;
+        }
+        break;
+    case UIEVENT_BUTTONUP:
+        m_bSelecting = false;
+        break;
     case UIEVENT_CHAR:
+        // Ctrl+letter arrives as a control character or, from some keyboards, as the letter: not text.
+        if (m_keys.Ctrl()) return;
         if (event.chKey >= 0x20 && event.chKey != 0x7F) {
             if (m_edit.Insert(std::wstring(1, event.chKey))) OnEditChanged();
             return;
         }
         break;
-    case UIEVENT_KEYDOWN: {
-        const UINT key = static_cast<UINT>(event.chKey);
-        const bool shift = (event.wKeyState & duikey::kMkShift) != 0;
-        if (key == duikey::kVkBack) {
-            if (m_edit.Backspace()) OnEditChanged();
-            return;
-        }
-        if (key == duikey::kVkDelete) {
-            if (m_edit.Delete()) OnEditChanged();
-            return;
-        }
-        if (key == duikey::kVkLeft || key == duikey::kVkRight) {
-            m_edit.MoveCaret(key == duikey::kVkLeft ? UIEditText::Move::Left : UIEditText::Move::Right, shift);
-            Invalidate();
-            return;
-        }
-        if (key == duikey::kVkReturn && m_pDrop == nullptr) {
-            if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
-            return;
-        }
+    case UIEVENT_KEYDOWN:
+        if (m_keys.Track(true, static_cast<UINT>(event.chKey))) return;
+        if (HandleEditKey(event)) return;
         break;
-    }
+    case UIEVENT_KEYUP:
+        if (m_keys.Track(false, static_cast<UINT>(event.chKey))) return;
+        break;
+    case UIEVENT_SCROLLWHEEL:
+        // A text being edited is not replaced by the next row under a turn of the wheel.
+        if (IsFocused() && m_pDrop == nullptr) return;
+        break;
     default: break;
     }
     CComboUI::DoEvent(event);
@@ -648,30 +791,45 @@ void CComboExUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 }
 
 void CComboExUI::PaintText(HDC hDC) {
-    RECT rc = m_rcItem;
-    RECT pad = Scale(m_rcTextPadding);
-    rc.left += pad.left;
-    rc.top += pad.top;
-    rc.right -= pad.right + (m_rcItem.bottom - m_rcItem.top);
-    rc.bottom -= pad.bottom;
+    if (m_pManager == nullptr) return;
+    const RECT rc = EditRect();
+    RECT clip{};
+    if (!UIIntersectRect(&clip, rc, m_rcPaint)) return;
     UICOLOR color = IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor;
-    if (color == 0 && m_pManager != nullptr)
-        color = IsEnabled() ? m_pManager->GetDefaultFontColor() : m_pManager->GetDefaultDisabledColor();
-    const int font = m_iFont >= 0 ? m_iFont : m_ListInfo.nFont;
+    if (color == 0) color = IsEnabled() ? m_pManager->GetDefaultFontColor() : m_pManager->GetDefaultDisabledColor();
+    const int font = EditFont();
     const std::wstring& text = m_edit.Text();
-    if (!text.empty()) {
+    const bool editing = IsFocused() && IsEnabled();
+
+    cairo_t* cr = CRenderEngine::ToCairo(hDC);
+    cairo_save(cr);
+    cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+    cairo_clip(cr);
+    const int lineHeight = CRenderEngine::GetTextSize(m_pManager, L"Xg", font, DT_SINGLELINE).cy;
+    const int lineTop = rc.top + ((rc.bottom - rc.top) - lineHeight) / 2;
+    if (!editing) {
+        // At rest the name is shown from its start, cut with an ellipsis when it is too long.
         RECT textRc = rc;
-        CRenderEngine::DrawText(hDC, m_pManager, textRc, text.c_str(), color, font,
-                                (m_uTextStyle & ~DT_END_ELLIPSIS) | DT_SINGLELINE);
+        if (!text.empty())
+            CRenderEngine::DrawText(hDC, m_pManager, textRc, text.c_str(), color, font, m_uTextStyle | DT_SINGLELINE);
+        cairo_restore(cr);
+        return;
     }
-    if (IsFocused() && m_pManager != nullptr) {
-        std::wstring before = text.substr(0, m_edit.Caret()) + L"|";
-        int x = rc.left + CRenderEngine::GetTextSize(m_pManager, before.c_str(), font, DT_SINGLELINE).cx -
-                CRenderEngine::GetTextSize(m_pManager, L"|", font, DT_SINGLELINE).cx;
-        int h = CRenderEngine::GetTextSize(m_pManager, L"Xg", font, DT_SINGLELINE).cy;
-        int top = rc.top + ((rc.bottom - rc.top) - h) / 2;
-        RECT caret{x, top, x + 1, top + h};
-        RECT clip{};
-        if (UIIntersectRect(&clip, caret, m_rcPaint)) CRenderEngine::DrawColor(hDC, clip, color);
+    const int origin = TextOrigin();
+    if (m_edit.HasSelection()) {
+        RECT sel{origin + PrefixWidth(static_cast<size_t>(m_edit.SelectionStart())), lineTop,
+                 origin + PrefixWidth(static_cast<size_t>(m_edit.SelectionEnd())), lineTop + lineHeight};
+        RECT selClip{};
+        if (UIIntersectRect(&selClip, sel, clip)) CRenderEngine::DrawColor(hDC, selClip, 0xFF3399FF);
     }
+    if (!text.empty()) {
+        RECT textRc{origin, rc.top, std::max<LONG>(rc.right, origin + PrefixWidth(text.size()) + 1), rc.bottom};
+        const UINT style = (m_uTextStyle & ~(DT_CENTER | DT_RIGHT | DT_END_ELLIPSIS)) | DT_SINGLELINE | DT_LEFT;
+        CRenderEngine::DrawText(hDC, m_pManager, textRc, text.c_str(), color, font, style);
+    }
+    const int x = origin + PrefixWidth(m_edit.Caret());
+    RECT caret{x, lineTop, x + 1, lineTop + lineHeight};
+    RECT caretClip{};
+    if (UIIntersectRect(&caretClip, caret, clip)) CRenderEngine::DrawColor(hDC, caretClip, color);
+    cairo_restore(cr);
 }

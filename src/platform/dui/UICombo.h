@@ -117,13 +117,20 @@ protected:
 };
 
 // A combo whose text area is an edit field: typing changes the edit text (not the rows);
-// choosing a row copies its text into the field.
+// choosing a row copies its text into the field. While it has the focus the keys act on the
+// text as in any one-line edit (caret, Shift selection, Ctrl+A, Home and End) and the text
+// scrolls to keep the caret in view; the rows change only through the open list.
 class CComboExUI : public CComboUI {
 public:
     LPCTSTR GetClass() const override;
     LPVOID GetInterface(LPCTSTR pstrName) override;
+    UINT GetControlFlags() const override;
     CDuiString GetEditText() const { return CDuiString(m_edit.Text()); }
     void SetEditText(LPCTSTR pstrText);
+    long GetEditSelStart() const { return m_edit.SelectionStart(); }
+    long GetEditSelEnd() const { return m_edit.SelectionEnd(); }
+    // Pixels the text is shifted left to show the caret (0 while the field is not focused).
+    int GetEditScrollX() const { return m_nScrollX; }
     bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
     void DoEvent(TEventUI& event) override;
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
@@ -131,7 +138,21 @@ public:
 
 private:
     void OnEditChanged();
+    bool HandleEditKey(const TEventUI& event);
+    // The text part: the combo less its text padding and the arrow part.
+    RECT EditRect() const;
+    bool InArrow(POINT pt) const;
+    int EditFont() const { return m_iFont >= 0 ? m_iFont : m_ListInfo.nFont; }
+    int PrefixWidth(size_t chars);
+    // Where the text's first character starts on the window.
+    int TextOrigin();
+    long CharFromPoint(POINT pt);
+    void KeepCaretVisible();
+
     UIEditText m_edit;
+    UIModifierKeys m_keys;
+    int m_nScrollX = 0;
+    bool m_bSelecting = false;
 };
 
 // Also under the toolkit's namespace name.

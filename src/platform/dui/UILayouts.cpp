@@ -330,10 +330,10 @@ bool CTabLayoutUI::SelectItem(int iIndex) {
     for (int i = 0; i < GetCount(); ++i) m_items[i]->SetVisible(i == iIndex);
     NeedParentUpdate();
     NeedUpdate();
-    if (m_pManager) {
-        m_pManager->SetNextTabControl();
-        m_pManager->SendNotify(this, DUI_MSGTYPE_TABSELECT, iIndex, old);
-    }
+    // The keyboard stays where the user put it (the control that chose the page); a control
+    // hidden with the old page has lost it already. Handing it on would give it to the first
+    // field of the shown page, which a stray key would then edit.
+    if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_TABSELECT, iIndex, old);
     return true;
 }
 
