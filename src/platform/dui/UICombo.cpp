@@ -655,22 +655,16 @@ bool CComboExUI::HandleEditKey(const TEventUI& event) {
     const UINT key = static_cast<UINT>(event.chKey);
     const bool shift = m_keys.Shift() || (event.wKeyState & duikey::kMkShift) != 0;
     const bool ctrl = m_keys.Ctrl() || (event.wKeyState & duikey::kMkControl) != 0;
-    auto move = [&](UIEditText::Move m) {
-        m_edit.MoveCaret(m, shift);
+    switch (m_edit.ApplyEditingKey(key, shift, ctrl)) {
+    case UIEditText::KeyEffect::Moved:
         KeepCaretVisible();
         Invalidate();
-    };
+        return true;
+    case UIEditText::KeyEffect::Changed: OnEditChanged(); return true;
+    case UIEditText::KeyEffect::Kept: return true;
+    case UIEditText::KeyEffect::NotMine: break;
+    }
     switch (key) {
-    case duikey::kVkLeft: move(ctrl ? UIEditText::Move::WordLeft : UIEditText::Move::Left); return true;
-    case duikey::kVkRight: move(ctrl ? UIEditText::Move::WordRight : UIEditText::Move::Right); return true;
-    case duikey::kVkHome: move(UIEditText::Move::Home); return true;
-    case duikey::kVkEnd: move(UIEditText::Move::End); return true;
-    case duikey::kVkBack:
-        if (m_edit.Backspace()) OnEditChanged();
-        return true;
-    case duikey::kVkDelete:
-        if (m_edit.Delete()) OnEditChanged();
-        return true;
     case duikey::kVkUp:
     case duikey::kVkDown:
     case duikey::kVkPrior:
@@ -682,16 +676,8 @@ bool CComboExUI::HandleEditKey(const TEventUI& event) {
         if (m_pDrop != nullptr) return false;
         if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
         return true;
-    default:
-        break;
+    default: return false;
     }
-    if (ctrl && (key == 'A' || key == 'a')) {
-        m_edit.SelectAll();
-        KeepCaretVisible();
-        Invalidate();
-        return true;
-    }
-    return false;
 }
 
 void CComboExUI::DoEvent(TEventUI& event) {

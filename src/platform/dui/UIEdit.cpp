@@ -146,29 +146,21 @@ bool CEditUI::HandleKey(TEventUI& event) {
     if (m_keys.Track(true, key)) return true;
     const bool shift = m_keys.Shift() || (event.wKeyState & duikey::kMkShift) != 0;
     const bool ctrl = m_keys.Ctrl() || (event.wKeyState & duikey::kMkControl) != 0;
-    auto move = [&](UIEditText::Move m) {
-        m_edit.MoveCaret(m, shift);
+    switch (m_edit.ApplyEditingKey(key, shift, ctrl)) {
+    case UIEditText::KeyEffect::Moved:
         KeepCaretVisible();
         Invalidate();
-    };
-    if (key == duikey::kVkLeft) move(ctrl ? UIEditText::Move::WordLeft : UIEditText::Move::Left);
-    else if (key == duikey::kVkRight) move(ctrl ? UIEditText::Move::WordRight : UIEditText::Move::Right);
-    else if (key == duikey::kVkHome) move(UIEditText::Move::Home);
-    else if (key == duikey::kVkEnd) move(UIEditText::Move::End);
-    else if (key == duikey::kVkBack) {
-        if (m_edit.Backspace()) TextChangedByUser();
-    } else if (key == duikey::kVkDelete) {
-        if (m_edit.Delete()) TextChangedByUser();
-    } else if (key == duikey::kVkReturn) {
+        return true;
+    case UIEditText::KeyEffect::Changed: TextChangedByUser(); return true;
+    case UIEditText::KeyEffect::Kept: return true;
+    case UIEditText::KeyEffect::NotMine: break;
+    }
+    if (key == duikey::kVkReturn) {
         if (m_edit.ClampToRange()) TextChangedByUser();
         if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
-    } else if (ctrl && (key == 'A' || key == 'a')) {
-        m_edit.SelectAll();
-        Invalidate();
-    } else {
-        return false;
+        return true;
     }
-    return true;
+    return false;
 }
 
 void CEditUI::DoEvent(TEventUI& event) {

@@ -1,5 +1,7 @@
 #include "platform/dui/UIEditText.h"
 
+#include "platform/dui/UIBase.h"
+
 #include <cwctype>
 
 
@@ -142,6 +144,23 @@ void UIEditText::MoveCaret(Move move, bool extendSelection) {
 void UIEditText::SelectAll() {
     m_anchor = 0;
     m_caret = m_text.size();
+}
+
+UIEditText::KeyEffect UIEditText::ApplyEditingKey(unsigned int vk, bool shift, bool ctrl) {
+    switch (vk) {
+    case duikey::kVkLeft: MoveCaret(ctrl ? Move::WordLeft : Move::Left, shift); return KeyEffect::Moved;
+    case duikey::kVkRight: MoveCaret(ctrl ? Move::WordRight : Move::Right, shift); return KeyEffect::Moved;
+    case duikey::kVkHome: MoveCaret(Move::Home, shift); return KeyEffect::Moved;
+    case duikey::kVkEnd: MoveCaret(Move::End, shift); return KeyEffect::Moved;
+    case duikey::kVkBack: return Backspace() ? KeyEffect::Changed : KeyEffect::Kept;
+    case duikey::kVkDelete: return Delete() ? KeyEffect::Changed : KeyEffect::Kept;
+    default: break;
+    }
+    if (ctrl && (vk == 'A' || vk == 'a')) {
+        SelectAll();
+        return KeyEffect::Moved;
+    }
+    return KeyEffect::NotMine;
 }
 
 void UIEditText::SetSel(long start, long end) {

@@ -56,6 +56,11 @@ public:
     void MoveCaret(Move move, bool extendSelection);
     void SelectAll();
 
+    // The keys every one-line edit takes the same way: arrows, Home and End (Shift extends the
+    // selection, Ctrl moves by word), Backspace, Delete and Ctrl+A.
+    enum class KeyEffect { NotMine, Kept, Moved, Changed };
+    KeyEffect ApplyEditingKey(unsigned int vk, bool shift, bool ctrl);
+
     // Selection as CEditUI::SetSel takes it: start 0 and end -1 select all; start -1 removes the
     // selection and leaves the caret where it is; other values are clamped to the text.
     void SetSel(long start, long end);
