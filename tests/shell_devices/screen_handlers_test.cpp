@@ -81,6 +81,17 @@ protected:
         Send(c, L"itemselect");
     }
     void OpenScreenTab() { Send(Find(L"screen_Op_tab"), L"selectchanged"); }
+    // The Screen tab opened on the drawing page and laid out, its board shown.
+    void OpenShownBoard(CUIHostOffscreen*& host, HWND& board)
+    {
+        mouse->SetFunctionPage(9);
+        OpenScreenTab();
+        ASSERT_NE(Board(), nullptr);
+        host = static_cast<CUIHostOffscreen*>(wnd->GetHost());
+        host->Render();
+        board = Board()->GetHWND();
+        ASSERT_TRUE(IsWindowVisible(board));
+    }
     CScreenEditor& Editor() { return mouse->ScreenEditor(); }
     ScreenWnd* Board() { return Editor().GetScreenWnd(); }
     int FunctionPage() { return Find<CTabLayoutUI>(L"screen_function_switch")->GetCurSel(); }
@@ -133,13 +144,9 @@ TEST_F(ScreenHandlers, ScreenTabOpensOneListedBoardShowingTheFirstFrame)
 
 TEST_F(ScreenHandlers, BoardsHiddenWhileNoDeviceIsShownStayHiddenUntilShownAgain)
 {
-    mouse->SetFunctionPage(9);
-    OpenScreenTab();
-    ASSERT_NE(Board(), nullptr);
-    auto* host = static_cast<CUIHostOffscreen*>(wnd->GetHost());
-    host->Render();
-    const HWND board = Board()->GetHWND();
-    ASSERT_TRUE(IsWindowVisible(board));
+    CUIHostOffscreen* host = nullptr;
+    HWND board = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShownBoard(host, board));
     wnd->ShowScreenWindows(false);
     EXPECT_FALSE(IsWindowVisible(board));
     // A new layout of the page or a new monitor scale does not bring it back over the notice.
@@ -426,13 +433,9 @@ TEST_F(ScreenHandlers, ProfileResetMakesTheBoardAgainFromTheFile)
 
 TEST_F(ScreenHandlers, BoardStaysInItsPlaceWhenTheMonitorDpiIsApplied)
 {
-    mouse->SetFunctionPage(9);
-    OpenScreenTab();
-    ASSERT_NE(Board(), nullptr);
-    auto* host = static_cast<CUIHostOffscreen*>(wnd->GetHost());
-    host->Render();
-    const HWND board = Board()->GetHWND();
-    ASSERT_TRUE(IsWindowVisible(board));
+    CUIHostOffscreen* host = nullptr;
+    HWND board = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShownBoard(host, board));
     wnd->ApplyMonitorDpi();
     host->Render();
     EXPECT_TRUE(IsWindowVisible(board));
