@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
@@ -98,45 +99,63 @@ void WriteSheet(const std::vector<std::pair<std::vector<UICOLOR>, std::vector<UI
     cairo_surface_destroy(sheet);
 }
 
-TEST(SwitchLook, EveryOnOffOptionLooksDifferentOnAndOff) {
-    RegisterPanelControls();
-    CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
-    std::vector<std::pair<std::vector<UICOLOR>, std::vector<UICOLOR>>> shown;
-    std::vector<SIZE> sizes;
-    int checked = 0;
+// Calls visit(file, doc, node, styles) for every option and check box of the shipped skin, with its
+// file's styles as text.
+template <class Visit>
+void ForEachSkinOption(Visit visit) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kSkin)) {
         if (entry.path().extension() != ".xml") continue;
         pugi::xml_document doc;
         if (!doc.load_file(entry.path().c_str())) continue;
         std::ostringstream styles;
         for (pugi::xpath_node s : doc.select_nodes("//Style")) s.node().print(styles, "", pugi::format_raw);
-        for (pugi::xpath_node n : doc.select_nodes("//Option | //CheckBox")) {
-            pugi::xml_node node = n.node();
-            const std::string name = node.attribute("name").value();
-            if (std::string(node.name()) == "Option" && !node.attribute("group").empty()) continue;
-            if (IsSwatch(name)) continue;
-            pugi::xml_node copy = doc.append_copy(node);
-            for (const char* drop : {"float", "pos", "visible", "selected", "padding"}) copy.remove_attribute(drop);
-            std::ostringstream option;
-            copy.print(option, "", pugi::format_raw);
-            doc.remove_child(copy);
-            const int w = std::max(20, node.attribute("width").as_int(120));
-            const int h = std::max(20, node.attribute("height").as_int(30));
-            SCOPED_TRACE(entry.path().filename().string() + " " + name);
-            // Away from it, and under the pointer as right after the click that switched it.
-            for (bool hot : {false, true}) {
-                const std::vector<UICOLOR> off = Draw(styles.str(), option.str(), w, h, false, hot);
-                const std::vector<UICOLOR> on = Draw(styles.str(), option.str(), w, h, true, hot);
-                ASSERT_FALSE(off.empty());
-                EXPECT_NE(off, on) << "on and off look the same" << (hot ? " under the pointer" : "");
-                if (!hot && off.size() == on.size()) {
-                    shown.emplace_back(off, on);
-                    sizes.push_back(SIZE{w, h});
-                }
-            }
-            ++checked;
-        }
+        for (pugi::xpath_node n : doc.select_nodes("//Option | //CheckBox"))
+            visit(entry.path().filename().string(), doc, n.node(), styles.str());
     }
+}
+
+// The option's own markup, without the attributes that place it in its file (and the others
+// named), and without its text when bare.
+std::string OptionMarkup(pugi::xml_document& doc, pugi::xml_node node, std::initializer_list<const char*> alsoDrop,
+                         bool bare = false) {
+    pugi::xml_node copy = doc.append_copy(node);
+    for (const char* drop : {"float", "pos", "visible", "selected", "padding"}) copy.remove_attribute(drop);
+    for (const char* drop : alsoDrop) copy.remove_attribute(drop);
+    if (bare) copy.remove_attribute("text");
+    std::ostringstream option;
+    copy.print(option, "", pugi::format_raw);
+    doc.remove_child(copy);
+    return option.str();
+}
+
+TEST(SwitchLook, EveryOnOffOptionLooksDifferentOnAndOff) {
+    RegisterPanelControls();
+    CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
+    std::vector<std::pair<std::vector<UICOLOR>, std::vector<UICOLOR>>> shown;
+    std::vector<SIZE> sizes;
+    int checked = 0;
+    ForEachSkinOption([&](const std::string& file, pugi::xml_document& doc, pugi::xml_node node,
+                          const std::string& styles) {
+        const std::string name = node.attribute("name").value();
+        if (std::string(node.name()) == "Option" && !node.attribute("group").empty()) return;
+        if (IsSwatch(name)) return;
+        const std::string option = OptionMarkup(doc, node, {});
+        const int w = std::max(20, node.attribute("width").as_int(120));
+        const int h = std::max(20, node.attribute("height").as_int(30));
+        SCOPED_TRACE(file + " " + name);
+        // Away from it, and under the pointer as right after the click that switched it.
+        for (bool hot : {false, true}) {
+            const std::vector<UICOLOR> off = Draw(styles, option, w, h, false, hot);
+            const std::vector<UICOLOR> on = Draw(styles, option, w, h, true, hot);
+            ASSERT_FALSE(off.empty());
+            EXPECT_NE(off, on) << "on and off look the same" << (hot ? " under the pointer" : "");
+            if (!hot && off.size() == on.size()) {
+                shown.emplace_back(off, on);
+                sizes.push_back(SIZE{w, h});
+            }
+        }
+        ++checked;
+    });
     EXPECT_GT(checked, 0);
     WriteSheet(shown, sizes);
 }
@@ -160,42 +179,25 @@ TEST(SwitchLook, EveryChosenOptionReadsWhileShut) {
     RegisterPanelControls();
     CPaintManagerUI::SetResourcePath(CORVANE_SKIN_DIR);
     int checked = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(kSkin)) {
-        if (entry.path().extension() != ".xml") continue;
-        pugi::xml_document doc;
-        if (!doc.load_file(entry.path().c_str())) continue;
-        std::ostringstream styles;
-        for (pugi::xpath_node s : doc.select_nodes("//Style")) s.node().print(styles, "", pugi::format_raw);
-        for (pugi::xpath_node n : doc.select_nodes("//Option | //CheckBox")) {
-            pugi::xml_node node = n.node();
-            const std::string name = node.attribute("name").value();
-            if (IsSwatch(name) || node.attribute("text").empty()) continue;
-            // The option as its file gives it, and the same without its text.
-            std::string shown[2];
-            for (int bare = 0; bare < 2; ++bare) {
-                pugi::xml_node copy = doc.append_copy(node);
-                for (const char* drop : {"float", "pos", "visible", "selected", "padding", "enabled"})
-                    copy.remove_attribute(drop);
-                if (bare) copy.remove_attribute("text");
-                std::ostringstream option;
-                copy.print(option, "", pugi::format_raw);
-                doc.remove_child(copy);
-                shown[bare] = option.str();
-            }
-            const int w = std::max(20, node.attribute("width").as_int(120));
-            const int h = std::max(20, node.attribute("height").as_int(30));
-            SCOPED_TRACE(entry.path().filename().string() + " " + name);
-            for (Shut shut : {Shut::kOption, Shut::kLayout}) {
-                const std::vector<UICOLOR> text = Draw(styles.str(), shown[0], w, h, true, false, shut);
-                const std::vector<UICOLOR> back = Draw(styles.str(), shown[1], w, h, true, false, shut);
-                ASSERT_EQ(text.size(), back.size());
-                double best = 1;
-                for (std::size_t i = 0; i < text.size(); ++i) best = std::max(best, Contrast(text[i], back[i]));
-                EXPECT_GE(best, 3.0) << (shut == Shut::kOption ? "shut itself" : "in a shut layout");
-            }
-            ++checked;
+    ForEachSkinOption([&](const std::string& file, pugi::xml_document& doc, pugi::xml_node node,
+                          const std::string& styles) {
+        const std::string name = node.attribute("name").value();
+        if (IsSwatch(name) || node.attribute("text").empty()) return;
+        // The option as its file gives it, and the same without its text.
+        const std::string shown[2] = {OptionMarkup(doc, node, {"enabled"}), OptionMarkup(doc, node, {"enabled"}, true)};
+        const int w = std::max(20, node.attribute("width").as_int(120));
+        const int h = std::max(20, node.attribute("height").as_int(30));
+        SCOPED_TRACE(file + " " + name);
+        for (Shut shut : {Shut::kOption, Shut::kLayout}) {
+            const std::vector<UICOLOR> text = Draw(styles, shown[0], w, h, true, false, shut);
+            const std::vector<UICOLOR> back = Draw(styles, shown[1], w, h, true, false, shut);
+            ASSERT_EQ(text.size(), back.size());
+            double best = 1;
+            for (std::size_t i = 0; i < text.size(); ++i) best = std::max(best, Contrast(text[i], back[i]));
+            EXPECT_GE(best, 3.0) << (shut == Shut::kOption ? "shut itself" : "in a shut layout");
         }
-    }
+        ++checked;
+    });
     EXPECT_GT(checked, 0);
 }
 
