@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "devices/JunovaUSBDevice.h"
 #include "shell/DeviceScan.h"
@@ -95,6 +96,29 @@ TEST_F(MainWindowMessages, LightSwitchFromOutsideAndPower)
     EXPECT_EQ(keyboard->IsWindowHovered(), 0);
     SendMessageW(hwnd, WM_ACTIVATE, 1, 0);
     EXPECT_EQ(keyboard->IsWindowHovered(), 1);
+    EXPECT_EQ(app.Teardown(), 0);
+}
+
+// Shown by the scan's first pass before the monitor timer came, the window already has the size
+// and place it keeps: a click right after it shows lands where the window is seen.
+TEST_F(MainWindowMessages, FirstShowingHasTheLastingSizeAndPlace)
+{
+    shell::CorvaneApp app;
+    ASSERT_TRUE(app.Start());
+    const HWND hwnd = app.Window()->GetHWND();
+    SendMessageW(hwnd, shell::Messages().app.load(), 0, 1);
+    RECT shown{};
+    GetWindowRect(hwnd, &shown);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    // Not the size it was made with; the layout's 1000 x 640 at the monitor's scale.
+    EXPECT_NE(shown.right - shown.left, 800);
+    EXPECT_EQ((shown.right - shown.left) * 640, (shown.bottom - shown.top) * 1000);
+    // The timer, had it been left, changes nothing now.
+    SendMessageW(hwnd, WM_TIMER, shell::kMonitorDpiTimer, 0);
+    RECT later{};
+    GetWindowRect(hwnd, &later);
+    EXPECT_EQ(std::vector<LONG>({later.left, later.top, later.right, later.bottom}),
+              std::vector<LONG>({shown.left, shown.top, shown.right, shown.bottom}));
     EXPECT_EQ(app.Teardown(), 0);
 }
 
