@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
-#include <vector>
 #include <string>
 #include <vector>
 
@@ -55,11 +55,99 @@ void FindAllShown(CControlUI* root, const std::wstring& name, std::vector<CContr
     for (int i = 0; container && i < container->GetCount(); ++i) FindAllShown(container->GetItemAt(i), name, found);
 }
 
+// A control where the pointer finds it: the window shown, the control laid out in a layout
+// that no change has outdated since (a rectangle asked for before then would be stale), and its
+// middle inside what every container around it shows (not scrolled out of sight).
+bool Placed(shell::CMainWnd* wnd, CControlUI* control)
+{
+    if (!wnd || !control || !IsWindowVisible(wnd->GetHWND()) || wnd->m_pm.IsUpdateNeeded()) return false;
+    const RECT& rc = control->GetPos();
+    if (rc.right <= rc.left || rc.bottom <= rc.top) return false;
+    const POINT mid{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    for (CControlUI* c = control; c; c = c->GetParent()) {
+        if (c->IsUpdateNeeded()) return false;
+        const RECT& in = c->GetPos();
+        if (mid.x < in.left || mid.x >= in.right || mid.y < in.top || mid.y >= in.bottom) return false;
+    }
+    return true;
+}
+
+// The click notifications the main window has delivered, by sender name.
+class ClickCounter : public INotifyUI {
+public:
+    void Notify(TNotifyUI& msg) override
+    {
+        if (msg.sType == L"click" && msg.pSender) ++m_counts[msg.pSender->GetName().GetData()];
+    }
+    int Count(const std::wstring& name) const
+    {
+        const auto it = m_counts.find(name);
+        return it == m_counts.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::wstring, int> m_counts;
+};
+
+ClickCounter& Clicks()
+{
+    static ClickCounter counter;
+    return counter;
+}
+
+// "NAME" the first shown control of that name, "NAME#N" the N-th (0 the first), for names every
+// device-bar entry repeats.
+CControlUI* FindNamed(shell::CMainWnd* wnd, const std::string& name)
+{
+    if (!wnd) return nullptr;
+    const std::size_t hash = name.find('#');
+    if (hash == std::string::npos) return FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end()));
+    const std::string base = name.substr(0, hash);
+    int skip = std::atoi(name.c_str() + hash + 1);
+    std::vector<CControlUI*> all;
+    wnd->m_pm.GetRoot()->FindControl([](CControlUI* c, LPVOID data) -> CControlUI* {
+        static_cast<std::vector<CControlUI*>*>(data)->push_back(c);
+        return nullptr;
+    }, &all, UIFIND_ALL);
+    for (CControlUI* c : all) {
+        if (c->GetName() != std::wstring(base.begin(), base.end()).c_str() || !Shown(c)) continue;
+        if (skip-- == 0) return c;
+    }
+    return nullptr;
+}
+
 std::string Utf8(const CDuiString& text)
 {
     std::string out;
     for (const wchar_t* p = text.GetData(); *p; ++p) out += *p < 0x80 ? static_cast<char>(*p) : '?';
     return out;
+}
+
+// Answers "idle done" once the messages posted to this thread before the question are handled
+// (a helper window's message, behind them in the queue).
+constexpr UINT kIdleAnswer = WM_APP + 0x3B2;
+
+LRESULT CALLBACK IdleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == kIdleAnswer) {
+        std::printf("idle done\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+HWND IdleWindow()
+{
+    static const HWND window = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = IdleProc;
+        wc.lpszClassName = L"E2eIdleAnswer";
+        RegisterClassExW(&wc);
+        return CreateWindowExW(0, L"E2eIdleAnswer", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    }();
+    return window;
 }
 
 void Answer(shell::CorvaneApp& app, const std::string& line)
@@ -102,7 +190,7 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     }
     if (line.rfind("editing ", 0) == 0) {
         const std::string name = line.substr(8);
-        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        CControlUI* control = FindNamed(wnd, name);
         auto* edit = dynamic_cast<CEditUI*>(control);
         std::printf("editing %s %d\n", name.c_str(), edit && edit->IsEditing() ? 1 : 0);
         std::fflush(stdout);
@@ -110,7 +198,7 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     }
     if (line.rfind("enabled ", 0) == 0) {
         const std::string name = line.substr(8);
-        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        CControlUI* control = FindNamed(wnd, name);
         std::printf("enabled %s %d\n", name.c_str(), control && control->IsEnabled() ? 1 : 0);
         std::fflush(stdout);
         return;
@@ -140,7 +228,7 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     }
     if (line.rfind("text ", 0) == 0) {
         const std::string name = line.substr(5);
-        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        CControlUI* control = FindNamed(wnd, name);
         std::printf("text %s %s\n", name.c_str(), control ? Utf8(control->GetText()).c_str() : "-");
         std::fflush(stdout);
         return;
@@ -148,7 +236,7 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     if (line.rfind("value ", 0) == 0) {
         // A shown slider's value, or a shown option's state (1 selected).
         const std::string name = line.substr(6);
-        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        CControlUI* control = FindNamed(wnd, name);
         auto* progress = dynamic_cast<CProgressUI*>(control);
         auto* option = dynamic_cast<COptionUI*>(control);
         if (progress)
@@ -163,8 +251,8 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     if (line.rfind("rect ", 0) == 0) {
         // A shown control's screen rectangle: left top right bottom.
         const std::string name = line.substr(5);
-        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
-        if (control) {
+        CControlUI* control = FindNamed(wnd, name);
+        if (Placed(wnd, control)) {
             RECT rc = control->GetPos();
             POINT a{rc.left, rc.top}, b{rc.right, rc.bottom};
             ClientToScreen(wnd->GetHWND(), &a);
@@ -252,6 +340,16 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::fflush(stdout);
         return;
     }
+    if (line == "idle") {
+        PostMessageW(IdleWindow(), kIdleAnswer, 0, 0);
+        return;
+    }
+    if (line.rfind("clicks ", 0) == 0) {
+        const std::string name = line.substr(7);
+        std::printf("clicks %s %d\n", name.c_str(), Clicks().Count(std::wstring(name.begin(), name.end())));
+        std::fflush(stdout);
+        return;
+    }
     if (line.rfind("click ", 0) == 0) {
         // A click notification of the named control, delivered from the message loop as a
         // click would be (for controls a test cannot reach with the pointer).
@@ -269,29 +367,8 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     }
     if (line.rfind("pos ", 0) != 0) return;
     const std::string name = line.substr(4);
-    // "NAME#N": the N-th shown control of that name (0 the first), for names every device-bar
-    // entry repeats.
-    const std::size_t hash = name.find('#');
-    const std::string base = name.substr(0, hash);
-    int skip = hash == std::string::npos ? 0 : std::atoi(name.c_str() + hash + 1);
-    CControlUI* control = nullptr;
-    if (wnd && hash == std::string::npos) {
-        control = FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end()));
-    } else if (wnd) {
-        std::vector<CControlUI*> all;
-        wnd->m_pm.GetRoot()->FindControl([](CControlUI* c, LPVOID data) -> CControlUI* {
-            static_cast<std::vector<CControlUI*>*>(data)->push_back(c);
-            return nullptr;
-        }, &all, UIFIND_ALL);
-        for (CControlUI* c : all) {
-            if (c->GetName() != std::wstring(base.begin(), base.end()).c_str() || !Shown(c)) continue;
-            if (skip-- == 0) {
-                control = c;
-                break;
-            }
-        }
-    }
-    if (!control) {
+    CControlUI* control = FindNamed(wnd, name);
+    if (!Placed(wnd, control)) {
         std::printf("pos %s none\n", name.c_str());
     } else {
         const RECT& rc = control->GetPos();
@@ -306,6 +383,7 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
 
 void ServeControlPositions(shell::CorvaneApp& app)
 {
+    if (shell::CMainWnd* wnd = app.Window()) wnd->m_pm.AddNotifier(&Clicks());
     auto input = std::make_shared<std::string>();
     Win32AddLoopFd(0, [&app, input] {
         char buf[512];
