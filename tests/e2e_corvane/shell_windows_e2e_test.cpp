@@ -175,9 +175,12 @@ TEST_F(ShellWindowsE2E, SettingsWindowListsTheProgramWithItsOwnVersion)
         return rows.find("software_name_text:V0107:7") != std::string::npos;
     }, 20000)) << rows;
     bool asked = false;
-    for (const testsupport::LoggedRequest& r : updates.Requests())
+    std::string bodies;
+    for (const testsupport::LoggedRequest& r : updates.Requests()) {
         asked = asked || (r.body.find("_0_ALL_") != std::string::npos && r.body.find("&version=107") != std::string::npos);
-    EXPECT_TRUE(asked) << "the server was not asked about version 107";
+        bodies += " [" + r.body + "]";
+    }
+    EXPECT_TRUE(asked) << "the server was not asked about version 107:" << bodies;
     // Nothing was written in the program's stead.
     EXPECT_EQ(RunCommand("cat " + home + "/config/Dodaruvuri/registry.ini 2>/dev/null | grep -ci displayversion"), "0\n");
     CloseWithAltF4("SetWnd");
