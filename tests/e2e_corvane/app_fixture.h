@@ -175,6 +175,12 @@ protected:
     // Waits until the program has handled what was already posted to it (the device scan's
     // showing of the window, a page's binding step).
     bool Idle() { return Ask("idle", 10000) == "done"; }
+    // Waits until the device scan's first pass has shown the window (its posted showing can
+    // otherwise come after a click that hides the window or opens a menu).
+    bool FirstShown()
+    {
+        return WaitFor([&] { return std::atoi(Ask("showings").c_str()) >= 1; }, 20000);
+    }
     // How many clicks the window has had from controls of the name.
     int Clicks(const std::string& name)
     {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "platform/dui/UIOption.h"
 #include "platform/dui/UIProgress.h"
 #include "platform/dui/WindowImplBase.h"
+#include "platform/win32/text.h"
+#include "platform/win32/trace.h"
 
 #include "shell/MainWnd.h"
 #include "shell/Startup.h"
@@ -148,6 +151,27 @@ HWND IdleWindow()
         return CreateWindowExW(0, L"E2eIdleAnswer", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     }();
     return window;
+}
+
+// The showings the single-instance message has brought (the device scan's first pass posts one),
+// counted from the line the window traces for each.
+std::atomic<int>& Showings()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+
+void CountShowings()
+{
+    const bool toStderr = std::getenv("CORVANE_TRACE") && std::string(std::getenv("CORVANE_TRACE")) == "1";
+    trace::SetSink([toStderr](const std::wstring& text) {
+        if (text.rfind(L"\u8F6F\u4EF6\u6807\u793A ", 0) == 0) ++Showings();
+        if (toStderr) {
+            std::string utf8;
+            textconv::EncodeUtf8(text, utf8);
+            std::fputs(utf8.c_str(), stderr);
+        }
+    });
 }
 
 void Answer(shell::CorvaneApp& app, const std::string& line)
@@ -340,6 +364,11 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::fflush(stdout);
         return;
     }
+    if (line == "showings") {
+        std::printf("showings %d\n", Showings().load());
+        std::fflush(stdout);
+        return;
+    }
     if (line == "idle") {
         PostMessageW(IdleWindow(), kIdleAnswer, 0, 0);
         return;
@@ -383,6 +412,7 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
 
 void ServeControlPositions(shell::CorvaneApp& app)
 {
+    CountShowings();
     if (shell::CMainWnd* wnd = app.Window()) wnd->m_pm.AddNotifier(&Clicks());
     auto input = std::make_shared<std::string>();
     Win32AddLoopFd(0, [&app, input] {

@@ -146,7 +146,7 @@ TEST_F(ShellWindowsE2E, TrayClicksHideAndShowTheWindowAndTellTheMouse)
         return (in >> level >> state) && level != 0;
     }, 20000)) << Ask("power");
     // The scan's first pass shows the window (again) by a posted message: handled before the click.
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(FirstShown());
     const int corner = TestTray::kSize / 2;
     ClickPoint(corner, corner);
     EXPECT_TRUE(WaitFor([&] { return !MainShown() && PowerState() == "1"; })) << "the window stayed";
@@ -174,13 +174,17 @@ TEST_F(ShellWindowsE2E, SettingsWindowListsTheProgramWithItsOwnVersion)
         rows = Ask("updaterows");
         return rows.find("software_name_text:V0107:7") != std::string::npos;
     }, 20000)) << rows;
-    bool asked = false;
+    // The list thread asks about one entry after another.
     std::string bodies;
-    for (const testsupport::LoggedRequest& r : updates.Requests()) {
-        asked = asked || (r.body.find("_0_ALL_") != std::string::npos && r.body.find("&version=107") != std::string::npos);
-        bodies += " [" + r.body + "]";
-    }
-    EXPECT_TRUE(asked) << "the server was not asked about version 107:" << bodies;
+    EXPECT_TRUE(WaitFor([&] {
+        bool asked = false;
+        bodies.clear();
+        for (const testsupport::LoggedRequest& r : updates.Requests()) {
+            asked = asked || (r.body.find("_0_ALL_") != std::string::npos && r.body.find("&version=107") != std::string::npos);
+            bodies += " [" + r.body + "]";
+        }
+        return asked;
+    })) << "the server was not asked about version 107:" << bodies;
     // Nothing was written in the program's stead.
     EXPECT_EQ(RunCommand("cat " + home + "/config/Dodaruvuri/registry.ini 2>/dev/null | grep -ci displayversion"), "0\n");
     CloseWithAltF4("SetWnd");
@@ -198,6 +202,7 @@ TEST_F(ShellWindowsE2E, AltF4ClosesEachSecondaryWindowAndTheProgramGoesOn)
     // always sets it.
     const int corner = TestTray::kSize / 2;
     int px = 0, py = 0;
+    ASSERT_TRUE(FirstShown()) << "the device scan's first pass did not show the window";
     Xdo("windowfocus --sync " + window);
     ClickPoint(corner, corner, 3);
     ASSERT_TRUE(Point("menupos about_menu", px, py, 15000)) << "the tray menu did not open";
