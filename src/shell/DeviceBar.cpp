@@ -198,7 +198,8 @@ void CMainWnd::BringToFront()
     SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
     // Shown before its monitor timer came: the window takes its size and place for the monitor
     // now, before it handles any input, rather than grow and move under the user's first click.
-    if (KillTimer(m_hWnd, kMonitorDpiTimer)) ApplyMonitorDpi();
+    // Not under an open modal window (disabled owner): the timer rescales every window.
+    if (IsWindowEnabled(m_hWnd) && KillTimer(m_hWnd, kMonitorDpiTimer)) ApplyMonitorDpi();
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     Sleep(10);
     SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
