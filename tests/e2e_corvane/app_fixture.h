@@ -172,9 +172,6 @@ protected:
     {
         return Click(name, clicks) && WaitFor(outcome, waitMs);
     }
-    // Waits until the program has handled what was already posted to it (the device scan's
-    // showing of the window, a page's binding step).
-    bool Idle() { return Ask("idle", 10000) == "done"; }
     // Waits until the device scan's first pass has shown the window (its posted showing can
     // otherwise come after a click that hides the window or opens a menu).
     bool FirstShown()

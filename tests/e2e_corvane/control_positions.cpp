@@ -126,33 +126,6 @@ std::string Utf8(const CDuiString& text)
     return out;
 }
 
-// Answers "idle done" once the messages posted to this thread before the question are handled
-// (a helper window's message, behind them in the queue).
-constexpr UINT kIdleAnswer = WM_APP + 0x3B2;
-
-LRESULT CALLBACK IdleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == kIdleAnswer) {
-        std::printf("idle done\n");
-        std::fflush(stdout);
-        return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-HWND IdleWindow()
-{
-    static const HWND window = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = IdleProc;
-        wc.lpszClassName = L"E2eIdleAnswer";
-        RegisterClassExW(&wc);
-        return CreateWindowExW(0, L"E2eIdleAnswer", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    }();
-    return window;
-}
-
 // The showings the single-instance message has brought (the device scan's first pass posts one),
 // counted from the line the window traces for each.
 std::atomic<int>& Showings()
@@ -367,10 +340,6 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     if (line == "showings") {
         std::printf("showings %d\n", Showings().load());
         std::fflush(stdout);
-        return;
-    }
-    if (line == "idle") {
-        PostMessageW(IdleWindow(), kIdleAnswer, 0, 0);
         return;
     }
     if (line.rfind("clicks ", 0) == 0) {
