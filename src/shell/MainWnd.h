@@ -264,6 +264,8 @@ public:
     // Key-edit lock: the device bar, the profile panel and the key panel's save buttons.
     void SetKeyEditLock(bool lockDeviceBar, bool saved);
     bool IsKeyEditSaved() const { return m_keyEditSaved; }
+    // The device bar and the current page's profile panel only.
+    void EnableProfileChoice(bool enabled);
     void ApplySelectedProfile();
     // The key panel, when it shows a key, shows that key's assignment in the page's profile.
     void ShowSelectedKeyOf(CJunovaUSBDevice* page);

@@ -27,13 +27,17 @@ void CMainWnd::SetKeyboardHook(HookMode mode, int install, int own, int latch)
     } else {
         m_hook.Uninstall();
     }
-    SetKeyEditLock(true, install == 0);
-    // Leaving the key field (a click on Save among others) ends the capture; a key taken there
-    // is a change like any other and must stay savable.
+    // Leaving the key field (a click on Save or Apply among others) ends the capture; a key taken
+    // there is a change like any other and must stay savable. The save buttons are not shut even
+    // for a moment: the press whose focus change ended the capture is on one of them, and a
+    // disabled button drops its press.
     if (!install && m_captureLeavesUnsaved) {
         m_captureLeavesUnsaved = false;
+        EnableProfileChoice(true);
         SetKeyEditLock(false, false);
+        return;
     }
+    SetKeyEditLock(true, install == 0);
 }
 
 void CMainWnd::StartMacroRecord(int recordMode, HookMode hookMode)

@@ -161,19 +161,20 @@ void CMainWnd::WriteKeysToDevice()
     SetKeyEditLock(false, true);
 }
 
+void CMainWnd::EnableProfileChoice(bool enabled)
+{
+    if (CControlUI* bar = m_pm.FindControl(L"device_select_layout")) bar->SetEnabled(enabled);
+    if (CJunovaUSBDevice* page = CurrentPage()) {
+        CControlUI* profiles = page->GetProfilePanel();
+        if (!profiles) profiles = FindPanel<CDeviceProfileUI>(page);
+        if (profiles) profiles->SetEnabled(enabled);
+    }
+}
+
 void CMainWnd::SetKeyEditLock(bool lockDeviceBar, bool saved)
 {
-    if (lockDeviceBar) {
-        if (CControlUI* bar = m_pm.FindControl(L"device_select_layout")) bar->SetEnabled(saved);
-    }
-    if (CJunovaUSBDevice* page = CurrentPage()) {
-        if (lockDeviceBar) {
-            CControlUI* profiles = page->GetProfilePanel();
-            if (!profiles) profiles = FindPanel<CDeviceProfileUI>(page);
-            if (profiles) profiles->SetEnabled(saved);
-        }
-        if (CKeySetControlUI* panel = KeyPanelOf(page)) panel->EnableKeyButtons(!saved);
-    }
+    if (lockDeviceBar) EnableProfileChoice(saved);
+    if (CKeySetControlUI* panel = KeyPanelOf(CurrentPage())) panel->EnableKeyButtons(!saved);
     m_keyEditSaved = saved;
 }
 

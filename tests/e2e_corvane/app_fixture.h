@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -163,6 +164,83 @@ protected:
         if (!WaitFor([&] { return Where(name, px, py, 0) && Enabled(name); }, waitMs)) return false;
         ClickPoint(px, py, 1, clicks);
         return true;
+    }
+
+    // Clicks the control once (as Click does) and waits for what that click brings.
+    template <class Pred>
+    bool ClickFor(const std::string& name, Pred outcome, int clicks = 1, int waitMs = 10000)
+    {
+        return Click(name, clicks) && WaitFor(outcome, waitMs);
+    }
+    // Waits until the device scan's first pass has shown the window (its posted showing can
+    // otherwise come after a click that hides the window or opens a menu).
+    bool FirstShown()
+    {
+        return WaitFor([&] { return std::atoi(Ask("showings").c_str()) >= 1; }, 20000);
+    }
+    // How many clicks the window has had from controls of the name.
+    int Clicks(const std::string& name)
+    {
+        const std::string answer = Ask("clicks " + name);
+        return answer.empty() ? -1 : std::atoi(answer.c_str());
+    }
+    // Clicks the control once as Click does, then waits until the window has had that click:
+    // false when it never became clickable or the program swallowed the click.
+    bool ClickTaken(const std::string& name, int clicks = 1, int waitMs = 15000)
+    {
+        const int before = Clicks(name);
+        return before >= 0 && Click(name, clicks, waitMs) && WaitFor([&] { return Clicks(name) > before; }, waitMs);
+    }
+    // The selected item of a combo or list (-1 none, -2 no answer), and the number of its items.
+    int Selected(const std::string& name)
+    {
+        const std::string answer = Ask("sel " + name);
+        return answer.empty() ? -2 : std::atoi(answer.c_str());
+    }
+    int Items(const std::string& name)
+    {
+        const std::string answer = Ask("items " + name);
+        return answer.empty() ? -2 : std::atoi(answer.c_str());
+    }
+    // Chooses the item of a shown combo as its drop list would. (The drop list itself is the
+    // toolkit's own tests' business.)
+    bool ChooseItem(const std::string& combo, int item)
+    {
+        if (!WaitFor([&] { return Shown(combo) && Enabled(combo); })) return false;
+        if (Ask("choose " + combo + " " + std::to_string(item)) != "1") return false;
+        return WaitFor([&] { return Selected(combo) == item; });
+    }
+    // The program's message boxes: on the screen, and all that exist.
+    bool BoxShown()
+    {
+        return !Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^msgwnd$' 2>/dev/null")).empty();
+    }
+    int Boxes()
+    {
+        const std::string ids = Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --name '^msgwnd$' 2>/dev/null"));
+        int lines = ids.empty() ? 0 : 1;
+        for (char c : ids) lines += c == '\n' ? 1 : 0;
+        return lines;
+    }
+    // A control of the program's top-level window of the class (a box, a popup): its middle on
+    // the screen once the window is shown and the control laid out.
+    bool WhereIn(const std::string& cls, const std::string& name, int& px, int& py, int waitMs = 15000)
+    {
+        return WaitFor(
+            [&] {
+                std::istringstream in(Ask("wpos " + cls + " " + name + " 0"));
+                return static_cast<bool>(in >> px >> py);
+            },
+            waitMs);
+    }
+    // Answers the message box with one click on its confirm button once the box is on the
+    // screen, and waits until it is gone.
+    bool ConfirmBox()
+    {
+        int px = 0, py = 0;
+        if (!WaitFor([&] { return BoxShown() && WhereIn("MsgWnd", "confirm_btn", px, py, 0); }, 15000)) return false;
+        ClickPoint(px, py);
+        return WaitFor([&] { return !BoxShown(); });
     }
 
     XvfbServer x;

@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
-#include <vector>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "platform/dui/UIOption.h"
 #include "platform/dui/UIProgress.h"
 #include "platform/dui/WindowImplBase.h"
+#include "platform/win32/text.h"
+#include "platform/win32/trace.h"
 
 #include "shell/MainWnd.h"
 #include "shell/Startup.h"
@@ -56,11 +59,93 @@ void FindAllShown(CControlUI* root, const std::wstring& name, std::vector<CContr
     for (int i = 0; container && i < container->GetCount(); ++i) FindAllShown(container->GetItemAt(i), name, found);
 }
 
+// A control where the pointer finds it: the window shown, the control laid out in a layout
+// that no change has outdated since (a rectangle asked for before then would be stale), and its
+// middle inside what every container around it shows (not scrolled out of sight).
+bool Placed(shell::CMainWnd* wnd, CControlUI* control)
+{
+    if (!wnd || !control || !IsWindowVisible(wnd->GetHWND()) || wnd->m_pm.IsUpdateNeeded()) return false;
+    const RECT& rc = control->GetPos();
+    if (rc.right <= rc.left || rc.bottom <= rc.top) return false;
+    const POINT mid{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    for (CControlUI* c = control; c; c = c->GetParent()) {
+        if (c->IsUpdateNeeded()) return false;
+        const RECT& in = c->GetPos();
+        if (mid.x < in.left || mid.x >= in.right || mid.y < in.top || mid.y >= in.bottom) return false;
+    }
+    return true;
+}
+
+// The click notifications the main window has delivered, by sender name.
+class ClickCounter : public INotifyUI {
+public:
+    void Notify(TNotifyUI& msg) override
+    {
+        if (msg.sType == L"click" && msg.pSender) ++m_counts[msg.pSender->GetName().GetData()];
+    }
+    int Count(const std::wstring& name) const
+    {
+        const auto it = m_counts.find(name);
+        return it == m_counts.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::wstring, int> m_counts;
+};
+
+ClickCounter& Clicks()
+{
+    static ClickCounter counter;
+    return counter;
+}
+
+// "NAME" the first shown control of that name, "NAME#N" the N-th (0 the first), for names every
+// device-bar entry repeats.
+CControlUI* FindNamed(shell::CMainWnd* wnd, const std::string& name)
+{
+    if (!wnd) return nullptr;
+    const std::size_t hash = name.find('#');
+    if (hash == std::string::npos) return FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end()));
+    const std::string base = name.substr(0, hash);
+    int skip = std::atoi(name.c_str() + hash + 1);
+    std::vector<CControlUI*> all;
+    wnd->m_pm.GetRoot()->FindControl([](CControlUI* c, LPVOID data) -> CControlUI* {
+        static_cast<std::vector<CControlUI*>*>(data)->push_back(c);
+        return nullptr;
+    }, &all, UIFIND_ALL);
+    for (CControlUI* c : all) {
+        if (c->GetName() != std::wstring(base.begin(), base.end()).c_str() || !Shown(c)) continue;
+        if (skip-- == 0) return c;
+    }
+    return nullptr;
+}
+
 std::string Utf8(const CDuiString& text)
 {
     std::string out;
     for (const wchar_t* p = text.GetData(); *p; ++p) out += *p < 0x80 ? static_cast<char>(*p) : '?';
     return out;
+}
+
+// The showings the single-instance message has brought (the device scan's first pass posts one),
+// counted from the line the window traces for each.
+std::atomic<int>& Showings()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+
+void CountShowings()
+{
+    const bool toStderr = std::getenv("CORVANE_TRACE") && std::string(std::getenv("CORVANE_TRACE")) == "1";
+    trace::SetSink([toStderr](const std::wstring& text) {
+        if (text.rfind(L"\u8F6F\u4EF6\u6807\u793A ", 0) == 0) ++Showings();
+        if (toStderr) {
+            std::string utf8;
+            textconv::EncodeUtf8(text, utf8);
+            std::fputs(utf8.c_str(), stderr);
+        }
+    });
 }
 
 void Answer(shell::CorvaneApp& app, const std::string& line)
@@ -103,7 +188,7 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     }
     if (line.rfind("editing ", 0) == 0) {
         const std::string name = line.substr(8);
-        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        CControlUI* control = FindNamed(wnd, name);
         auto* edit = dynamic_cast<CEditUI*>(control);
         std::printf("editing %s %d\n", name.c_str(), edit && edit->IsEditing() ? 1 : 0);
         std::fflush(stdout);
@@ -111,7 +196,7 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     }
     if (line.rfind("enabled ", 0) == 0) {
         const std::string name = line.substr(8);
-        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        CControlUI* control = FindNamed(wnd, name);
         std::printf("enabled %s %d\n", name.c_str(), control && control->IsEnabled() ? 1 : 0);
         std::fflush(stdout);
         return;
@@ -141,7 +226,7 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     }
     if (line.rfind("text ", 0) == 0) {
         const std::string name = line.substr(5);
-        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        CControlUI* control = FindNamed(wnd, name);
         std::printf("text %s %s\n", name.c_str(), control ? Utf8(control->GetText()).c_str() : "-");
         std::fflush(stdout);
         return;
@@ -149,7 +234,7 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     if (line.rfind("value ", 0) == 0) {
         // A shown slider's value, or a shown option's state (1 selected).
         const std::string name = line.substr(6);
-        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
+        CControlUI* control = FindNamed(wnd, name);
         auto* progress = dynamic_cast<CProgressUI*>(control);
         auto* option = dynamic_cast<COptionUI*>(control);
         if (progress)
@@ -164,8 +249,8 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     if (line.rfind("rect ", 0) == 0) {
         // A shown control's screen rectangle: left top right bottom.
         const std::string name = line.substr(5);
-        CControlUI* control = wnd ? FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end())) : nullptr;
-        if (control) {
+        CControlUI* control = FindNamed(wnd, name);
+        if (Placed(wnd, control)) {
             RECT rc = control->GetPos();
             POINT a{rc.left, rc.top}, b{rc.right, rc.bottom};
             ClientToScreen(wnd->GetHWND(), &a);
@@ -253,6 +338,17 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::fflush(stdout);
         return;
     }
+    if (line == "showings") {
+        std::printf("showings %d\n", Showings().load());
+        std::fflush(stdout);
+        return;
+    }
+    if (line.rfind("clicks ", 0) == 0) {
+        const std::string name = line.substr(7);
+        std::printf("clicks %s %d\n", name.c_str(), Clicks().Count(std::wstring(name.begin(), name.end())));
+        std::fflush(stdout);
+        return;
+    }
     if (line.rfind("click ", 0) == 0) {
         // A click notification of the named control, delivered from the message loop as a
         // click would be (for controls a test cannot reach with the pointer).
@@ -307,29 +403,8 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
     }
     if (line.rfind("pos ", 0) != 0) return;
     const std::string name = line.substr(4);
-    // "NAME#N": the N-th shown control of that name (0 the first), for names every device-bar
-    // entry repeats.
-    const std::size_t hash = name.find('#');
-    const std::string base = name.substr(0, hash);
-    int skip = hash == std::string::npos ? 0 : std::atoi(name.c_str() + hash + 1);
-    CControlUI* control = nullptr;
-    if (wnd && hash == std::string::npos) {
-        control = FindShown(wnd->m_pm.GetRoot(), std::wstring(name.begin(), name.end()));
-    } else if (wnd) {
-        std::vector<CControlUI*> all;
-        wnd->m_pm.GetRoot()->FindControl([](CControlUI* c, LPVOID data) -> CControlUI* {
-            static_cast<std::vector<CControlUI*>*>(data)->push_back(c);
-            return nullptr;
-        }, &all, UIFIND_ALL);
-        for (CControlUI* c : all) {
-            if (c->GetName() != std::wstring(base.begin(), base.end()).c_str() || !Shown(c)) continue;
-            if (skip-- == 0) {
-                control = c;
-                break;
-            }
-        }
-    }
-    if (!control) {
+    CControlUI* control = FindNamed(wnd, name);
+    if (!Placed(wnd, control)) {
         std::printf("pos %s none\n", name.c_str());
     } else {
         const RECT& rc = control->GetPos();
@@ -344,6 +419,8 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
 
 void ServeControlPositions(shell::CorvaneApp& app)
 {
+    CountShowings();
+    if (shell::CMainWnd* wnd = app.Window()) wnd->m_pm.AddNotifier(&Clicks());
     auto input = std::make_shared<std::string>();
     Win32AddLoopFd(0, [&app, input] {
         char buf[512];

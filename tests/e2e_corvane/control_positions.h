@@ -7,8 +7,12 @@
 // first mouse page; "window CLASS" the middle of a shown top-level window of the class; "menupos
 // NAME" the middle of an item of the open menu; "click NAME" sends that control's click
 // notification; "choose NAME INDEX" chooses a shown combo's item as its drop list would and answers
-// "choose NAME INDEX 1" (0 when it could not). The toolkit has no control dump, so tests find what to click and
-// what it shows through this.
+// "choose NAME INDEX 1" (0 when it could not); "clicks NAME" answers "clicks NAME COUNT", the
+// click notifications the window has had from controls of that name. "pos" and "rect" answer
+// "none" until the window is shown and the control laid out in sight, and while a new layout is
+// pending. "pos NAME#N" and "value NAME#N" take the N-th shown control of the name. "showings"
+// answers "showings N", the showings the single-instance message has brought so far. The
+// toolkit has no control dump, so tests find what to click and what it shows through this.
 #pragma once
 
 namespace shell {

@@ -41,93 +41,13 @@ std::string Hex(const sim::Bytes& bytes)
 class HandlersE2E : public CorvaneApp {
 protected:
     HandlersE2E() : CorvaneApp("handlers-e2e") {}
-    // Where the program shows the control (screen point), waiting until it is shown.
-    bool Position(const std::string& name, int& px, int& py, int waitMs = 15000)
-    {
-        for (int waited = 0; waited <= waitMs; waited += 200) {
-            const std::string ask = "pos " + name + "\n";
-            if (write(input, ask.data(), ask.size()) != static_cast<ssize_t>(ask.size())) return false;
-            std::string line;
-            while (app->ReadLine(line, 2000)) {
-                if (line.rfind("pos " + name + " ", 0) != 0) continue;  // the program's other output
-                std::istringstream in(line.substr(5 + name.size()));
-                if (in >> px >> py) return true;
-                break;
-            }
-            usleep(200000);
-        }
-        return false;
-    }
-    // Clicks (two: a double click) where the program shows the control.
-    void ClickAt(const std::string& name, int clicks = 1)
-    {
-        int px = 0, py = 0;
-        ASSERT_TRUE(Position(name, px, py)) << name << " is not shown";
-        Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click --repeat " +
-            std::to_string(clicks) + " --delay 60 1");
-    }
-    // Clicks the control until the program shows what the click should bring: a click that lands
-    // while the window is still settling (a page binding, a closing drop list) can be lost.
-    // Ten attempts: a sanitizer build with every core busy has bound its first page only after
-    // 15 s of clicks.
-    template <class Pred>
-    bool ClickUntil(const std::string& name, Pred done, int clicks = 1, int attemptMs = 3000)
-    {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            int px = 0, py = 0;
-            if (!Position(name, px, py)) return false;
-            Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click --repeat " +
-                std::to_string(clicks) + " --delay 60 1");
-            if (WaitFor(done, attemptMs)) return true;
-        }
-        return false;
-    }
-    bool Enabled(const std::string& name) { return Ask("enabled " + name) == "1"; }
-    // Clicks the mouse key until the page has chosen it (a click before the window settles
-    // may land on another key), then waits for the key panel.
+    // Chooses the key on the page's picture once, then waits for the page to have chosen it
+    // and for the key panel to show it.
     bool ChooseKey(int key)
     {
         const std::string number = std::to_string(key);
-        return ClickUntil("key_" + number, [&] { return Ask("selkey") == number; }) &&
+        return Click("key_" + number) && WaitFor([&] { return Ask("selkey") == number; }) &&
                WaitFor([&] { return Shown("keyset_function_combo") || Shown("keyset_fixed_label"); });
-    }
-    bool Shown(const std::string& name)
-    {
-        int px = 0, py = 0;
-        return Position(name, px, py, 0);
-    }
-    // The selected item of a combo or list: "INDEX TEXT".
-    int Selected(const std::string& name)
-    {
-        const std::string answer = Ask("sel " + name);
-        return answer.empty() ? -2 : std::atoi(answer.c_str());
-    }
-    int Items(const std::string& name)
-    {
-        const std::string answer = Ask("items " + name);
-        return answer.empty() ? -2 : std::atoi(answer.c_str());
-    }
-    // Chooses the item of a shown combo as its drop list would. (Walking the list with the arrow
-    // keys is at the mercy of where the keyboard focus is at the moment; the drop list itself is
-    // the toolkit's own tests' business.)
-    bool ChooseItem(const std::string& combo, int item)
-    {
-        if (Ask("choose " + combo + " " + std::to_string(item)) != "1") return false;
-        return WaitFor([&] { return Selected(combo) == item; });
-    }
-    // Answers the program's message box with its confirm button (the box's own layout puts it 306,
-    // 168 from the box's corner), and waits until the box is gone.
-    bool ConfirmBox()
-    {
-        const std::string box = Trim(SearchWindows(x.Display(), "--onlyvisible --name '^msgwnd$'", 15000));
-        if (box.empty()) return false;
-        const std::string first = box.substr(0, box.find('\n'));
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            Xdo("mousemove --window " + first + " 306 168 click 1");
-            if (WaitFor([&] { return Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^msgwnd$' 2>/dev/null")).empty(); }, 3000))
-                return true;
-        }
-        return false;
     }
     std::string Read(const std::shared_ptr<sim::DeviceMemory>& from, const char* region, std::uint32_t offset,
                      std::size_t length) const
@@ -142,25 +62,15 @@ protected:
     {
         return Hex(memory->read("settings", offset, length).value_or(sim::Bytes{}));
     }
-    // A JSON file of the mouse's user folder (null when missing or unreadable).
-    Json::Value MouseDocument(const std::string& name) const
+    // A JSON file of a device's user folder (null when missing or unreadable).
+    Json::Value Document(const std::string& relative) const
     {
         Json::Value doc;
-        std::istringstream in(UserFile("mouse/" + name));
+        std::istringstream in(UserFile(relative));
         if (!(in >> doc)) return Json::Value();
         return doc;
     }
-    // Message boxes that exist, shown or not yet.
-    int Boxes()
-    {
-        const std::string ids = Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --name '^msgwnd$' 2>/dev/null"));
-        return ids.empty() ? 0 : static_cast<int>(std::count(ids.begin(), ids.end(), '\n')) + 1;
-    }
-    bool BoxShown()
-    {
-        return !Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^msgwnd$' 2>/dev/null")).empty();
-    }
-
+    Json::Value MouseDocument(const std::string& name) const { return Document("mouse/" + name); }
 };
 
 TEST_F(HandlersE2E, DpiTypedOnTheMouseReachesItsSettings)
@@ -168,25 +78,21 @@ TEST_F(HandlersE2E, DpiTypedOnTheMouseReachesItsSettings)
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
     // The DPI section of the mouse's settings, then stage 3's edit.
-    // A click that lands while the page is still being bound and laid out can be lost: click the
-    // section again until its edits show.
-    ASSERT_TRUE(ClickUntil("mouse_device_seting_option_2", [&] { return Shown("DPI_edit_3"); }))
+    ASSERT_TRUE(ClickFor("mouse_device_seting_option_2", [&] { return Shown("DPI_edit_3"); }))
         << "the DPI section did not show";
-    // A press on a DPI field makes its stage the active one; a double click edits it. (A click
-    // while the window still settles can land elsewhere: click until the stage is active.)
-    EXPECT_TRUE(ClickUntil("DPI_edit_3", [&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
+    // A press on a DPI field makes its stage the active one; a double click edits it.
+    EXPECT_TRUE(ClickFor("DPI_edit_3", [&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
     EXPECT_EQ(Ask("editing DPI_edit_3"), "0");
-    // Two presses far apart under load are two clicks: double-click again until it edits.
-    ASSERT_TRUE(ClickUntil("DPI_edit_3", [&] { return Ask("editing DPI_edit_3") == "1"; }, 2))
+    ASSERT_TRUE(ClickFor("DPI_edit_3", [&] { return Ask("editing DPI_edit_3") == "1"; }, 2))
         << "the edit did not start editing";
     Xdo("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     Xdo("type 30000");
     ASSERT_TRUE(WaitFor([&] { return Ask("text DPI_edit_3") == "30000"; })) << Ask("text DPI_edit_3");
     // Leaving the edit stores the clamped value and writes it.
-    ClickAt("DPI_edit_2");
+    ASSERT_TRUE(Click("DPI_edit_2"));
     EXPECT_TRUE(WaitFor([&] { return Settings(43, 2) == "90 65"; })) << Settings(43, 2);
     int px = 0, py = 0;
-    ASSERT_TRUE(Position("DPI_edit_3", px, py));
+    ASSERT_TRUE(Where("DPI_edit_3", px, py));
     const std::string shot = std::string(E2E_OUT_DIR) + "mouse_dpi.png";
     RunCommand("import -display " + x.Display() + " -window " + window + " " + shot);
 }
@@ -196,9 +102,9 @@ TEST_F(HandlersE2E, KeyboardPollingRateReachesItsSettings)
     std::shared_ptr<sim::DeviceMemory> keyboard = sim::models::keyboardMemory();
     simulator.plug(sim::models::keyboardOnCable(keyboard));
     Start();
-    ASSERT_TRUE(ClickUntil("system_Op_tab", [&] { return Shown("polling_rate_option_3"); }))
+    ASSERT_TRUE(ClickFor("system_Op_tab", [&] { return Shown("polling_rate_option_3"); }))
         << "the keyboard's system tab did not show";
-    EXPECT_TRUE(ClickUntil("polling_rate_option_3", [&] { return Read(keyboard, "settings", 22, 1) == "03"; }))
+    EXPECT_TRUE(ClickFor("polling_rate_option_3", [&] { return Read(keyboard, "settings", 22, 1) == "03"; }))
         << Read(keyboard, "settings", 22, 1);
 }
 
@@ -206,7 +112,7 @@ TEST_F(HandlersE2E, KeyChoiceIsSavedIntoTheMouseKeyTable)
 {
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show";
+    ASSERT_TRUE(ClickFor("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show";
     // Key 4 (back) is position 5 of the mouse's key table.
     ASSERT_EQ(Read(memory, "keys", 15, 3), "10 08 00");
     ASSERT_TRUE(ChooseKey(4)) << "key 4 was not chosen: " << Ask("selkey");
@@ -218,8 +124,8 @@ TEST_F(HandlersE2E, KeyChoiceIsSavedIntoTheMouseKeyTable)
     ASSERT_TRUE(WaitFor([&] { return Enabled("key_butt_prosave"); }, 30000));
     // A choice changes the profile in memory only: the device gets it with the save button.
     EXPECT_EQ(Read(memory, "keys", 15, 3), "10 08 00");
-    // Each click waits long for the write: a click sent again during a slow write is harmless.
-    EXPECT_TRUE(ClickUntil("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "30 CD 00"; }, 1, 15000))
+    // One click writes the macros and the key table; a loaded machine may take a while.
+    EXPECT_TRUE(ClickFor("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "30 CD 00"; }, 1, 15000))
         << Read(memory, "keys", 15, 3);
 }
 
@@ -227,15 +133,15 @@ TEST_F(HandlersE2E, KeyPanelFollowsTheNextKeyAndTheProfileChoice)
 {
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show";
+    ASSERT_TRUE(ClickFor("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show";
     ASSERT_TRUE(ChooseKey(4)) << "key 4 was not chosen: " << Ask("selkey");
     ASSERT_TRUE(ChooseItem("keyset_function_combo", 7)) << Ask("sel keyset_function_combo");
     ASSERT_TRUE(WaitFor([&] { return Shown("keyset_media_combo"); }));
     ASSERT_TRUE(ChooseItem("keyset_media_combo", 1)) << Ask("sel keyset_media_combo");
     ASSERT_TRUE(WaitFor([&] { return Enabled("key_butt_prosave"); }, 30000));
-    ASSERT_TRUE(ClickUntil("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "30 CD 00"; }, 1, 15000));
+    ASSERT_TRUE(ClickFor("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "30 CD 00"; }, 1, 15000));
     // The first click on another key after the save selects it.
-    ClickAt("key_3");
+    ASSERT_TRUE(Click("key_3"));
     EXPECT_TRUE(WaitFor([&] { return Ask("selkey") == "3"; }, 15000)) << Ask("selkey");
     RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) +
                "mouse_key_after_save.png");
@@ -244,8 +150,8 @@ TEST_F(HandlersE2E, KeyPanelFollowsTheNextKeyAndTheProfileChoice)
     const std::string first = Ask("profile");
 
     // A new profile holds the template's keys: the panel shows key 4's default.
-    ASSERT_TRUE(ClickUntil("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }, 1, 15000));
-    ASSERT_TRUE(ClickUntil("device_add_btn", [&] { return BoxShown(); }));
+    ASSERT_TRUE(ClickFor("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }, 1, 15000));
+    ASSERT_TRUE(ClickFor("device_add_btn", [&] { return BoxShown(); }));
     ASSERT_TRUE(ConfirmBox());
     ASSERT_TRUE(WaitFor([&] { return Ask("profile") != first; })) << Ask("profile");
     EXPECT_EQ(Ask("sel keyset_function_combo").substr(0, 2), "0 ") << Ask("sel keyset_function_combo");
@@ -261,7 +167,7 @@ TEST_F(HandlersE2E, FixedKeysSayTheirFunctionIsFixed)
 {
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_8"); })) << "the keys tab did not show";
+    ASSERT_TRUE(ClickFor("key_Op_tab", [&] { return Shown("key_8"); })) << "the keys tab did not show";
     // GM (key 8) and M8 (key 9): one line in place of the function pages.
     for (int key : {8, 9}) {
         ASSERT_TRUE(ChooseKey(key)) << key << ": " << Ask("selkey");
@@ -275,32 +181,36 @@ TEST_F(HandlersE2E, FixedKeysSayTheirFunctionIsFixed)
     RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) + "mouse_fixed_key.png");
 }
 
+// Key 4 of the mouse on "Keyboard key", the key field clicked (the capture then holds the
+// keyboard) and F6 pressed.
+#define CAPTURE_F6_ON_MOUSE_KEY_4(other)                                                              \
+    ASSERT_TRUE(ClickFor("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show"; \
+    ASSERT_EQ(Read(memory, "keys", 15, 3), "10 08 00");                                              \
+    ASSERT_TRUE(ChooseKey(4)) << "key 4 was not chosen: " << Ask("selkey");                          \
+    /* The seventh function is a key of the keyboard. */                                             \
+    ASSERT_TRUE(ChooseItem("keyset_function_combo", 6)) << Ask("sel keyset_function_combo");         \
+    ASSERT_TRUE(ClickFor("keyset_keyboard_text_edit", [&] { return !(other).KeyboardFree(); }))      \
+        << "the capture did not start";                                                              \
+    Xdo("key F6");                                                                                   \
+    ASSERT_TRUE(WaitFor([&] { return Ask("text keyset_keyboard_text_edit") == "F6"; }, 20000))       \
+        << Ask("text keyset_keyboard_text_edit")
+
 TEST_F(HandlersE2E, CapturedKeyIsSavedIntoTheMouseKeyTableAndTheProfile)
 {
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
     XWitness other(x.Display());
     ASSERT_TRUE(other.Ok());
-    ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); })) << "the keys tab did not show";
-    ASSERT_EQ(Read(memory, "keys", 15, 3), "10 08 00");
-    ASSERT_TRUE(ChooseKey(4)) << "key 4 was not chosen: " << Ask("selkey");
-    // The seventh function is a key of the keyboard.
-    ASSERT_TRUE(ChooseItem("keyset_function_combo", 6)) << Ask("sel keyset_function_combo");
-    ASSERT_TRUE(WaitFor([&] { return Shown("keyset_keyboard_text_edit"); }));
-    // A click into the key field starts the capture, which holds the keyboard.
-    ASSERT_TRUE(ClickUntil("keyset_keyboard_text_edit", [&] { return !other.KeyboardFree(); }))
-        << "the capture did not start";
-    Xdo("key F6");
-    ASSERT_TRUE(WaitFor([&] { return Ask("text keyset_keyboard_text_edit") == "F6"; }, 20000))
-        << Ask("text keyset_keyboard_text_edit");
-    // The click on Save takes the focus from the field first, which ends the capture: the key
-    // taken must still be saved by that click.
-    EXPECT_TRUE(ClickUntil("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "20 00 3F"; }, 1, 15000))
+    CAPTURE_F6_ON_MOUSE_KEY_4(other);
+    // The press on Save takes the focus from the field first, which ends the capture: that one
+    // click must still save the key taken.
+    EXPECT_TRUE(ClickFor("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "20 00 3F"; }, 1, 15000))
         << Read(memory, "keys", 15, 3);
+    EXPECT_EQ(Clicks("key_butt_prosave"), 1);
     EXPECT_TRUE(WaitFor([&] { return other.KeyboardFree(); })) << "the capture still holds the keyboard";
+    EXPECT_TRUE(WaitFor([&] { return !Enabled("key_butt_prosave"); })) << "Save stayed live after the save";
     // The first click on another key after the save selects it.
-    ClickAt("key_3");
-    EXPECT_TRUE(WaitFor([&] { return Ask("selkey") == "3"; }, 15000)) << Ask("selkey");
+    ASSERT_TRUE(ClickFor("key_3", [&] { return Ask("selkey") == "3"; }, 1, 15000)) << Ask("selkey");
     const Json::Value list = MouseDocument("ProfileList.ini");
     const std::string uuid = list["profilelist"][0]["profileUUID"].asString();
     ASSERT_FALSE(uuid.empty()) << UserFile("mouse/ProfileList.ini");
@@ -310,19 +220,79 @@ TEST_F(HandlersE2E, CapturedKeyIsSavedIntoTheMouseKeyTableAndTheProfile)
     EXPECT_EQ(key["DefaultAssignment"].asInt(), 0x100800) << key.toStyledString();
 }
 
+TEST_F(HandlersE2E, ApplyAfterACapturedKeyTakesTheOneClickAndLeavesSaveLive)
+{
+    simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    XWitness other(x.Display());
+    ASSERT_TRUE(other.Ok());
+    CAPTURE_F6_ON_MOUSE_KEY_4(other);
+    // The press on Apply ends the capture; the window has the click, and the key is still to be
+    // saved: nothing written yet, Save live.
+    ASSERT_TRUE(ClickTaken("key_butt_keysave")) << "the click on Apply was swallowed";
+    EXPECT_TRUE(WaitFor([&] { return other.KeyboardFree(); })) << "the capture still holds the keyboard";
+    EXPECT_TRUE(Enabled("key_butt_prosave"));
+    EXPECT_EQ(Read(memory, "keys", 15, 3), "10 08 00");
+    EXPECT_TRUE(ClickFor("key_butt_prosave", [&] { return Read(memory, "keys", 15, 3) == "20 00 3F"; }, 1, 15000))
+        << Read(memory, "keys", 15, 3);
+}
+
+TEST_F(HandlersE2E, CapturedKeyIsSavedIntoTheKeyboardKeyTableAndTheProfile)
+{
+    std::shared_ptr<sim::DeviceMemory> keyboard = sim::models::keyboardMemory();
+    simulator.plug(sim::models::keyboardOnCable(keyboard));
+    Start();
+    XWitness other(x.Display());
+    ASSERT_TRUE(other.Ok());
+    // F6's entry in the keyboard's own key table.
+    const sim::Bytes table = keyboard->read("keys", 0, 510).value_or(sim::Bytes{});
+    std::size_t f6 = table.size();
+    for (std::size_t at = 0; at + 3 <= table.size() && f6 == table.size(); at += 3) {
+        if (table[at] == 0x20 && table[at + 1] == 0x00 && table[at + 2] == 0x3F) f6 = at;
+    }
+    ASSERT_LT(f6, table.size()) << "F6 is not in the key table";
+    const auto f6Entry = [&] { return Read(keyboard, "keys", static_cast<std::uint32_t>(f6), 3); };
+    ASSERT_TRUE(ClickFor("key_Op_tab", [&] { return Shown("key_6"); })) << "the keys tab did not show";
+    ASSERT_TRUE(ChooseKey(6)) << "F6 was not chosen: " << Ask("selkey");
+    ASSERT_TRUE(ChooseItem("keyset_function_combo", 6)) << Ask("sel keyset_function_combo");
+    // The panel's buttons sit below the keys: the page is scrolled down to them.
+    int px = 0, py = 0;
+    ASSERT_TRUE(Where("key_6", px, py));
+    Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py));
+    for (int notch = 0; notch < 20 && !(Shown("key_butt_prosave") && Shown("keyset_keyboard_text_edit")); ++notch) {
+        Xdo("click 5");
+        WaitFor([&] { return Shown("key_butt_prosave"); }, 500);
+    }
+    ASSERT_TRUE(Shown("key_butt_prosave") && Shown("keyset_keyboard_text_edit")) << "the panel's buttons are out of sight";
+    ASSERT_TRUE(ClickFor("keyset_keyboard_text_edit", [&] { return !other.KeyboardFree(); })) << "the capture did not start";
+    Xdo("key F8");
+    ASSERT_TRUE(WaitFor([&] { return Ask("text keyset_keyboard_text_edit") == "F8"; }, 20000))
+        << Ask("text keyset_keyboard_text_edit");
+    EXPECT_EQ(f6Entry(), "20 00 3F") << "written before Save";
+    EXPECT_TRUE(ClickFor("key_butt_prosave", [&] { return f6Entry() == "20 00 41"; }, 1, 15000)) << f6Entry();
+    EXPECT_EQ(Clicks("key_butt_prosave"), 1);
+    EXPECT_TRUE(WaitFor([&] { return other.KeyboardFree(); })) << "the capture still holds the keyboard";
+    const Json::Value list = Document("keyboard/ProfileList.ini");
+    const std::string uuid = list["profilelist"][0]["profileUUID"].asString();
+    ASSERT_FALSE(uuid.empty()) << UserFile("keyboard/ProfileList.ini");
+    const Json::Value key = Document("keyboard/" + uuid + ".Json")["Device"][0]["KeyList"][6];
+    EXPECT_EQ(key["Assignment"].asInt(), 0x200041) << key.toStyledString();
+    EXPECT_EQ(key["DefaultAssignment"].asInt(), 0x20003F) << key.toStyledString();
+}
+
 TEST_F(HandlersE2E, NewProfileIsShownStoredAndWrittenInOneStep)
 {
     const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
     Start();
     // The first profile made to differ from the template on the mouse: stage 3 active.
-    ASSERT_TRUE(ClickUntil("mouse_device_seting_option_2", [&] { return Shown("DPI_edit_3"); }))
+    ASSERT_TRUE(ClickFor("mouse_device_seting_option_2", [&] { return Shown("DPI_edit_3"); }))
         << "the DPI section did not show";
     const std::string templateStage = Settings(12, 1);
     ASSERT_NE(templateStage, "03");
-    ASSERT_TRUE(ClickUntil("DPI_edit_3", [&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
+    ASSERT_TRUE(ClickFor("DPI_edit_3", [&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
 
-    ASSERT_TRUE(ClickUntil("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }, 1, 15000));
-    ASSERT_TRUE(ClickUntil("device_add_btn", [&] { return BoxShown(); }));
+    ASSERT_TRUE(ClickFor("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }, 1, 15000));
+    ASSERT_TRUE(ClickFor("device_add_btn", [&] { return BoxShown(); }));
     ASSERT_TRUE(ConfirmBox());
     ASSERT_TRUE(WaitFor([&] { return Items("device_profile_combo") == 2; })) << Items("device_profile_combo");
     // Screen, list file, page and mouse all on the new profile.
@@ -367,7 +337,7 @@ TEST_F(HandlersE2E, RefusedProfileNameOnEnterShowsOneBoxAndRenamesNothing)
         << UserFile("mouse/ProfileList.ini");
     const std::string before = UserFile("mouse/ProfileList.ini");
     // A double click on the combo edits the name in place.
-    ASSERT_TRUE(ClickUntil("device_profile_combo", [&] { return Ask("focus") == "device_profile_combo"; }, 2))
+    ASSERT_TRUE(ClickFor("device_profile_combo", [&] { return Ask("focus") == "device_profile_combo"; }, 2))
         << Ask("focus");
     Xdo("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     Xdo("type 'a&b'");
@@ -387,14 +357,12 @@ TEST_F(HandlersE2E, RefusedProfileNameOnEnterShowsOneBoxAndRenamesNothing)
 }
 
 // A new macro on the mouse's macro tab, then its recording (a step that does not show fails).
-#define START_RECORDING()                                                                                      \
-    ASSERT_TRUE(ClickUntil("macro_Op_tab", [&] { return Shown("macro_btn_name_add"); }));                     \
-    ASSERT_TRUE(ClickUntil("macro_btn_name_add", [&] { return !Trim(RunCommand("DISPLAY=" + x.Display() +        \
-                                                                 " xdotool search --onlyvisible --name '^msgwnd$' " \
-                                                                 "2>/dev/null")).empty(); }));                 \
-    ASSERT_TRUE(ConfirmBox());                                                                                 \
-    ASSERT_TRUE(WaitFor([&] { return Items("macro_name_list") == 1; })) << Items("macro_name_list");           \
-    ASSERT_TRUE(ClickUntil("macro_btn_starredio", [&] { return Shown("macro_btn_stopredio"); }))
+#define START_RECORDING()                                                                      \
+    ASSERT_TRUE(ClickFor("macro_Op_tab", [&] { return Shown("macro_btn_name_add"); }));       \
+    ASSERT_TRUE(ClickFor("macro_btn_name_add", [&] { return BoxShown(); }));                  \
+    ASSERT_TRUE(ConfirmBox());                                                                 \
+    ASSERT_TRUE(WaitFor([&] { return Items("macro_name_list") == 1; })) << Items("macro_name_list"); \
+    ASSERT_TRUE(ClickFor("macro_btn_starredio", [&] { return Shown("macro_btn_stopredio"); }))
 
 TEST_F(HandlersE2E, RecordedMacroTakesOnlyTheProgramsKeysAndIsWrittenWithItsKey)
 {
@@ -408,7 +376,7 @@ TEST_F(HandlersE2E, RecordedMacroTakesOnlyTheProgramsKeysAndIsWrittenWithItsKey)
     Xdo("key a");
     ASSERT_TRUE(WaitFor([&] { return Items("macro_action_list") == 2; })) << Items("macro_action_list");
     EXPECT_EQ(other.TakePresses(), 0) << "a key reached another client during the recording";
-    ASSERT_TRUE(ClickUntil("macro_btn_stopredio", [&] { return Shown("macro_btn_starredio"); }));
+    ASSERT_TRUE(ClickFor("macro_btn_stopredio", [&] { return Shown("macro_btn_starredio"); }));
     EXPECT_TRUE(WaitFor([&] { return other.KeyboardFree(); })) << "the keyboard stayed held after the recording";
     const std::string macroFile =
         Trim(RunCommand("ls '" + home + "/data/Dodaruvuri/mouse/' | grep '[.]mac$'"));
@@ -416,12 +384,12 @@ TEST_F(HandlersE2E, RecordedMacroTakesOnlyTheProgramsKeysAndIsWrittenWithItsKey)
     EXPECT_NE(macro.find("\"Action\""), std::string::npos) << macro;
 
     // The macro on key 4, written with the key table.
-    ASSERT_TRUE(ClickUntil("key_Op_tab", [&] { return Shown("key_4"); }));
+    ASSERT_TRUE(ClickFor("key_Op_tab", [&] { return Shown("key_4"); }));
     ASSERT_TRUE(ChooseKey(4)) << Ask("selkey");
     ASSERT_TRUE(ChooseItem("keyset_function_combo", 9)) << Ask("sel keyset_function_combo");
     ASSERT_TRUE(WaitFor([&] { return Shown("keyset_macro_combo"); }));
     ASSERT_TRUE(ChooseItem("keyset_macro_combo", 0)) << Ask("sel keyset_macro_combo");
-    EXPECT_TRUE(ClickUntil("key_butt_prosave", [&] { return Read(memory, "keys", 15, 1) == "70"; }))
+    EXPECT_TRUE(ClickFor("key_butt_prosave", [&] { return Read(memory, "keys", 15, 1) == "70"; }))
         << Read(memory, "keys", 15, 3);
     // Macro 0, played once; the macro memory holds A down and up (the measured delay between them
     // sits in between and is not looked at).
@@ -463,9 +431,9 @@ TEST_F(HandlersE2E, SameLightModeFromThePadReachesTheMouse)
     simulator.plug(std::move(pad));
     Start();
     ASSERT_TRUE(WaitFor([&] { return Shown("device_select_next"); }, 15000));
-    ASSERT_TRUE(ClickUntil("device_select_next", [&] { return Shown("mousepad_device_key_light"); }))
+    ASSERT_TRUE(ClickFor("device_select_next", [&] { return Shown("mousepad_device_key_light"); }))
         << "the pad's page did not show";
-    ASSERT_TRUE(ClickUntil("deng_Op_tab", [&] { return Shown("light_combo_modeSelect"); }));
+    ASSERT_TRUE(ClickFor("deng_Op_tab", [&] { return Shown("light_combo_modeSelect"); }));
     const std::string mouseBefore = Settings(0, 10);
     // Pad mode 4 (sync type 2): its code is 4 on the pad, and the mouse's mode 4 has code 4 too.
     ASSERT_TRUE(ChooseItem("light_combo_modeSelect", 4)) << Ask("sel light_combo_modeSelect");
@@ -474,7 +442,7 @@ TEST_F(HandlersE2E, SameLightModeFromThePadReachesTheMouse)
         << Read(padMemory, "settings", 0, 10);
     EXPECT_EQ(Settings(0, 10), mouseBefore) << "the pad's own mode reached the mouse";
     // The mouse takes the pad's brightness, speed, direction, colour cycle and colour.
-    EXPECT_TRUE(ClickUntil("deng_same_mode", [&] { return Settings(0, 10) == "00 04 04 02 01 01 FF 00 00 00"; }))
+    EXPECT_TRUE(ClickFor("deng_same_mode", [&] { return Settings(0, 10) == "00 04 04 02 01 01 FF 00 00 00"; }))
         << mouseBefore << " -> " << Settings(0, 10);
 }
 
@@ -486,15 +454,15 @@ TEST_F(HandlersE2E, EachPageShowsItsOwnLightDirection)
     simulator.plug(sim::models::mousePad());
     Start();
     ASSERT_TRUE(WaitFor([&] { return Shown("do6533_device_key_light") && Shown("deng_FXL_check"); }, 15000));
-    ASSERT_TRUE(ClickUntil("deng_FXL_check", [&] { return Ask("value deng_FXL_check") == "1"; }));
+    ASSERT_TRUE(ClickFor("deng_FXL_check", [&] { return Ask("value deng_FXL_check") == "1"; }));
     EXPECT_EQ(Ask("value deng_FXR_check"), "0");
 
-    ASSERT_TRUE(ClickUntil("device_select_next", [&] { return Shown("mousepad_device_key_light"); }));
+    ASSERT_TRUE(ClickFor("device_select_next", [&] { return Shown("mousepad_device_key_light"); }));
     ASSERT_TRUE(WaitFor([&] { return Shown("deng_FXR_check"); }));
-    ASSERT_TRUE(ClickUntil("deng_FXR_check", [&] { return Ask("value deng_FXR_check") == "1"; }));
+    ASSERT_TRUE(ClickFor("deng_FXR_check", [&] { return Ask("value deng_FXR_check") == "1"; }));
     EXPECT_EQ(Ask("value deng_FXL_check"), "0");
 
-    ASSERT_TRUE(ClickUntil("device_select_prev", [&] { return Shown("do6533_device_key_light"); }));
+    ASSERT_TRUE(ClickFor("device_select_prev", [&] { return Shown("do6533_device_key_light"); }));
     EXPECT_EQ(Ask("value deng_FXL_check"), "1");
     EXPECT_EQ(Ask("value deng_FXR_check"), "0");
 }
@@ -511,14 +479,10 @@ TEST_F(HandlersE2E, PictureImportedInTheScreenEditorIsUploadedToTheMouse)
     const std::string picture = home + "/red.png";
     ASSERT_EQ(RunCommand("convert -size 320x172 xc:'#FF0000' '" + picture + "' && echo made"), "made\n");
     Start();
-    // A click that lands before the page is bound can be lost: click the tab until the editor shows.
-    ASSERT_TRUE(ClickUntil("screen_Op_tab", [&] { return Shown("import_pictrue_btn"); }))
+    ASSERT_TRUE(ClickFor("screen_Op_tab", [&] { return Shown("import_pictrue_btn"); }))
         << "the screen editor did not show";
-    std::string dialog;
-    for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
-        ClickAt("import_pictrue_btn");
-        dialog = Trim(SearchWindows(x.Display(), "--name '^Open$'", 5000));
-    }
+    ASSERT_TRUE(Click("import_pictrue_btn"));
+    const std::string dialog = Trim(SearchWindows(x.Display(), "--onlyvisible --name '^Open$'", 20000));
     ASSERT_FALSE(dialog.empty()) << "the open dialog did not show";
     // Keys go where the keyboard is: wait until the dialog has it.
     ASSERT_TRUE(WaitFor([&] { return Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool getwindowfocus")) == dialog; },
@@ -529,11 +493,10 @@ TEST_F(HandlersE2E, PictureImportedInTheScreenEditorIsUploadedToTheMouse)
         return RunCommand("DISPLAY=" + x.Display() + " xdotool search --name '^Open$' 2>/dev/null").empty();
     }, 20000)) << "the dialog stayed open";
 
-    // Either click can be lost while the window settles after the dialog; a second press of the
-    // send button during the transfer is refused, so clicking again is safe.
-    ASSERT_TRUE(ClickUntil("uploading_option", [&] { return Shown("uploading_frame_btn"); }))
+    // The window takes clicks again once the dialog is gone.
+    ASSERT_TRUE(ClickFor("uploading_option", [&] { return Shown("uploading_frame_btn"); }))
         << "the upload section did not show";
-    ASSERT_TRUE(ClickUntil("uploading_frame_btn", [&] { return Read(memory, "picture", 0, 2) == "F8 00"; }))
+    ASSERT_TRUE(ClickFor("uploading_frame_btn", [&] { return Read(memory, "picture", 0, 2) == "F8 00"; }))
         << "the upload did not start";
     auto mouse = simulator.firmwareAs<sim::models::MouseFirmware>(receiver);
     ASSERT_NE(mouse, nullptr);
@@ -554,10 +517,8 @@ TEST_F(HandlersE2E, ProfileChoiceIsWrittenOnce)
 {
     const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    ASSERT_TRUE(ClickUntil("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }, 1, 15000));
-    ASSERT_TRUE(ClickUntil("device_add_btn", [&] {
-        return !Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^msgwnd$' 2>/dev/null")).empty();
-    }));
+    ASSERT_TRUE(ClickFor("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }, 1, 15000));
+    ASSERT_TRUE(ClickFor("device_add_btn", [&] { return BoxShown(); }));
     ASSERT_TRUE(ConfirmBox());
     ASSERT_TRUE(WaitFor([&] { return Items("device_profile_combo") == 2; })) << Items("device_profile_combo");
     const int from = Selected("device_profile_combo");
@@ -598,20 +559,20 @@ TEST_F(HandlersE2E, KeyPaintedInTheSecondCustomGroupReachesItsTableAndDocument)
     std::shared_ptr<sim::DeviceMemory> keyboard = sim::models::keyboardMemory();
     simulator.plug(sim::models::keyboardOnCable(keyboard));
     Start();
-    ASSERT_TRUE(ClickUntil("deng_Op_tab", [&] { return Shown("light_combo_modeSelect"); }))
+    ASSERT_TRUE(ClickFor("deng_Op_tab", [&] { return Shown("light_combo_modeSelect"); }))
         << "the keyboard's light tab did not show";
     // The page shows the keyboard's own effect (code 3) once it has read the device.
     ASSERT_TRUE(WaitFor([&] { return Selected("light_combo_modeSelect") == 3; }));
     ASSERT_TRUE(ChooseItem("light_combo_modeSelect", 20));
     ASSERT_TRUE(WaitFor([&] { return Shown("light_combo_custommodeSelect"); })) << "no custom group choice";
     ASSERT_TRUE(ChooseItem("light_combo_custommodeSelect", 1));
-    ASSERT_TRUE(ClickUntil("color_option_5", [&] { return Ask("text deng_edit_B") == "255" && Ask("text deng_edit_R") == "0"; }))
+    ASSERT_TRUE(ClickFor("color_option_5", [&] { return Ask("text deng_edit_B") == "255" && Ask("text deng_edit_R") == "0"; }))
         << "the blue swatch was not taken";
     const std::string firstGroup = Read(keyboard, "light", 0, 512);
     const std::string secondBefore = Read(keyboard, "light", 512, 512);
 
     // The key's slot in group 1's table (offset 512) takes the blue.
-    ASSERT_TRUE(ClickUntil("key_40", [&] { return Read(keyboard, "light", 512, 512) != secondBefore; }))
+    ASSERT_TRUE(ClickFor("key_40", [&] { return Read(keyboard, "light", 512, 512) != secondBefore; }))
         << "nothing reached group 1's table";
     const std::string second = Read(keyboard, "light", 512, 512);
     const std::size_t at = second.find("00 00 FF");

@@ -1,7 +1,6 @@
 // Caption buttons that do nothing, as the pointer meets them on the X server: no hover.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "app_fixture.h"
@@ -28,24 +27,13 @@ protected:
         if (display) XCloseDisplay(display);
         CorvaneApp::TearDown();
     }
-    struct Box {
-        int left = 0, top = 0, right = 0, bottom = 0;
-    };
-    bool Rect(const std::string& name, Box& b)
-    {
-        return WaitFor([&] {
-            std::istringstream in(Ask("rect " + name));
-            return static_cast<bool>(in >> b.left >> b.top >> b.right >> b.bottom);
-        });
-    }
     // A background pixel of the button: left of its glyph, halfway down. Asked where the button
-    // is each time: the window may still move while it settles.
+    // is each time.
     unsigned long Background(const std::string& name)
     {
-        Box b;
-        if (!Rect(name, b)) return ~0ul;
-        XImage* image = XGetImage(display, DefaultRootWindow(display), b.left + 3, (b.top + b.bottom) / 2, 1, 1,
-                                  AllPlanes, ZPixmap);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!Rect(name, left, top, right, bottom)) return ~0ul;
+        XImage* image = XGetImage(display, DefaultRootWindow(display), left + 3, (top + bottom) / 2, 1, 1, AllPlanes, ZPixmap);
         if (!image) return ~0ul;
         const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
         XDestroyImage(image);
@@ -53,9 +41,8 @@ protected:
     }
     void Hover(const std::string& name)
     {
-        Box b;
-        if (!Rect(name, b)) return;
-        Xdo("mousemove " + std::to_string((b.left + b.right) / 2) + " " + std::to_string((b.top + b.bottom) / 2));
+        int px = 0, py = 0;
+        if (Where(name, px, py)) Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py));
     }
 
     Display* display = nullptr;

@@ -18,63 +18,14 @@ class InputLockE2E : public CorvaneApp {
 protected:
     InputLockE2E() : CorvaneApp("input-lock-e2e") {}
 
-    // Where the program shows the control (screen point), waiting until it is shown.
-    bool Where(const std::string& name, int& px, int& py, int waitMs = 15000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        for (;;) {
-            const std::string answer = Ask("pos " + name, 2000);
-            std::istringstream in(answer);
-            if (in >> px >> py) return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            usleep(200000);
-        }
-    }
-    bool Shown(const std::string& name)
+    // A press and release where the control is shown, enabled or not (a shut control must take
+    // the click without acting).
+    bool ClickShown(const std::string& name)
     {
         int px = 0, py = 0;
-        return Where(name, px, py, 0);
-    }
-    void Click(const std::string& name, int clicks = 1)
-    {
-        int px = 0, py = 0;
-        ASSERT_TRUE(Where(name, px, py)) << name << " is not shown";
-        Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click --repeat " +
-            std::to_string(clicks) + " --delay 60 1");
-    }
-    // A click can land while the window is still settling: click again until it shows.
-    template <class Pred>
-    bool ClickTill(const std::string& name, Pred done, int clicks = 1)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            int px = 0, py = 0;
-            if (!Where(name, px, py)) return false;
-            Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click --repeat " +
-                std::to_string(clicks) + " --delay 60 1");
-            if (WaitFor(done, 3000)) return true;
-        }
-        return false;
-    }
-    int Items(const std::string& name)
-    {
-        const std::string answer = Ask("items " + name);
-        return answer.empty() ? -2 : std::atoi(answer.c_str());
-    }
-    bool BoxShown()
-    {
-        return !Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^msgwnd$' 2>/dev/null")).empty();
-    }
-    // The message box's confirm button sits 306, 168 from its corner.
-    bool ConfirmBox()
-    {
-        const std::string box = Trim(SearchWindows(x.Display(), "--onlyvisible --name '^msgwnd$'", 15000));
-        if (box.empty()) return false;
-        const std::string first = box.substr(0, box.find('\n'));
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            Xdo("mousemove --window " + first + " 306 168 click 1");
-            if (WaitFor([&] { return !BoxShown(); }, 3000)) return true;
-        }
-        return false;
+        if (!Where(name, px, py)) return false;
+        ClickPoint(px, py);
+        return true;
     }
     std::string Settings(std::uint32_t offset, std::size_t length) const
     {
@@ -96,28 +47,29 @@ TEST_F(InputLockE2E, RecordingShutsTheDeviceBarAndTheProfilePanel)
     Start();
     ASSERT_TRUE(WaitFor([&] { return Shown("device_select#1"); }, 20000)) << "the second device did not show";
     // The mouse's page is the one with a macro tab; the pad's entry is the other one.
-    int mouse = 0;
-    if (!Shown("macro_Op_tab")) {
-        if (!ClickTill("device_select#0", [&] { return Shown("macro_Op_tab"); })) mouse = 1;
-        ASSERT_TRUE(ClickTill("device_select#" + std::to_string(mouse), [&] { return Shown("macro_Op_tab"); }));
+    // The entry shown first is either; the pad's page has no macro tab.
+    const int shown = Ask("value device_select#0") == "1" ? 0 : 1;
+    const int mouse = Shown("macro_Op_tab") ? shown : 1 - shown;
+    if (mouse != shown) {
+        ASSERT_TRUE(ClickFor("device_select#" + std::to_string(mouse), [&] { return Shown("macro_Op_tab"); }));
     }
     const std::string pad = "device_select#" + std::to_string(1 - mouse);
 
-    ASSERT_TRUE(ClickTill("macro_Op_tab", [&] { return Shown("macro_btn_name_add"); }));
-    ASSERT_TRUE(ClickTill("macro_btn_name_add", [&] { return BoxShown(); }));
+    ASSERT_TRUE(ClickFor("macro_Op_tab", [&] { return Shown("macro_btn_name_add"); }));
+    ASSERT_TRUE(ClickFor("macro_btn_name_add", [&] { return BoxShown(); }));
     ASSERT_TRUE(ConfirmBox());
     ASSERT_TRUE(WaitFor([&] { return Items("macro_name_list") == 1; })) << Items("macro_name_list");
-    ASSERT_TRUE(ClickTill("macro_btn_starredio", [&] { return Shown("macro_btn_stopredio"); }));
+    ASSERT_TRUE(ClickFor("macro_btn_starredio", [&] { return Shown("macro_btn_stopredio"); }));
 
     // The pad's entry: the page stays, and the recording takes the click (button down and up) and
     // a key typed afterwards.
-    Click(pad);
+    ASSERT_TRUE(ClickShown(pad));
     Xdo("key a");
     ASSERT_TRUE(WaitFor([&] { return Items("macro_action_list") == 4; })) << Items("macro_action_list");
     EXPECT_TRUE(Shown("macro_btn_stopredio"));
     EXPECT_TRUE(Shown("macro_Op_tab")) << "the device bar switched the page during the recording";
     // "..." opens no profile commands.
-    Click("profile_fun_spread_btn");
+    ASSERT_TRUE(ClickShown("profile_fun_spread_btn"));
     Xdo("key b");
     ASSERT_TRUE(WaitFor([&] { return Items("macro_action_list") == 8; })) << Items("macro_action_list");
     EXPECT_FALSE(Shown("device_add_btn")) << "the profile commands opened during the recording";
@@ -126,20 +78,20 @@ TEST_F(InputLockE2E, RecordingShutsTheDeviceBarAndTheProfilePanel)
                "recording_lock.png");
 
     // Once the recording ends both take clicks again (the same clicks as above).
-    ASSERT_TRUE(ClickTill("macro_btn_stopredio", [&] { return Shown("macro_btn_starredio"); }));
-    EXPECT_TRUE(ClickTill("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }));
-    EXPECT_TRUE(ClickTill(pad, [&] { return !Shown("macro_Op_tab"); })) << "the pad's entry stayed shut";
+    ASSERT_TRUE(ClickFor("macro_btn_stopredio", [&] { return Shown("macro_btn_starredio"); }));
+    EXPECT_TRUE(ClickFor("profile_fun_spread_btn", [&] { return Shown("device_add_btn"); }));
+    EXPECT_TRUE(ClickFor(pad, [&] { return !Shown("macro_Op_tab"); })) << "the pad's entry stayed shut";
 }
 
 TEST_F(InputLockE2E, EnterInADpiFieldStoresItAndCtrlASelectsItsText)
 {
     simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    ASSERT_TRUE(ClickTill("mouse_device_seting_option_2", [&] { return Shown("DPI_edit_3"); }))
+    ASSERT_TRUE(ClickFor("mouse_device_seting_option_2", [&] { return Shown("DPI_edit_3"); }))
         << "the DPI section did not show";
-    Click("DPI_edit_3");
+    ASSERT_TRUE(Click("DPI_edit_3"));
     ASSERT_TRUE(WaitFor([&] { return Settings(12, 1) == "03"; })) << Settings(12, 1);
-    ASSERT_TRUE(ClickTill("DPI_edit_3", [&] { return Ask("editing DPI_edit_3") == "1"; }, 2))
+    ASSERT_TRUE(ClickFor("DPI_edit_3", [&] { return Ask("editing DPI_edit_3") == "1"; }, 2))
         << "the field did not start editing";
     // The double click selected the text; End drops that, so only Ctrl+A can select it again.
     Xdo("key End ctrl+a");

@@ -17,41 +17,13 @@ class LightPreviewE2E : public CorvaneApp {
 protected:
     LightPreviewE2E() : CorvaneApp("light-preview-e2e") {}
 
-    // Where the program shows the control on the screen, once it does.
-    bool Position(const std::string& name, int& px, int& py, int waitMs = 15000)
-    {
-        return WaitFor(
-            [&] {
-                std::istringstream in(Ask("pos " + name));
-                return static_cast<bool>(in >> px >> py);
-            },
-            waitMs);
-    }
-    bool Shown(const std::string& name)
-    {
-        int px = 0, py = 0;
-        return Position(name, px, py, 0);
-    }
-    // Clicks the control until what the click brings shows: a click that lands while the window
-    // still settles can be lost.
-    template <class Pred>
-    bool ClickUntil(const std::string& name, Pred done)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            int px = 0, py = 0;
-            if (!Position(name, px, py)) return false;
-            Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
-            if (WaitFor(done, 3000)) return true;
-        }
-        return false;
-    }
     // The screen's colour at the middle of each control, "#RRGGBB" each, in one capture.
     std::vector<std::string> Colours(const std::vector<std::string>& names)
     {
         std::vector<std::pair<int, int>> at;
         for (const std::string& name : names) {
             int px = 0, py = 0;
-            if (!Position(name, px, py)) return {};
+            if (!Where(name, px, py)) return {};
             at.emplace_back(px, py);
         }
         const std::string shot = home + "/leds.png";
@@ -99,7 +71,7 @@ TEST_F(LightPreviewE2E, WaveMovesOnTheLedButtonsAndAgainAfterAnotherPage)
     simulator.plug(sim::models::mouseOnCable(memory));
     simulator.plug(sim::models::mousePad());
     Start();
-    ASSERT_TRUE(ClickUntil("mouse_device_seting_option_1", [&] { return Shown("light_0_0"); }))
+    ASSERT_TRUE(ClickFor("mouse_device_seting_option_1", [&] { return Shown("light_0_0"); }))
         << "the Lights tab did not show";
     const std::vector<std::string> leds = {"light_0_0", "light_0_3", "light_0_6", "light_0_10", "light_0_13"};
     const std::vector<std::string> first = Colours(leds);
@@ -108,8 +80,8 @@ TEST_F(LightPreviewE2E, WaveMovesOnTheLedButtonsAndAgainAfterAnotherPage)
     RunCommand("import -display " + x.Display() + " -window root " + E2E_OUT_DIR + "mouse_light_preview.png");
 
     // The pad's page, then the mouse's again: the preview slept unseen and goes on.
-    ASSERT_TRUE(ClickUntil("device_select_next", [&] { return Shown("mousepad_device_key_light"); }));
-    ASSERT_TRUE(ClickUntil("device_select_prev", [&] { return Shown("light_0_0"); }))
+    ASSERT_TRUE(ClickFor("device_select_next", [&] { return Shown("mousepad_device_key_light"); }));
+    ASSERT_TRUE(ClickFor("device_select_prev", [&] { return Shown("light_0_0"); }))
         << "the mouse's page did not show again";
     const std::vector<std::string> back = Colours(leds);
     ASSERT_EQ(back.size(), leds.size());

@@ -98,10 +98,6 @@ protected:
             return static_cast<bool>(in >> px >> py);
         }, ms);
     }
-    void ClickAt(int px, int py, int button = 1)
-    {
-        Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click " + std::to_string(button));
-    }
     // Alt+F4 in the shown window of the class ends it; the main window stays and answers.
     void CloseWithAltF4(const std::string& cls)
     {
@@ -149,16 +145,12 @@ TEST_F(ShellWindowsE2E, TrayClicksHideAndShowTheWindowAndTellTheMouse)
         int level = 0, state = -1;
         return (in >> level >> state) && level != 0;
     }, 20000)) << Ask("power");
+    // The scan's first pass shows the window (again) by a posted message: handled before the click.
+    ASSERT_TRUE(FirstShown());
     const int corner = TestTray::kSize / 2;
-    // A device interface claimed late brings the window to the front again: click until the
-    // hide holds.
-    bool hidden = false;
-    for (int attempt = 0; attempt < 3 && !hidden; ++attempt) {
-        ClickAt(corner, corner);
-        hidden = WaitFor([&] { return !MainShown(); }, 3000) && PowerState() == "1";
-    }
-    EXPECT_TRUE(hidden) << "the window stayed";
-    ClickAt(corner, corner);
+    ClickPoint(corner, corner);
+    EXPECT_TRUE(WaitFor([&] { return !MainShown() && PowerState() == "1"; })) << "the window stayed";
+    ClickPoint(corner, corner);
     EXPECT_TRUE(WaitFor([&] { return MainShown(); })) << "the window did not come back";
     EXPECT_EQ(PowerState(), "0");
 }
@@ -175,22 +167,24 @@ TEST_F(ShellWindowsE2E, SettingsWindowListsTheProgramWithItsOwnVersion)
     for (const char* proxy : {"http_proxy=", "https_proxy=", "no_proxy="}) env.push_back(proxy);
     Start();
     int px = 0, py = 0;
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        ASSERT_TRUE(Point("pos setbtn", px, py, 20000));
-        ClickAt(px, py);
-        opened = Point("window SetWnd", px, py, 5000);
-    }
-    ASSERT_TRUE(opened) << "the settings window did not open";
+    ASSERT_TRUE(Click("setbtn", 1, 20000));
+    ASSERT_TRUE(Point("window SetWnd", px, py, 20000)) << "the settings window did not open";
     std::string rows;
     EXPECT_TRUE(WaitFor([&] {
         rows = Ask("updaterows");
         return rows.find("software_name_text:V0107:7") != std::string::npos;
     }, 20000)) << rows;
-    bool asked = false;
-    for (const testsupport::LoggedRequest& r : updates.Requests())
-        asked = asked || (r.body.find("_0_ALL_") != std::string::npos && r.body.find("&version=107") != std::string::npos);
-    EXPECT_TRUE(asked) << "the server was not asked about version 107";
+    // The list thread asks about one entry after another.
+    std::string bodies;
+    EXPECT_TRUE(WaitFor([&] {
+        bool asked = false;
+        bodies.clear();
+        for (const testsupport::LoggedRequest& r : updates.Requests()) {
+            asked = asked || (r.body.find("_0_ALL_") != std::string::npos && r.body.find("&version=107") != std::string::npos);
+            bodies += " [" + r.body + "]";
+        }
+        return asked;
+    })) << "the server was not asked about version 107:" << bodies;
     // Nothing was written in the program's stead.
     EXPECT_EQ(RunCommand("cat " + home + "/config/Dodaruvuri/registry.ini 2>/dev/null | grep -ci displayversion"), "0\n");
     CloseWithAltF4("SetWnd");
@@ -203,49 +197,32 @@ TEST_F(ShellWindowsE2E, AltF4ClosesEachSecondaryWindowAndTheProgramGoesOn)
     Start();
     ASSERT_TRUE(tray.Dock()) << "the tray icon never asked to dock";
 
-    // About, from the tray menu. On a loaded machine the menu can go before the click lands
-    // (any focus change closes it): open it again then.
+    // About, from the tray menu. Focus given by no one (it follows the pointer) leaves a window
+    // that then takes it while under the pointer: the menu would close at once. A desktop
+    // always sets it.
     const int corner = TestTray::kSize / 2;
     int px = 0, py = 0;
-    bool about = false;
-    for (int attempt = 0; attempt < 3 && !about; ++attempt) {
-        // Focus given by no one (it follows the pointer) leaves a window that then takes it
-        // while under the pointer: the menu would close at once. A desktop always sets it.
-        Xdo("windowfocus --sync " + window);
-        ClickAt(corner, corner, 3);
-        if (!Point("menupos about_menu", px, py, 5000)) continue;
-        // The menu opens at the pointer on the icon, its first item below it.
-        EXPECT_GT(py, corner + 8) << "the tray menu opened away from the pointer";
-        // The item can have its place before the menu is on the screen; a click then would land
-        // on the icon below it, and a left click there hides the main window.
-        if (SearchWindows(x.Display(), "--onlyvisible --name '^menu$'", 5000).empty()) continue;
-        // Kept for a look at the menu.
-        RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "tray_menu.png");
-        ClickAt(px, py);
-        about = Point("window AboutWnd", px, py, 5000);
-    }
-    ASSERT_TRUE(about) << "the about window did not open from the tray menu";
+    ASSERT_TRUE(FirstShown()) << "the device scan's first pass did not show the window";
+    Xdo("windowfocus --sync " + window);
+    ClickPoint(corner, corner, 3);
+    ASSERT_TRUE(Point("menupos about_menu", px, py, 15000)) << "the tray menu did not open";
+    // The menu opens at the pointer on the icon, its first item below it.
+    EXPECT_GT(py, corner + 8) << "the tray menu opened away from the pointer";
+    // The item has its place before the menu is on the screen: a click then would land on the
+    // icon below it.
+    ASSERT_FALSE(SearchWindows(x.Display(), "--onlyvisible --name '^menu$'", 15000).empty()) << "the menu is not on the screen";
+    // Kept for a look at the menu.
+    RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "tray_menu.png");
+    ClickPoint(px, py);
+    ASSERT_TRUE(Point("window AboutWnd", px, py, 15000)) << "the about window did not open from the tray menu";
     CloseWithAltF4("AboutWnd");
 
     // The colour of DPI stage 0, from the mouse's DPI section.
-    bool shown = false;
-    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-        ASSERT_TRUE(Point("pos mouse_device_seting_option_2", px, py, 20000));
-        ClickAt(px, py);
-        shown = Point("pos DPI_color_option_0", px, py, 3000);
-    }
-    ASSERT_TRUE(shown) << "the DPI section did not show";
+    ASSERT_TRUE(ClickFor("mouse_device_seting_option_2", [&] { return Shown("DPI_color_option_0"); }, 1, 20000))
+        << "the DPI section did not show";
     int wx = 0, wy = 0;
-    bool picker = false;
-    // The swatch is asked for again before each click: the section can still be settling when
-    // it first shows. A sanitizer build on a loaded machine may take seconds to open the window,
-    // and a second click on the page then would take its focus away.
-    for (int attempt = 0; attempt < 3 && !picker; ++attempt) {
-        if (!Point("pos DPI_color_option_0", px, py, 5000)) continue;
-        ClickAt(px, py);
-        picker = Point("window ColorSelectWnd", wx, wy, 15000);
-    }
-    ASSERT_TRUE(picker) << "the colour window did not open";
+    ASSERT_TRUE(Click("DPI_color_option_0"));
+    ASSERT_TRUE(Point("window ColorSelectWnd", wx, wy, 20000)) << "the colour window did not open";
     CloseWithAltF4("ColorSelectWnd");
 
     // The audio styles.

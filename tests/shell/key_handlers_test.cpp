@@ -4,6 +4,7 @@
 #include "handler_fixture.h"
 #include "panels/KeyCodeTables.h"
 #include "panels/KeySetControl.h"
+#include "platform/dui/UIHostOffscreen.h"
 #include "platform/input/hook.h"
 #include "shell/DeviceHook.h"
 #include "shell/ShellMessages.h"
@@ -138,3 +139,50 @@ TEST_F(KeyHandlers, EndingTheKeyCaptureKeepsUnsavedChangesSavable)
 }
 
 }  // namespace
+
+// The user's way: a press into the key field starts the capture, a key is taken, and one press
+// and release on Save or Apply moves the focus (which ends the capture) and is that button's click.
+TEST_F(KeyHandlers, OnePressOnSaveOrApplyAfterACapturedKeyIsItsClick)
+{
+    struct Clicks : INotifyUI {
+        std::vector<std::wstring> names;
+        void Notify(TNotifyUI& msg) override
+        {
+            if (msg.sType == L"click" && msg.pSender) names.push_back(msg.pSender->GetName().GetData());
+        }
+    } clicks;
+    wnd->m_pm.AddNotifier(&clicks);
+    // The page over the whole window, so the pointer finds the panel's controls.
+    page->SetFloat(true);
+    page->SetAttribute(L"pos", L"0,0,800,572");
+    panel->SelectFunctionPage(6);
+    auto* host = static_cast<CUIHostOffscreen*>(wnd->GetHost());
+    auto press = [&](const wchar_t* name) {
+        host->Render();
+        CControlUI* c = panel->FindSubControl(name);
+        ASSERT_NE(c, nullptr) << name;
+        const RECT rc = c->GetPos();
+        ASSERT_GT(rc.right, rc.left) << name;
+        host->Click((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    };
+    for (const wchar_t* button : {L"key_butt_prosave", L"key_butt_keysave"}) {
+        wnd->SetKeyEditLock(false, true);
+        page->log.clear();
+        clicks.names.clear();
+        press(L"keyset_keyboard_text_edit");
+        ASSERT_TRUE(shell::CDeviceHook::IsInstalled()) << button;
+        Press(66);  // F6
+        ASSERT_TRUE(panel->FindSubControl(button)->IsEnabled()) << button;
+        press(button);
+        EXPECT_FALSE(shell::CDeviceHook::IsInstalled()) << button;
+        EXPECT_EQ(clicks.names, std::vector<std::wstring>{button});
+        if (std::wstring(button) == L"key_butt_prosave") {
+            EXPECT_EQ(page->Log(), "macros, keys, save");
+        }
+        EXPECT_TRUE(wnd->m_pm.FindControl(L"device_select_layout")->IsEnabled()) << button;
+    }
+    // The last click was Apply: the key stays to be saved.
+    EXPECT_FALSE(wnd->IsKeyEditSaved());
+    EXPECT_TRUE(panel->FindSubControl(L"key_butt_prosave")->IsEnabled());
+    wnd->m_pm.RemoveNotifier(&clicks);
+}

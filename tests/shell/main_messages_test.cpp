@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "devices/JunovaUSBDevice.h"
 #include "shell/DeviceScan.h"
@@ -11,7 +12,6 @@
 #include "shell/ShellMessages.h"
 #include "shell/Startup.h"
 #include "shell_fixture.h"
-#include "support/message_pump.h"
 
 namespace {
 
@@ -99,24 +99,26 @@ TEST_F(MainWindowMessages, LightSwitchFromOutsideAndPower)
     EXPECT_EQ(app.Teardown(), 0);
 }
 
-// The scan's first pass shows the window; it must already have its scale and place then, or a
-// click aimed at what it shows lands elsewhere once the scale timer moves it.
-TEST_F(MainWindowMessages, FirstShowIsAtTheFinalSizeAndPlace)
+// Shown by the scan's first pass before the monitor timer came, the window already has the size
+// and place it keeps: a click right after it shows lands where the window is seen.
+TEST_F(MainWindowMessages, FirstShowingHasTheLastingSizeAndPlace)
 {
     shell::CorvaneApp app;
     ASSERT_TRUE(app.Start());
     const HWND hwnd = app.Window()->GetHWND();
     SendMessageW(hwnd, shell::Messages().app.load(), 0, 1);
-    ASSERT_TRUE(IsWindowVisible(hwnd));
     RECT shown{};
     GetWindowRect(hwnd, &shown);
-    test_support::PumpUntil([] { return false; }, 400);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    // Not the size it was made with; the layout's 1000 x 640 at the monitor's scale.
+    EXPECT_NE(shown.right - shown.left, 800);
+    EXPECT_EQ((shown.right - shown.left) * 640, (shown.bottom - shown.top) * 1000);
+    // The timer, had it been left, changes nothing now.
+    SendMessageW(hwnd, WM_TIMER, shell::kMonitorDpiTimer, 0);
     RECT later{};
     GetWindowRect(hwnd, &later);
-    EXPECT_EQ(later.left, shown.left);
-    EXPECT_EQ(later.top, shown.top);
-    EXPECT_EQ(later.right - later.left, shown.right - shown.left);
-    EXPECT_EQ(later.bottom - later.top, shown.bottom - shown.top);
+    EXPECT_EQ(std::vector<LONG>({later.left, later.top, later.right, later.bottom}),
+              std::vector<LONG>({shown.left, shown.top, shown.right, shown.bottom}));
     EXPECT_EQ(app.Teardown(), 0);
 }
 
