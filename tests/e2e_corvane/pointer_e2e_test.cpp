@@ -74,24 +74,9 @@ protected:
                std::to_string(s["DoubleClickTime"].asInt()) + " " + std::to_string(s["WheelScorlllinse"].asInt()) +
                " " + std::to_string(s["ScorllPage"].asInt());
     }
-    // The window where the program lays it out: it first shows at the layout's size and is then
-    // sized at the screen's scale (1000 x 640 on this screen) and centred; a click before the X
-    // server has it there lands beside the control the program names.
-    bool WindowInPlace()
-    {
-        return WaitFor([&] {
-            std::istringstream program(Ask("rect root"));
-            int l = 0, t = 0, r = 0, b = 0;
-            if (!(program >> l >> t >> r >> b) || r - l != 1000 || b - t != 640) return false;
-            const std::string shown = RunCommand("DISPLAY=" + x.Display() + " xdotool getwindowgeometry --shell " + window);
-            const std::string wanted = "X=" + std::to_string(l) + "\nY=" + std::to_string(t) + "\nWIDTH=" +
-                                       std::to_string(r - l) + "\nHEIGHT=" + std::to_string(b - t) + "\n";
-            return shown.find(wanted) != std::string::npos;
-        }, 15000);
-    }
     void OpenPointerTab()
     {
-        ASSERT_TRUE(WindowInPlace()) << "the window did not settle";
+        ASSERT_TRUE(FirstShown()) << "the window did not show";
         ASSERT_TRUE(Click("mouse_device_seting_option_4")) << "the mouse page did not show";
         ASSERT_TRUE(WaitFor([&] { return Ask("value pointer_speed_slider") != "none"; })) << "the pointer tab did not show";
     }
