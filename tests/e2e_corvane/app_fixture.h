@@ -141,6 +141,11 @@ protected:
         return Where(name, px, py, 0);
     }
     bool Enabled(const std::string& name) { return Ask("enabled " + name) == "1"; }
+    // A file of the user's data folder as the program left it ("" while missing).
+    std::string UserFile(const std::string& relative) const
+    {
+        return RunCommand("cat '" + home + "/data/Dodaruvuri/" + relative + "' 2>/dev/null");
+    }
     // A shown control's screen rectangle, once it is shown.
     bool Rect(const std::string& name, int& left, int& top, int& right, int& bottom, int waitMs = 15000)
     {

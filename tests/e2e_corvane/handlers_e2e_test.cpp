@@ -17,6 +17,7 @@
 #include <json/json.h>
 
 #include "app_fixture.h"
+#include "user_json.h"
 #include "sim/CommandEngine.h"
 #include "sim/Server.h"
 #include "sim/Simulator.h"
@@ -54,10 +55,6 @@ protected:
     {
         return Hex(from->read(region, offset, length).value_or(sim::Bytes{}));
     }
-    std::string UserFile(const std::string& relative) const
-    {
-        return RunCommand("cat '" + home + "/data/Dodaruvuri/" + relative + "' 2>/dev/null");
-    }
     std::string Settings(std::uint32_t offset, std::size_t length) const
     {
         return Hex(memory->read("settings", offset, length).value_or(sim::Bytes{}));
@@ -65,10 +62,7 @@ protected:
     // A JSON file of a device's user folder (null when missing or unreadable).
     Json::Value Document(const std::string& relative) const
     {
-        Json::Value doc;
-        std::istringstream in(UserFile(relative));
-        if (!(in >> doc)) return Json::Value();
-        return doc;
+        return ParseUserJson(UserFile(relative));
     }
     Json::Value MouseDocument(const std::string& name) const { return Document("mouse/" + name); }
 };

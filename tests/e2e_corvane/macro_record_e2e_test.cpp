@@ -10,6 +10,7 @@
 #include <json/json.h>
 
 #include "app_fixture.h"
+#include "user_json.h"
 
 namespace {
 
@@ -17,16 +18,9 @@ class MacroRecordE2E : public CorvaneApp {
 protected:
     MacroRecordE2E() : CorvaneApp("macro-record-e2e") {}
 
-    std::string UserFile(const std::string& relative) const
-    {
-        return RunCommand("cat '" + home + "/data/Dodaruvuri/" + relative + "' 2>/dev/null");
-    }
     Json::Value MouseDocument(const std::string& name) const
     {
-        Json::Value doc;
-        std::istringstream in(UserFile("mouse/" + name));
-        if (!(in >> doc)) return Json::Value();
-        return doc;
+        return ParseUserJson(UserFile("mouse/" + name));
     }
     int Items(const std::string& name)
     {

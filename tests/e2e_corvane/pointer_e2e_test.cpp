@@ -8,6 +8,7 @@
 #include <json/json.h>
 
 #include "app_fixture.h"
+#include "user_json.h"
 #include "sim/Simulator.h"
 #include "sim/models/Models.h"
 
@@ -49,13 +50,10 @@ protected:
     // The "SystemStages" of the mouse's selected profile as saved on disk (null while missing).
     Json::Value SavedSystemStages() const
     {
-        const std::string folder = home + "/data/Dodaruvuri/mouse/";
-        Json::Value list, doc;
-        std::istringstream listText(RunCommand("cat '" + folder + "ProfileList.ini' 2>/dev/null"));
-        if (!(listText >> list)) return Json::Value();
+        const Json::Value list = ParseUserJson(UserFile("mouse/ProfileList.ini"));
+        if (list.isNull()) return Json::Value();
         const Json::Value& entry = list["profilelist"][list["profileselect"].asInt()];
-        std::istringstream docText(RunCommand("cat '" + folder + entry["profileUUID"].asString() + ".Json' 2>/dev/null"));
-        if (!(docText >> doc)) return Json::Value();
+        const Json::Value doc = ParseUserJson(UserFile("mouse/" + entry["profileUUID"].asString() + ".Json"));
         return doc["Device"][0]["SystemStages"];
     }
     // What the tab shows: pointer speed, precision, double-click time, wheel lines, by page.

@@ -13,6 +13,7 @@
 #include <json/json.h>
 
 #include "app_fixture.h"
+#include "user_json.h"
 
 namespace {
 
@@ -20,16 +21,9 @@ class ProfileNameE2E : public CorvaneApp {
 protected:
     ProfileNameE2E() : CorvaneApp("profile-name-e2e") {}
 
-    std::string UserFile(const std::string& relative) const
-    {
-        return RunCommand("cat '" + home + "/data/Dodaruvuri/" + relative + "' 2>/dev/null");
-    }
     Json::Value MouseList() const
     {
-        Json::Value doc;
-        std::istringstream in(UserFile("mouse/ProfileList.ini"));
-        if (!(in >> doc)) return Json::Value();
-        return doc;
+        return ParseUserJson(UserFile("mouse/ProfileList.ini"));
     }
     // Three profiles with the middle one chosen, so that any key that walks the list would
     // leave it.
