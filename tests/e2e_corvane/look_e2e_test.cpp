@@ -40,9 +40,10 @@ protected:
     // A screen pixel beside the page's panels: the page's left margin, halfway down.
     std::string Beside()
     {
+        // The page is laid out anew now and then (a slow build under load is often between a
+        // change and its layout): wait for a fresh rectangle rather than give up on one answer.
         int left = 0, top = 0, right = 0, bottom = 0;
-        std::istringstream in(Ask("rect device_switch"));
-        if (!(in >> left >> top >> right >> bottom)) return "";
+        if (!Rect("device_switch", left, top, right, bottom, 5000)) return "";
         return Trim(RunCommand("import -display " + x.Display() + " -window root png:- | convert - -format '%[pixel:p{" +
                                std::to_string(left + 3) + "," + std::to_string((top + bottom) / 2) + "}]' info:"));
     }
