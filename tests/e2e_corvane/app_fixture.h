@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -20,6 +21,18 @@
 #include "sim/Server.h"
 #include "sim/Simulator.h"
 #include "sim/models/Models.h"
+
+// Bytes as the tests write them: "20 00 3F".
+inline std::string Hex(const sim::Bytes& bytes)
+{
+    std::string text;
+    char part[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(part, sizeof part, "%02X", bytes[i]);
+        text += (i ? " " : "") + std::string(part);
+    }
+    return text;
+}
 
 inline std::string Trim(std::string s)
 {

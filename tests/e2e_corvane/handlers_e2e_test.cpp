@@ -28,17 +28,6 @@
 
 namespace {
 
-std::string Hex(const sim::Bytes& bytes)
-{
-    std::string text;
-    char part[4];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(part, sizeof part, "%02X", bytes[i]);
-        text += (i ? " " : "") + std::string(part);
-    }
-    return text;
-}
-
 class HandlersE2E : public CorvaneApp {
 protected:
     HandlersE2E() : CorvaneApp("handlers-e2e") {}

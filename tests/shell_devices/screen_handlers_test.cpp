@@ -81,6 +81,17 @@ protected:
         Send(c, L"itemselect");
     }
     void OpenScreenTab() { Send(Find(L"screen_Op_tab"), L"selectchanged"); }
+    // The board's window lies over its place in the page.
+    void ExpectBoardInItsPlace(HWND board)
+    {
+        RECT shown{};
+        GetWindowRect(board, &shown);
+        RECT main{};
+        GetWindowRect(wnd->GetHWND(), &main);
+        const RECT place = Find(L"screen_draw_place")->GetPos();
+        EXPECT_EQ(shown.left - main.left, place.left);
+        EXPECT_EQ(shown.top - main.top, place.top);
+    }
     // The Screen tab opened on the drawing page and laid out, its board shown.
     void OpenShownBoard(CUIHostOffscreen*& host, HWND& board)
     {
@@ -159,13 +170,7 @@ TEST_F(ScreenHandlers, BoardsHiddenWhileNoDeviceIsShownStayHiddenUntilShownAgain
     wnd->ShowScreenWindows(true);
     host->Render();
     EXPECT_TRUE(IsWindowVisible(board));
-    RECT shown{};
-    GetWindowRect(board, &shown);
-    RECT main{};
-    GetWindowRect(wnd->GetHWND(), &main);
-    const RECT place = Find(L"screen_draw_place")->GetPos();
-    EXPECT_EQ(shown.left - main.left, place.left);
-    EXPECT_EQ(shown.top - main.top, place.top);
+    ExpectBoardInItsPlace(board);
 }
 
 TEST_F(ScreenHandlers, BoardMessagesChangeTheCurrentMouseFrame)
@@ -439,13 +444,7 @@ TEST_F(ScreenHandlers, BoardStaysInItsPlaceWhenTheMonitorDpiIsApplied)
     wnd->ApplyMonitorDpi();
     host->Render();
     EXPECT_TRUE(IsWindowVisible(board));
-    RECT shown{};
-    GetWindowRect(board, &shown);
-    RECT main{};
-    GetWindowRect(wnd->GetHWND(), &main);
-    const RECT place = Find(L"screen_draw_place")->GetPos();
-    EXPECT_EQ(shown.left - main.left, place.left);
-    EXPECT_EQ(shown.top - main.top, place.top);
+    ExpectBoardInItsPlace(board);
 }
 
 TEST_F(ScreenHandlers, TrayExitDestroysEveryListedBoard)
