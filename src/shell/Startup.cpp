@@ -1,5 +1,7 @@
 #include "shell/Startup.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "devices/JunovaUSBDevice.h"
@@ -64,7 +66,12 @@ bool CorvaneApp::Start()
     // Without the bus the program still runs, alone: messages stay within the process.
     bus::install_win32_bus();
     m_steps.push_back("bus");
-    if (UIInstallX11Host()) m_steps.push_back("display");
+    if (UIInstallX11Host()) {
+        m_steps.push_back("display");
+    } else if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0') {
+        // Without it the program runs on, windowless: say why nothing shows.
+        std::fprintf(stderr, "corvane: cannot open the X display %s; no window will show\n", display);
+    }
     HookMessages().Register();
     m_steps.push_back("hook messages");
 
