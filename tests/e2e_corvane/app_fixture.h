@@ -21,18 +21,7 @@
 #include "sim/Server.h"
 #include "sim/Simulator.h"
 #include "sim/models/Models.h"
-
-// Bytes as the tests write them: "20 00 3F".
-inline std::string Hex(const sim::Bytes& bytes)
-{
-    std::string text;
-    char part[4];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(part, sizeof part, "%02X", bytes[i]);
-        text += (i ? " " : "") + std::string(part);
-    }
-    return text;
-}
+#include "support/hex_bytes.h"
 
 inline std::string Trim(std::string s)
 {

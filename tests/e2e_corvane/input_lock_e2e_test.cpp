@@ -29,14 +29,7 @@ protected:
     }
     std::string Settings(std::uint32_t offset, std::size_t length) const
     {
-        const sim::Bytes bytes = memory->read("settings", offset, length).value_or(sim::Bytes{});
-        std::string text;
-        char part[4];
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            std::snprintf(part, sizeof part, "%02X", bytes[i]);
-            text += (i ? " " : "") + std::string(part);
-        }
-        return text;
+        return Hex(memory->read("settings", offset, length).value_or(sim::Bytes{}));
     }
 };
 

@@ -12,23 +12,13 @@
 #include "shell/handler_fixture.h"
 #include "sim/Simulator.h"
 #include "sim/models/Models.h"
+#include "support/hex_bytes.h"
 
 namespace shell_devices {
 
 sim::Simulator& Simulator();
 
 using sim::Bytes;
-
-inline std::string Hex(const Bytes& bytes)
-{
-    std::string text;
-    char part[4];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(part, sizeof part, "%02X", bytes[i]);
-        text += (i ? " " : "") + std::string(part);
-    }
-    return text;
-}
 
 class PageCallback : public IDialogBuilderCallback {
 public:
