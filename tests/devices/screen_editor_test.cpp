@@ -109,7 +109,7 @@ TEST_F(ScreenEditorTest, WithoutAUserFileTheDefaultCopyIsWrittenAndShown) {
     auto* place = static_cast<CWndUI*>(Find(L"screen_draw_place"));
     EXPECT_EQ(editor->GetScreenWnd()->GetHWND(), place->GetAttached());
     host->Render();
-    host->WritePng(SCREEN_TEST_OUT_DIR "screen_editor_page.png");  // kept for people to look at
+    host->WritePng((std::string(SCREEN_TEST_OUT_DIR) + "screen_editor_page.png").c_str());  // kept for people to look at
 }
 
 TEST_F(ScreenEditorTest, FramesComeFromTheUserFileAtMostFifty) {

@@ -137,7 +137,7 @@ TEST_F(ScreenWndTest, MovesStampEachNewCellOnce) {
     for (int x = 100; x < 500; x += 3) Send(WM_MOUSEMOVE, x, 100 + (x - 100) / 3);
     Send(WM_LBUTTONUP, 500, 233);
     Host()->Render();
-    Host()->WritePng(SCREEN_TEST_OUT_DIR "screen_board.png");  // kept for people to look at
+    Host()->WritePng((std::string(SCREEN_TEST_OUT_DIR) + "screen_board.png").c_str());  // kept for people to look at
 }
 
 // The X server merges motion events: a stroke must not depend on getting one per cell.

@@ -65,7 +65,7 @@ protected:
     // The broadcast an installer sends to end the program.
     void SendInstallerQuit()
     {
-        RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() + " timeout 10 " BUS_APP
+        RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() + " timeout 10 " + std::string(BUS_APP) +
                    " SenderClass sender");
     }
     // Ends the program as the installer does and starts it again on the same folders.

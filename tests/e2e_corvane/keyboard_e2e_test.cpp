@@ -71,7 +71,7 @@ TEST_F(CorvaneKeyboardE2E, KeyboardOnTheCableIsShownAndTheInstallerEndsTheProgra
     EXPECT_EQ(stat(shot.c_str(), &st), 0);
 
     RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() +
-               " timeout 10 " BUS_APP " SenderClass sender");
+               " timeout 10 " + std::string(BUS_APP) + " SenderClass sender");
     EXPECT_EQ(app.Wait(10000), 0) << "the installer's quit did not end the program";
 }
 

@@ -71,7 +71,7 @@ TEST_F(ShellE2E, ShownPaintedSingleAndEndedByTheInstaller)
     EXPECT_EQ(windows(), before) << "the second start made a window";
 
     RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() +
-               " timeout 10 " BUS_APP " SenderClass sender");
+               " timeout 10 " + std::string(BUS_APP) + " SenderClass sender");
     EXPECT_EQ(app.Wait(10000), 0) << "the installer's quit did not end the program";
 }
 

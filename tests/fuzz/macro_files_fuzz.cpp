@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static CPaintManagerUI* pm = [] {
         fuzz::scratch();
         RegisterPanelControls();
-        CPaintManagerUI::SetResourcePath(CORVANE_SOURCE_DIR L"/res/skin/");
+        CPaintManagerUI::SetResourcePath(testpaths::WideSource(L"res/skin/"));
         auto* m = new CPaintManagerUI();
         m->Init(nullptr, L"fuzz_macro");
         return m;

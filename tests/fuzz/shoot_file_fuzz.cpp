@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Built once: the layout is the same for every input and takes longer than the input's work.
     static CShootControlUI* shoot = [&user] {
         RegisterPanelControls();
-        CPaintManagerUI::SetResourcePath(CORVANE_SOURCE_DIR L"/res/skin/");
+        CPaintManagerUI::SetResourcePath(testpaths::WideSource(L"res/skin/"));
         auto* pm = new CPaintManagerUI();
         pm->Init(nullptr, L"fuzz_shoot");
         CControlUI* root = CreatePanelControl(L"ShootKeySetControlUI", pm);

@@ -17,7 +17,7 @@
 namespace {
 
 TEST(UdevRules, GrantAccessToExactlyTheSupportedIds) {
-    std::ifstream in(CORVANE_SOURCE_DIR "/res/udev/70-corvane.rules");
+    std::ifstream in(testpaths::Source("res/udev/70-corvane.rules"));
     ASSERT_TRUE(in) << "rules file missing";
     const std::regex rule(
         R"re(^ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})", TAG\+="uaccess"$)re");

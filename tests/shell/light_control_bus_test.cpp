@@ -16,7 +16,7 @@ TEST_F(LightControlBus, ListenerHearsOffThenOn)
 {
     const std::string name = "{4695579F-999A-41d4-9FAF-EFFCE93EBF16}";
     ChildProcess listener({"/bin/sh", "-c",
-                           "(printf 'register " + name + "\\nadmit " + name + "\\n'; sleep 20) | " BUS_APP " Listener listener"},
+                           "(printf 'register " + name + "\\nadmit " + name + "\\n'; sleep 20) | " + std::string(BUS_APP) + " Listener listener"},
                           {"CORVANE_BUS_DIR=" + root + "/bus"});
     ASSERT_TRUE(listener.Started());
     std::string line;

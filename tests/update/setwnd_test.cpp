@@ -274,7 +274,7 @@ TEST_F(SetWndTest, UnreachableServerMarksEveryRowNotChecked)
               "{\r\n   \"updatelasttime\" : {\r\n      \"value\" : \"2026-3-4\"\r\n   }\r\n}\r\n\r\n");
     EXPECT_EQ(wnd->GetLastCheckDate().Str(), L"2026-3-4");
     Host()->Render();
-    Host()->WritePng(UPDATE_TEST_OUT_DIR "setwnd_unreachable.png");  // kept for people to look at
+    Host()->WritePng((std::string(UPDATE_TEST_OUT_DIR) + "setwnd_unreachable.png").c_str());  // kept for people to look at
 }
 
 // Only an answer says "up to date": a reply that is no answer leaves its row not checked, and
@@ -303,7 +303,7 @@ TEST_F(SetWndTest, RowUpToDateOnlyWhenTheServerSaidSo)
     EXPECT_EQ(wnd->m_pm.FindControl(L"Update_Status_text")->GetText().Str(), L"Some products could not be checked.");
     EXPECT_EQ(owner.Count(WM_UPDATE_DONE_MSG), 0u);
     Host()->Render();
-    Host()->WritePng(UPDATE_TEST_OUT_DIR "setwnd_not_checked.png");  // kept for people to look at
+    Host()->WritePng((std::string(UPDATE_TEST_OUT_DIR) + "setwnd_not_checked.png").c_str());  // kept for people to look at
     wnd->SendMessage(WM_CLOSE, IDCANCEL, 0);
     EXPECT_TRUE(Closed());
 }
@@ -335,7 +335,7 @@ TEST_F(SetWndTest, TickedRowIsDownloadedInstalledAndFollowedOverTheBus)
     EXPECT_EQ(wnd->GetRowControl(0)->GetNewVersionText().Str(), L"V0105");
     EXPECT_TRUE(wnd->m_pm.FindControl(L"update_fw_and_ap")->IsVisible());
     Host()->Render();
-    Host()->WritePng(UPDATE_TEST_OUT_DIR "setwnd_offered.png");
+    Host()->WritePng((std::string(UPDATE_TEST_OUT_DIR) + "setwnd_offered.png").c_str());
 
     // The user unticks the keyboard, then confirms.
     ClickControl(wnd->GetRowControl(1)->FindSubControl(L"check_name_select"));
