@@ -11,7 +11,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev
   libx11-dev libxi-dev libudev-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
-  xvfb xdotool x11-apps imagemagick fonts-dejavu-core fonts-noto-cjk ccache libxml2-utils
+  xvfb xdotool x11-apps imagemagick fonts-dejavu-core fonts-noto-cjk ccache mold libxml2-utils
   clang libclang-rt-14-dev
 )
 

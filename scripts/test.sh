@@ -38,7 +38,9 @@ esac
 BUILD_DIR=$build "$top/scripts/build.sh" "${cmake_args[@]}"
 cd "$build"
 rm -f Testing/Temporary/LastTestsFailed.log
-if ctest --output-on-failure --parallel "$(nproc)" "${args[@]}"; then
+# Twice as many tests as cores: most cases spend their time waiting on a device, a window or a
+# child process. A whole-program case counts as four (tests/CMakeLists.txt), so those do not crowd.
+if ctest --output-on-failure --parallel "$(( $(nproc) * 2 ))" "${args[@]}"; then
   exit 0
 fi
 # A test that fails only in the crowd of a full parallel run gets one more try on its own; its
