@@ -464,6 +464,12 @@ void RunStartSequence(UpgradeUi& ui, std::span<const std::uint8_t> image, const 
         ui.FailStart();
         return;
     }
+    // Refused before the receiver hears anything: its erase would come first and leave it blank.
+    if (image.empty()) {
+        LogMessage("firmware image is empty, not sent!");
+        ui.FailStart();
+        return;
+    }
     if (image.size() > iap::kMaxImageLength) {
         LogMessage("firmware image of %zu bytes is too long for the 16-bit offset, not sent!",
                    image.size());

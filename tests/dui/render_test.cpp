@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "dui_fixture.h"
 
@@ -310,6 +312,38 @@ TEST(Window, SkinWithImagesAndTextRendersAtChosenPixels) {
     auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + 30 * cairo_image_surface_get_stride(s));
     EXPECT_EQ(row[100], 0xFFC06030u);
     cairo_surface_destroy(s);
+}
+
+// A field that shows a name too long for it ends it in "..." as a label does, unless it is focused.
+TEST(Window, EditWithEllipsisEndsALongTextUntilFocused) {
+    SkinDir skin;
+    duitest::Ui ui;
+    const std::wstring look = L" width='120' height='30' textcolor='#FF000000' textpadding='6,0,6,0'"
+                              L" text='A profile name that is far too long for its field'";
+    ASSERT_TRUE(ui.Build(L"<VerticalLayout bkcolor='#FFFFFFFF'>"
+                         L"  <Label name='label'" + look + L" endellipsis='true'/>"
+                         L"  <Edit name='ellipsis' readonly='true'" + look + L" endellipsis='true'/>"
+                         L"  <Edit name='plain' readonly='true'" + look + L"/>"
+                         L"</VerticalLayout>",
+                         200, 90));
+    // The pixels of a control's place, relative to its top left corner.
+    auto pixels = [&](const wchar_t* name) {
+        ui.host->Render();
+        const RECT r = ui.Find(name)->GetPos();
+        std::vector<UICOLOR> out;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) out.push_back(ui.host->GetPixel(x, y));
+        return out;
+    };
+    const auto label = pixels(L"label");
+    ASSERT_NE(std::count(label.begin(), label.end(), 0xFFFFFFFFu), static_cast<long>(label.size()));
+    EXPECT_NE(pixels(L"plain"), label);  // cut at the edge, no "..."
+    EXPECT_EQ(pixels(L"ellipsis"), label);
+    // Focused, the field shows the text from its start, whole, to be scrolled through.
+    ui.pm.SetFocus(ui.Find(L"ellipsis"));
+    EXPECT_EQ(pixels(L"ellipsis"), pixels(L"plain"));
+    ui.pm.SetFocus(nullptr);
+    EXPECT_EQ(pixels(L"ellipsis"), label);
 }
 
 TEST(Fonts, FolderOfFontFilesIsAdded) {

@@ -23,6 +23,7 @@
 #include "panels/DeviceOption.h"
 #include "panels/DeviceKeyButton.h"
 #include "panels/DeviceProfile.h"
+#include "panels/MacroControl.h"
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UILayouts.h"
 #include "platform/dui/UICombo.h"
@@ -566,6 +567,23 @@ protected:
             for (int i = 0; i < box->GetCount(); ++i) buttons(box->GetItemAt(i));
         };
         buttons(macro);
+        // The event list shows five events at once, with the buttons above still in view.
+        auto* editor = dynamic_cast<CMacroControlUI*>(macro);
+        auto* events = static_cast<CListUI*>(page->FindSubControl(L"macro_action_list"));
+        ASSERT_TRUE(editor && events);
+        for (int i = 0; i < 5; ++i) editor->InsertLeftDown();
+        ASSERT_EQ(events->GetCount(), 5);
+        events->EnsureVisible(0);
+        Render();
+        host->WritePng(("layout_shots/keyboard_macro_events_" + std::to_string(GetParam().dpi) + ".png").c_str());
+        for (int i = 0; i < events->GetCount(); ++i) {
+            const RECT row = events->GetItemAt(i)->GetPos();
+            if (Empty(row) || !Inside(row, events->GetPos()))
+                faults.push_back("macros: event row " + std::to_string(i + 1) + " " + Rect(row) + " is not shown whole in " +
+                                 Rect(events->GetPos()));
+        }
+        buttons(macro);
+        editor->DeleteAllActions();
         Report(faults, "keyboard");
         ChooseKey(page, L"key_43");
     }

@@ -419,6 +419,29 @@ TEST_F(Upgrade, ImageBeyondTheSixteenBitOffsetIsRefused)
     EXPECT_EQ(Run(Image(0x10000)), (std::vector<std::string>{"begin", "success"}));
 }
 
+TEST_F(Upgrade, EmptyImageIsRefusedBeforeTheReceiverHearsAnything)
+{
+    // A receiver left in boot mode by an upgrade cut short, its flash half written.
+    ReceiverUpgradeOptions options;
+    options.fault = IapFault::Disconnect;
+    options.faultChunk = 2;
+    auto& rig = Rig(options);
+    EXPECT_EQ(Run(Image(256)), (std::vector<std::string>{"begin", "failure 17"}));
+    ASSERT_TRUE(WaitForMode(ReceiverUpgradeRig::Mode::Boot));
+    const Bytes flash = rig.flash();
+    const std::size_t reports = rig.bootReports().size();
+    ASSERT_EQ(flash[0], Image(256)[0]);
+
+    EXPECT_EQ(Run({}), (std::vector<std::string>{"start failed"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"firmware image is empty, not sent!"}));
+    EXPECT_EQ(rig.bootReports().size(), reports);  // no erase, nor any other command
+    EXPECT_EQ(rig.flash(), flash);
+    EXPECT_EQ(rig.mode(), ReceiverUpgradeRig::Mode::Boot);
+    // The smallest image that is not empty still goes.
+    EXPECT_EQ(Run(Image(1)), (std::vector<std::string>{"begin", "success"}));
+    EXPECT_EQ(rig.flash()[0], Image(1)[0]);
+}
+
 TEST_F(Upgrade, ConfigurationFileChoosesTheApplicationDevice)
 {
     Rig();

@@ -335,10 +335,15 @@ void CEditUI::PaintText(HDC hDC) {
     if (!shown.empty()) {
         RECT textRc{rc.left - m_nScrollX, rc.top, rc.right + 10000, rc.bottom};
         UINT style = (m_uTextStyle & ~(DT_CENTER | DT_RIGHT | DT_END_ELLIPSIS)) | DT_SINGLELINE;
+        const bool fits = PrefixWidth(shown.size()) < rc.right - rc.left;
         // Centred or right-aligned text only while it fits; a longer text scrolls from the left.
-        if ((m_uTextStyle & (DT_CENTER | DT_RIGHT)) != 0 && PrefixWidth(shown.size()) < rc.right - rc.left) {
+        if ((m_uTextStyle & (DT_CENTER | DT_RIGHT)) != 0 && fits) {
             textRc = rc;
             style = m_uTextStyle & ~DT_END_ELLIPSIS;
+        } else if ((m_uTextStyle & DT_END_ELLIPSIS) != 0 && !fits && !IsEditing()) {
+            // Until the field is edited, a text too long for it ends in "..." as a label's does.
+            textRc = rc;
+            style = (m_uTextStyle & ~(DT_CENTER | DT_RIGHT)) | DT_SINGLELINE;
         }
         CRenderEngine::DrawText(hDC, m_pManager, textRc, shown.c_str(), color, m_iFont, style);
     }

@@ -58,6 +58,11 @@ int main(int argc, char** argv)
             return 1;
         }
         image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // Flintrel would refuse it at every start: the build fails here instead.
+        if (image.empty()) {
+            std::fprintf(stderr, "embed_image: %s is empty: a firmware image needs at least one byte\n", argv[3]);
+            return 1;
+        }
     } else {
         image = standIn();
     }
@@ -71,8 +76,6 @@ int main(int argc, char** argv)
         std::snprintf(cell, sizeof cell, "%s%u,", i % 24 == 0 ? "\n" : "", image[i]);
         source += cell;
     }
-    if (image.empty())
-        source += "0";
     source += "\n};\n}  // namespace\n\n"
               "std::span<const std::uint8_t> flintrel::FirmwareImage()\n{\n"
               "    return {kImage, " + std::to_string(image.size()) + "u};\n}\n";
