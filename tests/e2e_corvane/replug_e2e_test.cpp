@@ -13,6 +13,8 @@
 #include "sim/CommandEngine.h"
 #include "sim/Simulator.h"
 #include "sim/models/Models.h"
+// After gtest and the simulator: X.h defines None.
+#include "e2e_dui/x_witness.h"
 
 namespace {
 
@@ -271,38 +273,50 @@ TEST_F(ReplugE2E, ColourTheMouseRefusedIsOnItAfterTheReconnect)
 }
 
 // The key save the mouse refused stays on offer after the reconnect when the user leaves the key
-// page and comes back: one click on Save writes the key table.
+// from its key field (the capture the field starts ends with the leaving) and comes back: one
+// click on Save writes the key table.
 TEST_F(ReplugE2E, KeySaveOfferedAfterTheReconnectOutlivesLeavingThePage)
 {
     sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
     Start();
+    XWitness other(x.Display());
+    ASSERT_TRUE(other.Ok());
     ASSERT_TRUE(ClickPlaced("key_Op_tab"));
     ASSERT_TRUE(ClickPlaced("key_4"));
     ASSERT_TRUE(WaitFor([&] { return Ask("selkey") == "4" && Shown("keyset_function_combo"); })) << Ask("selkey");
     ASSERT_EQ(Keys(15, 3), "10 08 00");
-    ASSERT_TRUE(ChooseItem("keyset_function_combo", 7)) << Ask("sel keyset_function_combo");
-    ASSERT_TRUE(WaitFor([&] { return Shown("keyset_media_combo"); }));
-    ASSERT_TRUE(ChooseItem("keyset_media_combo", 1)) << Ask("sel keyset_media_combo");
+    // The seventh function is a key of the keyboard: F6, taken by the key field's capture.
+    ASSERT_TRUE(ChooseItem("keyset_function_combo", 6)) << Ask("sel keyset_function_combo");
+    ASSERT_TRUE(ClickPlaced("keyset_keyboard_text_edit"));
+    ASSERT_TRUE(WaitFor([&] { return !other.KeyboardFree(); })) << "the capture did not start";
+    Xdo("key F6");
+    ASSERT_TRUE(WaitFor([&] { return Ask("text keyset_keyboard_text_edit") == "F6"; }, 20000))
+        << Ask("text keyset_keyboard_text_edit");
     auto firmware = simulator.firmwareAs<sim::models::MouseFirmware>(mouse);
     ASSERT_NE(firmware, nullptr);
     firmware->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x09, 0, 1000});
     ASSERT_TRUE(ClickPlaced("key_butt_prosave", 30000));
     ASSERT_TRUE(WaitFor([&] { return Ask("window MsgWnd") != "none"; }, 15000)) << "the refusal was not told";
     ASSERT_TRUE(ConfirmBox());
+    ASSERT_EQ(Keys(15, 3), "10 08 00");
 
     ASSERT_TRUE(simulator.unplug(mouse));
     ASSERT_TRUE(WaitFor([&] { return Shown("No_device_Link"); }));
     mouse = simulator.plug(sim::models::mouseOnCable(memory));
-    ASSERT_TRUE(WaitFor([&] { return Kind() == 2 && Shown("key_butt_prosave") && Enabled("key_butt_prosave"); }, 30000))
+    ASSERT_TRUE(WaitFor([&] { return Kind() == 2 && Shown("keyset_keyboard_text_edit") && Enabled("key_butt_prosave"); },
+                        30000))
         << "Save was not offered after the reconnect";
-    // Away to the light page and back.
-    ASSERT_TRUE(ClickPlaced("deng_Op_tab"));
-    ASSERT_TRUE(WaitFor([&] { return !Shown("key_butt_prosave"); }));
-    ASSERT_TRUE(ClickPlaced("key_Op_tab"));
-    ASSERT_TRUE(WaitFor([&] { return Placed("key_butt_prosave"); }));
-    EXPECT_TRUE(Enabled("key_butt_prosave")) << "leaving the page greyed Save";
-    ASSERT_TRUE(ClickPlaced("key_butt_prosave", 30000));
-    EXPECT_TRUE(WaitFor([&] { return Keys(15, 3) == "30 CD 00"; }, 15000)) << Keys(15, 3);
+    // Into the key field, then away to another key (which ends the capture) and back.
+    ASSERT_TRUE(ClickPlaced("keyset_keyboard_text_edit"));
+    ASSERT_TRUE(WaitFor([&] { return !other.KeyboardFree(); })) << "the capture did not start";
+    ASSERT_TRUE(ClickPlaced("key_3"));
+    ASSERT_TRUE(WaitFor([&] { return other.KeyboardFree() && Ask("selkey") == "3"; }))
+        << "the capture still holds the keyboard, or key 3 was not chosen: " << Ask("selkey");
+    ASSERT_TRUE(ClickPlaced("key_4"));
+    ASSERT_TRUE(WaitFor([&] { return Ask("selkey") == "4" && Placed("key_butt_prosave"); })) << Ask("selkey");
+    EXPECT_TRUE(Enabled("key_butt_prosave")) << "leaving the key greyed Save";
+    ASSERT_TRUE(ClickPlaced("key_butt_prosave", 5000));
+    EXPECT_TRUE(WaitFor([&] { return Keys(15, 3) == "20 00 3F"; }, 15000)) << Keys(15, 3);
     EXPECT_TRUE(WaitFor([&] { return !Enabled("key_butt_prosave"); })) << "Save stays live after the write";
     Shot("replug_key_saved_after_leaving");
 }
