@@ -508,6 +508,14 @@ std::vector<SetAsideDocument> CJunovaUSBDevice::TakeSetAsideDocuments()
     return out;
 }
 
+void CJunovaUSBDevice::NoteSettingsWrite(bool taken)
+{
+    if (taken)
+        m_settingsWriteOwed = false;
+    else if (m_transport.IsOpen())
+        m_settingsWriteOwed = true;
+}
+
 void RegisterDevicePageControls()
 {
     CControlFactory::GetInstance()->RegistControl(L"CJunovaUSBDevice",

@@ -223,7 +223,15 @@ public:
     // Unreadable documents set aside by the last profile loads, kept for the shell to report.
     std::vector<SetAsideDocument> TakeSetAsideDocuments();
 
+    // True after a settings write that the connected device did not take, until one it takes:
+    // the profile then holds values the device lacks, and the next opening writes them to the
+    // device instead of reading the device's over the profile.
+    bool IsSettingsWriteOwed() const { return m_settingsWriteOwed.load(); }
+
 protected:
+    // Every page kind's WriteSettings reports here whether the device took it. A write that
+    // found the connection closed owes nothing: no device was there to refuse it.
+    void NoteSettingsWrite(bool taken);
     // Shared helpers of the page kinds.
     // User document (user folder + profile file name + ".Json") and config document (user
     // folder + config file name + ".config") of the profile data.
@@ -296,6 +304,8 @@ protected:
     CHidTransport m_transport;
     CHidTransport m_syncTransport;
     std::vector<SetAsideDocument> m_setAside;
+    // The mouse writes its settings from its light thread too, at the end of a screen upload.
+    std::atomic<bool> m_settingsWriteOwed{false};
     // The light threads whose frames reach no device sleep on it while nobody sees them.
     CSeenGate m_seenGate;
 

@@ -133,7 +133,9 @@ void CPeripheralPage<ProfileData>::OnSyncRequest()
 template <class ProfileData>
 int CPeripheralPage<ProfileData>::WriteSettings(int slot, int, int, int, int)
 {
-    return m_block.Write(slot, GetEffectCodes());
+    const int result = m_block.Write(slot, GetEffectCodes());
+    NoteSettingsWrite(result == kCmdSuccess);
+    return result;
 }
 
 // ---------------------------------------------------------------- light

@@ -59,5 +59,7 @@ inline constexpr UINT WM_DEVICE_PROFILE_INDEX = 0xD00;
 inline constexpr UINT WM_DEVICE_BATTERY_LEVEL = 0xD01;
 // wParam the page's list index, lParam 1 link up, 0 link lost.
 inline constexpr UINT WM_DEVICE_LINK_STATE = 0xD03;
+// A key table the device refused can be saved again now that the device is back (no arguments).
+inline constexpr UINT WM_DEVICE_KEYS_TO_SAVE = 0xD04;
 inline constexpr UINT WM_SCREEN_UNDO_READY = 1012;
 inline constexpr UINT WM_SCREEN_CHANGED = 1013;

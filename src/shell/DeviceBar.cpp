@@ -136,6 +136,8 @@ void CMainWnd::OnDeviceEntrySelected()
             power->SetVisible(true);
             if (auto* tabs = dynamic_cast<CTabLayoutUI*>(power)) tabs->SelectItem(entry->GetDeviceIndex());
         }
+        // A mouse that came back while another device was shown still offers its refused keys.
+        OfferOwedKeySave();
         return;
     }
 }

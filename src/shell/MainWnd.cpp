@@ -320,6 +320,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         break;
     case WM_CLOCK_TICK_MSG: OnClockTick(); break;
     case WM_DEVICE_LINK_STATE: OnDeviceLinkState(static_cast<int>(wParam), lParam); break;
+    case WM_DEVICE_KEYS_TO_SAVE: OfferOwedKeySave(); break;
     case WM_COPYDATA: {
         LRESULT result = 0;
         HandleAudioLightMessage(uMsg, wParam, lParam, result);

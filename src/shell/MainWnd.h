@@ -263,6 +263,8 @@ public:
 
     // Key-edit lock: the device bar, the profile panel and the key panel's save buttons.
     void SetKeyEditLock(bool lockDeviceBar, bool saved);
+    // The current page's refused key table, back with its device, as an unsaved key edit.
+    void OfferOwedKeySave();
     bool IsKeyEditSaved() const { return m_keyEditSaved; }
     // The device bar and the current page's profile panel only.
     void EnableProfileChoice(bool enabled);

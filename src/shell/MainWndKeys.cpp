@@ -171,6 +171,13 @@ void CMainWnd::EnableProfileChoice(bool enabled)
     }
 }
 
+void CMainWnd::OfferOwedKeySave()
+{
+    // As after any key edit not yet saved: Save stays live until a write or a cancel.
+    auto* mouse = dynamic_cast<CJunovaMouseDevice*>(CurrentPage());
+    if (mouse && mouse->OffersKeySave()) SetKeyEditLock(false, false);
+}
+
 void CMainWnd::SetKeyEditLock(bool lockDeviceBar, bool saved)
 {
     if (lockDeviceBar) EnableProfileChoice(saved);

@@ -71,6 +71,39 @@ TEST_F(HeadsetPageTest, BlockIsReadAtIndexTimes33AndWrittenAtTheSlot)
     EXPECT_EQ(Hex(Sent()[1], 3, 5), "06 15 00 00 00");
 }
 
+// A light the headset refused, or that found it gone, stays owed until an opening writes it;
+// a write on a closed connection owes nothing.
+TEST_F(HeadsetPageTest, LightTheHeadsetRefusedGoesToItAtTheNextOpening)
+{
+    ASSERT_TRUE(m_memory->write("settings", 0, Bytes(512, 0)));
+    Open();
+    m_page->OnDeviceOpened();
+    m_page->StopLightThread();
+    m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    Light(3, 4, 1, 0x80);
+    m_page->SaveProfile();
+    EXPECT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdStatusFF);
+    EXPECT_TRUE(m_page->IsSettingsWriteOwed());
+    EXPECT_EQ(Hex(*m_memory->read("settings", 0, 9), 0, 9), "00 00 00 00 00 00 00 00 00");
+
+    // Closed meanwhile: the write finds no device, and the debt stays.
+    CHidTransport& t = m_page->GetCommandTransport();
+    t.m_bOpen = FALSE;
+    t.m_channelA.Close();
+    EXPECT_NE(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdSuccess);
+    EXPECT_TRUE(m_page->IsSettingsWriteOwed());
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Hex(*m_memory->read("settings", 0, 9), 0, 9), "00 09 04 03 00 00 80 00 00");
+    EXPECT_FALSE(m_page->IsSettingsWriteOwed());
+
+    // A write that finds the connection closed with nothing owed leaves nothing owed.
+    t.m_bOpen = FALSE;
+    t.m_channelA.Close();
+    EXPECT_NE(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdSuccess);
+    EXPECT_FALSE(m_page->IsSettingsWriteOwed());
+}
+
 TEST_F(HeadsetPageTest, LedFrameIsTwelveReportsSentOffTheUiThread)
 {
     Open();

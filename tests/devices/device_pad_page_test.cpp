@@ -139,6 +139,33 @@ TEST_F(PadPageTest, AFailingBlockWriteIsReportedAndTheSequenceStillCloses)
     EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x06, 0x02}));
 }
 
+// A light the pad refused stays owed: the next opening writes the profile's light over the
+// pad's own bytes; an opening with nothing owed writes nothing.
+TEST_F(PadPageTest, LightThePadRefusedGoesToItAtTheNextOpening)
+{
+    Open();
+    m_page->OnDeviceOpened();
+    m_page->StopLightThread();
+    const std::string before = Hex(*m_memory->read("settings", 0, 21), 0, 21);
+    m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    Light(3, 1);
+    m_page->SaveProfile();
+    EXPECT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdStatusFF);
+    EXPECT_TRUE(m_page->IsSettingsWriteOwed());
+    EXPECT_EQ(Hex(*m_memory->read("settings", 0, 21), 0, 21), before);
+
+    Simulator().clearTraffic(m_id);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x03, 0x03, 0x02, 0x05, 0x05, 0x01, 0x06, 0x02}));
+    EXPECT_EQ(Hex(*m_memory->read("settings", 0, 21), 0, 21),
+              "00 03 04 03 40 01 11 22 33 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14");
+    EXPECT_FALSE(m_page->IsSettingsWriteOwed());
+
+    Simulator().clearTraffic(m_id);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x03, 0x03, 0x02, 0x05, 0x05}));
+}
+
 TEST_F(PadPageTest, FirstWriteWithoutAReadTakesTheDevicesBytesOrSendsNothing)
 {
     Light(3, 1);

@@ -121,6 +121,18 @@ protected:
         ASSERT_TRUE(t.m_channelA.Open(path.c_str(), TRUE, TRUE, TRUE, FALSE));
         t.m_bOpen = TRUE;
     }
+    // The connection closed and opened again as the binding does (the device stays plugged),
+    // the light thread stopped after the opening.
+    void Reopen()
+    {
+        m_page->StopLightThread();
+        CHidTransport& t = m_page->GetCommandTransport();
+        t.m_bOpen = FALSE;
+        t.m_channelA.Close();
+        ASSERT_NO_FATAL_FAILURE(Open());
+        m_page->OnDeviceOpened();
+        m_page->StopLightThread();
+    }
     std::vector<sim::Bytes> Sent() const { return CommandReports(m_id); }
     std::vector<int> Commands() const
     {

@@ -320,6 +320,20 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::fflush(stdout);
         return;
     }
+    if (line.rfind("wtext ", 0) == 0) {
+        // "wtext CLASS NAME": the text of the first shown control of that name in the shown
+        // top-level window of that class (a message box's words).
+        std::istringstream in(line.substr(6));
+        std::string cls, name;
+        in >> cls >> name;
+        HWND h = FindWindowW(std::wstring(cls.begin(), cls.end()).c_str(), nullptr);
+        auto* owner = h ? dynamic_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(h, GWLP_USERDATA))) : nullptr;
+        std::vector<CControlUI*> found;
+        if (owner && IsWindowVisible(h)) FindAllShown(owner->m_pm.GetRoot(), std::wstring(name.begin(), name.end()), found);
+        std::printf("wtext %s %s %s\n", cls.c_str(), name.c_str(), found.empty() ? "-" : Utf8(found[0]->GetText()).c_str());
+        std::fflush(stdout);
+        return;
+    }
     if (line.rfind("menupos ", 0) == 0) {
         // An item of the open menu.
         const std::string name = line.substr(8);

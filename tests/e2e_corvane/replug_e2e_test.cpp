@@ -1,7 +1,7 @@
 // Devices unplugged and plugged again while the user works with them, through the test build of
 // corvane under a private X server: the mouse screen editor's drawing board over the "no device"
-// notice, the key list of a mouse that comes back beside other devices, and a key save that the
-// mouse refused, tried again after the reconnect.
+// notice, the key list of a mouse that comes back beside other devices, a key save and a colour
+// that the mouse refused, done after the reconnect.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,9 +9,12 @@
 #include <string>
 
 #include "app_fixture.h"
+#include "user_json.h"
 #include "sim/CommandEngine.h"
 #include "sim/Simulator.h"
 #include "sim/models/Models.h"
+// After gtest and the simulator: X.h defines None.
+#include "e2e_dui/x_witness.h"
 
 namespace {
 
@@ -98,6 +101,21 @@ protected:
             return false;
         ClickPoint(px, py);
         return WaitFor([&] { return Ask("window MsgWnd") == "none"; });
+    }
+    std::string Settings(std::uint32_t offset, std::size_t length) const
+    {
+        return Hex(memory->read("settings", offset, length).value_or(sim::Bytes{}));
+    }
+    // "RR GG BB" of the mouse's selected profile document on disk ("" while it cannot be read).
+    std::string ProfileColour()
+    {
+        const std::string id = Ask("profile");
+        const Json::Value info = ParseUserJson(UserFile("mouse/" + id + ".Json"))["Device"][0]["LightInfo"];
+        if (!info.isObject()) return "";
+        char text[16];
+        std::snprintf(text, sizeof text, "%02X %02X %02X", info["Red"].asUInt(), info["Green"].asUInt(),
+                      info["Blue"].asUInt());
+        return text;
     }
     void Shot(const std::string& name)
     {
@@ -218,6 +236,89 @@ TEST_F(ReplugE2E, KeySaveRefusedByTheMouseIsDoneByOneClickAfterTheReconnect)
     EXPECT_TRUE(WaitFor([&] { return Keys(15, 3) == "30 CD 00"; }, 15000)) << Keys(15, 3);
     EXPECT_TRUE(WaitFor([&] { return !Enabled("key_butt_prosave"); })) << "Save stays live after the write";
     Shot("replug_key_saved");
+}
+
+// A colour swatch clicked while the mouse refuses its settings: the box says the change is kept,
+// and after the reconnect it asks for the mouse and the profile hold that colour.
+TEST_F(ReplugE2E, ColourTheMouseRefusedIsOnItAfterTheReconnect)
+{
+    sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_TRUE(ClickPlaced("deng_Op_tab"));
+    ASSERT_TRUE(WaitFor([&] { return Placed("color_option_1"); }));
+    const std::string before = Settings(6, 3);
+    ASSERT_NE(before, "FF 80 00");
+    auto firmware = simulator.firmwareAs<sim::models::MouseFirmware>(mouse);
+    ASSERT_NE(firmware, nullptr);
+    firmware->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1000});
+    ASSERT_TRUE(ClickPlaced("color_option_1"));
+    ASSERT_TRUE(WaitFor([&] { return Ask("window MsgWnd") != "none"; }, 15000)) << "the refusal was not told";
+    EXPECT_TRUE(WaitFor([&] {
+        return Ask("wtext MsgWnd MessageText") ==
+               "The change is kept in the profile, but the device did not take it. Reconnect the device and try again.";
+    })) << Ask("wtext MsgWnd MessageText");
+    Shot("replug_colour_refused");
+    ASSERT_TRUE(ConfirmBox());
+    EXPECT_EQ(Settings(6, 3), before);
+    EXPECT_TRUE(WaitFor([&] { return ProfileColour() == "FF 80 00"; })) << ProfileColour();
+
+    ASSERT_TRUE(simulator.unplug(mouse));
+    ASSERT_TRUE(WaitFor([&] { return Shown("No_device_Link"); }));
+    mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    ASSERT_TRUE(WaitFor([&] { return Kind() == 2 && !Shown("No_device_Link"); }, 30000)) << Ask("kind");
+    EXPECT_TRUE(WaitFor([&] { return Settings(5, 4) == "00 FF 80 00"; }, 15000)) << Settings(5, 4);
+    EXPECT_EQ(ProfileColour(), "FF 80 00");
+    EXPECT_EQ(Ask("window MsgWnd"), "none");
+    Shot("replug_colour_after");
+}
+
+// The key save the mouse refused stays on offer after the reconnect when the user leaves the key
+// from its key field (the capture the field starts ends with the leaving) and comes back: one
+// click on Save writes the key table.
+TEST_F(ReplugE2E, KeySaveOfferedAfterTheReconnectOutlivesLeavingThePage)
+{
+    sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    XWitness other(x.Display());
+    ASSERT_TRUE(other.Ok());
+    ASSERT_TRUE(ClickPlaced("key_Op_tab"));
+    ASSERT_TRUE(ClickPlaced("key_4"));
+    ASSERT_TRUE(WaitFor([&] { return Ask("selkey") == "4" && Shown("keyset_function_combo"); })) << Ask("selkey");
+    ASSERT_EQ(Keys(15, 3), "10 08 00");
+    // The seventh function is a key of the keyboard: F6, taken by the key field's capture.
+    ASSERT_TRUE(ChooseItem("keyset_function_combo", 6)) << Ask("sel keyset_function_combo");
+    ASSERT_TRUE(ClickPlaced("keyset_keyboard_text_edit"));
+    ASSERT_TRUE(WaitFor([&] { return !other.KeyboardFree(); })) << "the capture did not start";
+    Xdo("key F6");
+    ASSERT_TRUE(WaitFor([&] { return Ask("text keyset_keyboard_text_edit") == "F6"; }, 20000))
+        << Ask("text keyset_keyboard_text_edit");
+    auto firmware = simulator.firmwareAs<sim::models::MouseFirmware>(mouse);
+    ASSERT_NE(firmware, nullptr);
+    firmware->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x09, 0, 1000});
+    ASSERT_TRUE(ClickPlaced("key_butt_prosave", 30000));
+    ASSERT_TRUE(WaitFor([&] { return Ask("window MsgWnd") != "none"; }, 15000)) << "the refusal was not told";
+    ASSERT_TRUE(ConfirmBox());
+    ASSERT_EQ(Keys(15, 3), "10 08 00");
+
+    ASSERT_TRUE(simulator.unplug(mouse));
+    ASSERT_TRUE(WaitFor([&] { return Shown("No_device_Link"); }));
+    mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    ASSERT_TRUE(WaitFor([&] { return Kind() == 2 && Shown("keyset_keyboard_text_edit") && Enabled("key_butt_prosave"); },
+                        30000))
+        << "Save was not offered after the reconnect";
+    // Into the key field, then away to another key (which ends the capture) and back.
+    ASSERT_TRUE(ClickPlaced("keyset_keyboard_text_edit"));
+    ASSERT_TRUE(WaitFor([&] { return !other.KeyboardFree(); })) << "the capture did not start";
+    ASSERT_TRUE(ClickPlaced("key_3"));
+    ASSERT_TRUE(WaitFor([&] { return other.KeyboardFree() && Ask("selkey") == "3"; }))
+        << "the capture still holds the keyboard, or key 3 was not chosen: " << Ask("selkey");
+    ASSERT_TRUE(ClickPlaced("key_4"));
+    ASSERT_TRUE(WaitFor([&] { return Ask("selkey") == "4" && Placed("key_butt_prosave"); })) << Ask("selkey");
+    EXPECT_TRUE(Enabled("key_butt_prosave")) << "leaving the key greyed Save";
+    ASSERT_TRUE(ClickPlaced("key_butt_prosave", 5000));
+    EXPECT_TRUE(WaitFor([&] { return Keys(15, 3) == "20 00 3F"; }, 15000)) << Keys(15, 3);
+    EXPECT_TRUE(WaitFor([&] { return !Enabled("key_butt_prosave"); })) << "Save stays live after the write";
+    Shot("replug_key_saved_after_leaving");
 }
 
 }  // namespace

@@ -319,29 +319,35 @@ TEST_F(MouseSkinTest, KeyRowsFollowTheButtonsWhateverHidesTheKeyPicture)
     }
 }
 
+// The page offers the refused table from the next opening on (the main window then makes Save
+// live, as for any key edit not yet saved); a refusal or a table taken ends the offer, and so
+// does the connection closing.
 TEST_F(MouseSkinTest, KeyTableTheMouseRefusedIsOfferedAgainAtTheNextOpening)
 {
     Plug();
     OpenOn(m_page->GetCommandTransport(), false);
     m_page->OnDeviceOpened();
     m_page->StopLightThread();
-    auto* save = Find(L"key_butt_prosave");
-    ASSERT_NE(save, nullptr);
-    auto* panel = Find<CKeySetControlUI>(L"KeySetControlItem");
-    ASSERT_NE(panel, nullptr);
-    Active()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x09, 0, 1});
+    Active()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x09, 0, 2});
     EXPECT_EQ(m_page->WriteCurrentKeyTable(0), 0);
-    // The main window greys Save after every write.
-    panel->EnableKeyButtons(false);
+    EXPECT_FALSE(m_page->OffersKeySave()) << "offered before the reconnect";
     m_page->OnDeviceOpened();
     m_page->StopLightThread();
-    EXPECT_TRUE(save->IsEnabled()) << "the refused table cannot be saved again";
-    // Once the table is taken, an opening leaves Save as the last write left it.
+    EXPECT_TRUE(m_page->OffersKeySave()) << "the refused table cannot be saved again";
+    // Refused again: the offer waits for the next opening.
+    EXPECT_EQ(m_page->WriteCurrentKeyTable(0), 0);
+    EXPECT_FALSE(m_page->OffersKeySave());
+    m_page->OnDeviceOpened();
+    m_page->StopLightThread();
+    EXPECT_TRUE(m_page->OffersKeySave());
+    m_page->GetCommandTransport().m_bOpen = FALSE;
+    EXPECT_FALSE(m_page->OffersKeySave()) << "offered while the mouse is away";
+    m_page->GetCommandTransport().m_bOpen = TRUE;
+    // Once the table is taken, an opening offers nothing.
     EXPECT_EQ(m_page->WriteCurrentKeyTable(0), 1);
-    panel->EnableKeyButtons(false);
     m_page->OnDeviceOpened();
     m_page->StopLightThread();
-    EXPECT_FALSE(save->IsEnabled());
+    EXPECT_FALSE(m_page->OffersKeySave());
 }
 
 TEST_F(MouseSkinTest, DpiEditsOptionsAndTheLastStageRule)

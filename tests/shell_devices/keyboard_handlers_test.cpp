@@ -1,8 +1,11 @@
 // Option and key handlers on the keyboard page against the simulated keyboard.
+#include <json/json.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "panels/KeyCodeTables.h"
@@ -34,6 +37,39 @@ protected:
     {
         return Hex(memory->read("light", offset, length).value_or(Bytes{}));
     }
+    std::string Settings(std::uint32_t offset, std::size_t length) const
+    {
+        return Hex(memory->read("settings", offset, length).value_or(Bytes{}));
+    }
+    // "RR GG BB" of the profile document on disk.
+    std::string ProfileColour() const
+    {
+        Json::Value doc;
+        std::istringstream(ProfileFile()) >> doc;
+        const Json::Value& info = doc["Device"][0]["LightInfo"];
+        char text[16];
+        std::snprintf(text, sizeof text, "%02X %02X %02X", info["Red"].asUInt(), info["Green"].asUInt(),
+                      info["Blue"].asUInt());
+        return text;
+    }
+    // The connection closed as the binding closes it, the keyboard unplugged and plugged again on
+    // the same memory, and opened as the binding opens it; a fault for the new keyboard goes in
+    // before the opening.
+    void Reconnect(std::optional<sim::Fault> fault = std::nullopt)
+    {
+        keyboard->StopLightThread();
+        CHidTransport& transport = keyboard->GetCommandTransport();
+        transport.m_bOpen = FALSE;
+        transport.m_channelA.Close();
+        transport.m_channelB.Close();
+        Simulator().unplug(cable);
+        Simulator().unplug(receiver);
+        cable = Simulator().plug(sim::models::keyboardOnCable(memory));
+        receiver = Simulator().plug(sim::models::keyboardReceiver(memory));
+        if (fault) Simulator().firmwareAs<sim::models::KeyboardFirmware>(cable)->injectFault(*fault);
+        ASSERT_NO_FATAL_FAILURE(OpenOnCableAndReceiver(*keyboard, SimulatedMouse::FindPath(cable, 1, 4),
+                                                       SimulatedMouse::FindPath(receiver, 1, 4)));
+    }
     void UseLightMode(int mode)
     {
         PackedLightSetting setting = keyboard->GetLightInfo();
@@ -42,6 +78,38 @@ protected:
         keyboard->ApplyLightSettings();
     }
 };
+
+// The colour the keyboard refused is kept in the profile and goes to the keyboard at the
+// reconnect, or at the one after when the keyboard refuses again; with nothing owed the
+// keyboard's own colour comes into the profile.
+TEST_F(KeyboardHandlers, ColourTheKeyboardDidNotTakeGoesToItAtTheReconnect)
+{
+    const std::string before = Settings(6, 3);
+    const sim::Fault refusal{sim::FaultKind::StatusFF, 0x06, 0, 1};
+    Simulator().firmwareAs<sim::models::KeyboardFirmware>(cable)->injectFault(refusal);
+    keyboard->GetLightPanel()->SetPaletteColor(0xFF123456);
+    Send(Find(L"deng_Color_Pallet"), L"colorchanged");
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
+    EXPECT_EQ(Settings(6, 3), before);
+    EXPECT_EQ(ProfileColour(), "12 34 56");
+
+    ASSERT_NO_FATAL_FAILURE(Reconnect(refusal));
+    EXPECT_EQ(Settings(6, 3), before);
+    EXPECT_EQ(ProfileColour(), "12 34 56") << "the keyboard's colour came over the profile";
+    EXPECT_TRUE(keyboard->IsSettingsWriteOwed());
+
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    EXPECT_EQ(Settings(6, 3), "12 34 56");
+    EXPECT_EQ(ProfileColour(), "12 34 56");
+    EXPECT_EQ(keyboard->GetLightInfo().info.Red, 0x12);
+    EXPECT_FALSE(keyboard->IsSettingsWriteOwed());
+
+    ASSERT_TRUE(memory->write("settings", 6, sim::Bytes{0x40, 0x50, 0x60}));
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    EXPECT_EQ(ProfileColour(), "40 50 60");
+    EXPECT_EQ(keyboard->GetLightInfo().info.Red, 0x40);
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
+}
 
 TEST_F(KeyboardHandlers, PollingRateGoesToTheProfileAndTheDevice)
 {

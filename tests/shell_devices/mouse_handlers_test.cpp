@@ -5,11 +5,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "panels/KeySetControl.h"
 #include "panels/LightControl.h"
 #include "platform/dui/UICombo.h"
 #include "platform/dui/UIEdit.h"
 #include "platform/dui/UIOption.h"
 #include "platform/dui/UISlider.h"
+#include "platform/input/hook.h"
+#include "shell/MainWndHandlers.h"
+#include "shell/ShellMessages.h"
 #include "shell_devices/sim_pages.h"
 
 namespace {
@@ -203,6 +207,160 @@ TEST_F(MouseHandlers, RestoringDefaultsWritesTheTemplatesKeysAndSettings)
     EXPECT_EQ(doc["Device"][0]["DPIStages"]["StageDPIs"][3]["StageDPIX"].asInt(), 3200);
     // The key table first, then the settings block.
     EXPECT_EQ(Commands(), (std::vector<int>{0x03, 0x01, 0x09, 0x02, 0x01, 0x06, 0x06, 0x06, 0x02}));
+}
+
+// ---- a write the mouse did not take, and the reconnect the message asks for
+class MouseReconnect : public SimulatedMouse {
+protected:
+    // The connection closed as the binding closes it, the mouse unplugged (when it is not gone
+    // already) and plugged again on the same memory.
+    void Replug()
+    {
+        mouse->StopLightThread();
+        CHidTransport& transport = mouse->GetCommandTransport();
+        transport.m_bOpen = FALSE;
+        transport.m_channelA.Close();
+        transport.m_channelB.Close();
+        Simulator().unplug(cable);
+        Simulator().unplug(receiver);
+        cable = Simulator().plug(sim::models::mouseOnCable(memory));
+        receiver = Simulator().plug(sim::models::mouseReceiver(memory));
+    }
+    // Opened again as the binding opens it.
+    void Open()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenOnCableAndReceiver(*mouse, FindPath(cable, 1, 4), FindPath(receiver, 0, 5)));
+    }
+    std::shared_ptr<sim::models::MouseFirmware> CableFirmware()
+    {
+        return Simulator().firmwareAs<sim::models::MouseFirmware>(cable);
+    }
+    std::string Keys(std::uint32_t offset, std::size_t length) const
+    {
+        return Hex(memory->read("keys", offset, length).value_or(Bytes{}));
+    }
+    void PickColour(std::uint32_t argb)
+    {
+        mouse->GetLightPanel()->SetPaletteColor(argb);
+        Send(Find(L"deng_Color_Pallet"), L"colorchanged");
+    }
+    // "RR GG BB" of the profile document on disk.
+    std::string ProfileColour()
+    {
+        const std::wstring id = mouse->GetProfileFileName().GetData();
+        Json::Value doc;
+        std::ifstream(root + "/data/Dodaruvuri/mouse/" + std::string(id.begin(), id.end()) + ".Json") >> doc;
+        const Json::Value& info = doc["Device"][0]["LightInfo"];
+        char text[16];
+        std::snprintf(text, sizeof text, "%02X %02X %02X", info["Red"].asUInt(), info["Green"].asUInt(),
+                      info["Blue"].asUInt());
+        return text;
+    }
+};
+
+TEST_F(MouseReconnect, ColourTheMouseDidNotTakeGoesToItAtTheReconnect)
+{
+    struct Case {
+        sim::FaultKind fault;
+        std::uint32_t colour;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {sim::FaultKind::StatusFF, 0xFF112233, "11 22 33"},
+        {sim::FaultKind::Refuse, 0xFF445566, "44 55 66"},
+        {sim::FaultKind::Disconnect, 0xFF778899, "77 88 99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string before = Settings(6, 3);
+        CableFirmware()->injectFault(sim::Fault{c.fault, 0x06, 0, 1});
+        PickColour(c.colour);
+        EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
+        boxes.clear();
+        EXPECT_EQ(Settings(6, 3), before);
+        EXPECT_EQ(ProfileColour(), c.bytes);
+        EXPECT_TRUE(mouse->IsSettingsWriteOwed());
+
+        Replug();
+        Open();
+        // The profile's colour on the mouse, the profile as it was, the page showing it.
+        EXPECT_EQ(Settings(5, 4), std::string("00 ") + c.bytes);
+        EXPECT_EQ(ProfileColour(), c.bytes);
+        EXPECT_EQ(mouse->GetLightInfo().info.Red, (c.colour >> 16) & 0xFF);
+        EXPECT_FALSE(mouse->IsSettingsWriteOwed());
+        EXPECT_TRUE(boxes.empty());
+    }
+}
+
+TEST_F(MouseReconnect, ColourRefusedAgainAtTheReconnectWaitsForTheNextOne)
+{
+    const std::string before = Settings(6, 3);
+    CableFirmware()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    PickColour(0xFF0A0B0C);
+    ASSERT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
+
+    Replug();
+    CableFirmware()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    Open();
+    EXPECT_EQ(Settings(6, 3), before);
+    EXPECT_EQ(ProfileColour(), "0A 0B 0C") << "the mouse's colour came over the profile";
+    EXPECT_TRUE(mouse->IsSettingsWriteOwed());
+
+    Replug();
+    Open();
+    EXPECT_EQ(Settings(6, 3), "0A 0B 0C");
+    EXPECT_EQ(ProfileColour(), "0A 0B 0C");
+    EXPECT_FALSE(mouse->IsSettingsWriteOwed());
+}
+
+// A key table the mouse refused: after the reconnect Save is offered as for any key edit not yet
+// saved, and entering and leaving the key field (as a click on another tab does) keeps it.
+TEST_F(MouseReconnect, RefusedKeyTableStaysSavableAfterTheReconnect)
+{
+    auto* panel = shell::handlers::FindPanel<CKeySetControlUI>(mouse);
+    ASSERT_NE(panel, nullptr);
+    CControlUI* save = panel->FindSubControl(L"key_butt_prosave");
+    ASSERT_NE(save, nullptr);
+    // Key 4, the back button at position 5 of the table, becomes the forward button.
+    ASSERT_EQ(Keys(15, 3), "10 08 00");
+    mouse->SetFunctionPage(2);
+    mouse->SelectKey(4);
+    KeyInfo info = mouse->KeyAssignments()[4];
+    info.current = KeyAssignment{0, 0x10, 0x10, 0x00, 0};
+    mouse->SetSelectedKeyAssignment(info);
+    wnd->SetKeyEditLock(false, false);
+    CableFirmware()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x09, 0, 1});
+    SendNamed(L"key_butt_prosave", L"click");
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
+    EXPECT_EQ(Keys(15, 3), "10 08 00");
+    EXPECT_FALSE(save->IsEnabled()) << "offered again before the reconnect";
+
+    Replug();
+    Open();
+    EXPECT_TRUE(save->IsEnabled());
+    EXPECT_FALSE(wnd->IsKeyEditSaved());
+    SendMessageW(wnd->GetHWND(), shell::WM_HOOK_CONTROL_MSG, 1, 0);
+    SendMessageW(wnd->GetHWND(), shell::WM_HOOK_CONTROL_MSG, 0, 0);
+    EXPECT_FALSE(shell::CDeviceHook::IsInstalled());
+    EXPECT_TRUE(save->IsEnabled()) << "leaving the key field greyed Save";
+    SendNamed(L"key_butt_prosave", L"click");
+    EXPECT_EQ(Keys(15, 3), "10 10 00");
+    EXPECT_FALSE(save->IsEnabled());
+    EXPECT_TRUE(wnd->IsKeyEditSaved());
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
+}
+
+// Without a refused write the reconnect still takes what the mouse holds into the profile.
+TEST_F(MouseReconnect, ReconnectWithNothingOwedTakesTheMousesColour)
+{
+    PickColour(0xFF112233);
+    ASSERT_TRUE(boxes.empty());
+    Replug();
+    ASSERT_TRUE(memory->write("settings", 6, sim::Bytes{0x40, 0x50, 0x60}));
+    Open();
+    EXPECT_EQ(ProfileColour(), "40 50 60");
+    EXPECT_EQ(mouse->GetLightInfo().info.Red, 0x40);
+    EXPECT_EQ(Settings(6, 3), "40 50 60");
 }
 
 }  // namespace

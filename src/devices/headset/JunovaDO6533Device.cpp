@@ -102,6 +102,8 @@ void CJunovaDO6533Device::OnDeviceOpened()
     // The device's own bytes of the block are known before the profile's light goes over them.
     ReadSettingsFromDevice(nullptr);
     LoadProfile();
+    // A settings write the headset did not take is still owed: the profile's light goes to it now.
+    if (IsSettingsWriteOwed()) WriteSettings(0, 0, 1, 0, 0);
     ReadAudioSettings();
     RefreshControls();
     StartLightThread();

@@ -66,9 +66,24 @@ void CJunovaKeyboardDevice::OnDeviceOpened()
     SyncEffectCodes();
     m_commands.ReadDeviceInfo();
     LoadProfile();
-    ReadSettingsFromDevice(nullptr);
+    // A settings write the keyboard did not take is still owed: the profile's values go to the
+    // keyboard over its own bytes, and the keyboard's do not come over the profile.
+    if (IsSettingsWriteOwed())
+        WriteOwedSettings();
+    else
+        ReadSettingsFromDevice(nullptr);
     RefreshControls();
     StartLightThread();
+}
+
+int CJunovaKeyboardDevice::WriteOwedSettings()
+{
+    const keyboard::SettingsReadResult read = m_commands.ReadSettingsImage();
+    if (read.result != kCmdSuccess)
+        return read.result;
+    m_nCurrentProfile = read.profile;
+    // As the main window writes them.
+    return WriteSettings(0, 0, 1, 0, 0);
 }
 
 void CJunovaKeyboardDevice::SyncEffectCodes()
@@ -767,8 +782,10 @@ bool CJunovaKeyboardDevice::ArmLedFrameWake(std::uint64_t seen, std::function<vo
 
 int CJunovaKeyboardDevice::WriteSettings(int blockIndex, int byte0, int, int, int)
 {
-    return m_commands.WriteSettings(blockIndex, static_cast<std::uint8_t>(byte0), m_profile.GetLightInfo(),
-                                    m_profile.GetSystemStages());
+    const int result = m_commands.WriteSettings(blockIndex, static_cast<std::uint8_t>(byte0),
+                                                m_profile.GetLightInfo(), m_profile.GetSystemStages());
+    NoteSettingsWrite(result == kCmdSuccess);
+    return result;
 }
 
 int CJunovaKeyboardDevice::WriteKeyTable(int blockIndex, std::vector<KeyInfo> keys)

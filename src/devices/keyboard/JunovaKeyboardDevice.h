@@ -82,6 +82,9 @@ public:
     // Reads the active block into the light state and profile; restarts the effect when it
     // changed (or is the custom one). The failure result of the read, else 1.
     int ReadSettingsFromDevice(int* profile);
+    // The profile's settings over the keyboard's own bytes, read first; the page and the profile
+    // keep their values. The failure result of the read or the write, else 1.
+    int WriteOwedSettings();
     CBasicProfiledata* GetProfileData() override { return &m_profile; }
     CKeyboardProfiledata& Profile() { return m_profile; }
 

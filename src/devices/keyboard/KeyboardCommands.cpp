@@ -82,7 +82,7 @@ void CKeyboardCommands::BuildKeyMaps()
     m_mappedKeyCount = keys;
 }
 
-SettingsReadResult CKeyboardCommands::ReadSettingsFromDevice(LightInfoRecord& light, CKeyboardProfiledata& profile)
+SettingsReadResult CKeyboardCommands::ReadSettingsImage()
 {
     SettingsReadResult read;
     m_transport.m_bLightHold = FALSE;
@@ -105,6 +105,15 @@ SettingsReadResult CKeyboardCommands::ReadSettingsFromDevice(LightInfoRecord& li
         block[1] = static_cast<std::uint8_t>(code - m_effectCodes.begin());
     block[16] = 0;
     m_settings = block;
+    return read;
+}
+
+SettingsReadResult CKeyboardCommands::ReadSettingsFromDevice(LightInfoRecord& light, CKeyboardProfiledata& profile)
+{
+    SettingsReadResult read = ReadSettingsImage();
+    if (read.result != kCmdSuccess)
+        return read;
+    const KeyboardSettingsBlock& block = m_settings;
 
     const std::uint8_t before = light.SelectItem;
     if (block[1] != kHostEffectCode)

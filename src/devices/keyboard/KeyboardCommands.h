@@ -62,6 +62,9 @@ public:
     // light-mode index) and the keyboard options, and stores both in the profile (saved). With
     // the connection closed or a read failed nothing is applied or stored.
     SettingsReadResult ReadSettingsFromDevice(LightInfoRecord& light, CKeyboardProfiledata& profile);
+    // The active block into the image only (the bytes WriteSettings sends back as they are);
+    // nothing is applied or stored. result and profile as above.
+    SettingsReadResult ReadSettingsImage();
     // The block that WriteSettings sends.
     KeyboardSettingsBlock BuildSettingsBlock(std::uint8_t byte0, const LightInfoRecord& light,
                                      const KeyboardSystemStages& stages) const;

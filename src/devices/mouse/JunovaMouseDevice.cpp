@@ -167,7 +167,13 @@ void CJunovaMouseDevice::OnDeviceOpened()
     m_commands.OnOpened();
     ReadDeviceInfo();
     LoadProfile();
-    ReadSettingsFromDevice(nullptr);
+    // A settings write the mouse did not take is still owed: the page keeps the profile's values
+    // and the settings write below (with the screen's language) brings them to the mouse. The
+    // mouse's own bytes are read first, as that write sends them back.
+    if (IsSettingsWriteOwed())
+        ReadDeviceOwnSettings();
+    else
+        ReadSettingsFromDevice(nullptr);
     RefreshControls();
     CControlUI* option4 = Control(L"polling_rate_option_4");
     CControlUI* option5 = Control(L"polling_rate_option_5");
@@ -201,9 +207,17 @@ void CJunovaMouseDevice::OnDeviceOpened()
     // An editor kept open through the reconnect shows itself as on its opening.
     if (m_screenEditor && m_screenEditor->GetScreenWnd())
         m_screenEditor->ShowAsOpened();
-    // The reconnect the refusal asked for: the profile's keys can be saved again at once.
-    if (m_keyTableNotTaken && m_pKeyPanel)
-        m_pKeyPanel->EnableKeyButtons(true);
+    // The reconnect the refusal asked for: the profile's keys can be saved again at once. The
+    // main window keeps its key-edit state, which drives Save, in step.
+    m_keySaveOffered = m_keyTableNotTaken;
+    if (m_keySaveOffered)
+        if (HWND host = GetHostWindow())
+            SendMessageW(host, WM_DEVICE_KEYS_TO_SAVE, 0, 0);
+}
+
+bool CJunovaMouseDevice::OffersKeySave()
+{
+    return m_keySaveOffered && m_keyTableNotTaken && m_transport.IsOpen();
 }
 
 void CJunovaMouseDevice::OnSyncRequest()

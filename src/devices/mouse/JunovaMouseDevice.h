@@ -66,6 +66,9 @@ public:
     void ReadDeviceInfo();
     // 1 when read; 0 (page and profile untouched) when a read failed.
     int ReadSettingsFromDevice(int* slot);
+    // The device's blocks into the images only (the bytes a write sends back as they are); the
+    // page and the profile keep their values. 1 when read, else 0.
+    int ReadDeviceOwnSettings();
     // 1 when written, else 0 (nothing sent when the device's blocks could never be read).
     int WriteSettings(int slot, int slotByte, int byte104, int width, int height) override;
     void QueryPowerStatus() override;
@@ -156,6 +159,8 @@ public:
     void SelectKey(int key) override;
     void MarkChangedKeys();
     void ResetKeyButtons();
+    // The key table the mouse refused may be saved again: it is back since the refusal.
+    bool OffersKeySave();
     void GetKeyAssignments(std::vector<KeyInfo>& keys) const { keys = m_keys; }
     const std::vector<KeyInfo>& KeyAssignments() const { return m_keys; }
     void SetKeyAssignments(std::vector<KeyInfo> keys);
@@ -221,6 +226,8 @@ private:
     std::vector<bool> m_keyButtonShown;
     // The last key table written did not reach the mouse: the next binding offers Save again.
     bool m_keyTableNotTaken = false;
+    // Set by that binding; the offer lasts while the mouse stays connected.
+    bool m_keySaveOffered = false;
     std::vector<DpiStage> m_dpiStages;
     MouseSystemStages m_systemStages{};
     std::uint8_t m_currentSlot = 0;

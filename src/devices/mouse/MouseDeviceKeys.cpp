@@ -39,6 +39,8 @@ int CJunovaMouseDevice::WriteKeyTable(int blockIndex, std::vector<KeyInfo> keys)
     const int macros = guids ? static_cast<int>(guids->size()) : 0;
     const bool taken = m_commands.WriteKeyTable(blockIndex, keys, macros) == kCmdSuccess;
     m_keyTableNotTaken = !taken;
+    // A refusal waits for the next reconnect before Save is offered again.
+    m_keySaveOffered = false;
     return taken ? 1 : 0;
 }
 

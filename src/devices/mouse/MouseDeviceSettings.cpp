@@ -61,12 +61,24 @@ int CJunovaMouseDevice::ReadSettingsFromDevice(int* slot)
     return 1;
 }
 
+int CJunovaMouseDevice::ReadDeviceOwnSettings()
+{
+    m_transport.m_bLightHold = FALSE;
+    mouse::DecodedSettings decoded;
+    std::uint8_t current = m_currentSlot;
+    const int result = m_commands.ReadSettings(GetEffectCodes(), decoded, current);
+    m_currentSlot = current;
+    return result == kCmdSuccess ? 1 : 0;
+}
+
 int CJunovaMouseDevice::WriteSettings(int slot, int slotByte, int byte104, int width, int height)
 {
     mouse::SettingsSources sources =
         mouse::SourcesFromProfile(m_profile, slotByte, byte104, width, height, m_frameInterval);
     sources.screenLanguage = m_screenLanguage;
-    return m_commands.WriteSettings(slot, sources, GetEffectCodes()) == kCmdSuccess ? 1 : 0;
+    const bool taken = m_commands.WriteSettings(slot, sources, GetEffectCodes()) == kCmdSuccess;
+    NoteSettingsWrite(taken);
+    return taken ? 1 : 0;
 }
 
 void CJunovaMouseDevice::QueryPowerStatus()

@@ -23,6 +23,8 @@ void CJunovaMousePadDevice::OnDeviceOpened()
     // The device's own bytes of the block are known before the profile's light goes over them.
     ReadDeviceSettings(nullptr);
     LoadProfile();
+    // A settings write the pad did not take is still owed: the profile's light goes to it now.
+    if (IsSettingsWriteOwed()) WriteSettings(0, 0, 1, 0, 0);
     RefreshControls();
     StartLightThread();
 }
