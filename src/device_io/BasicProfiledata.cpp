@@ -61,6 +61,12 @@ void CBasicProfiledata::SetUserPath(const CDuiString& path)
         m_userPath = path;
 }
 
+void CBasicProfiledata::ClearUserPath()
+{
+    std::lock_guard lock(m_lock);
+    m_userPath.Empty();
+}
+
 CDuiString CBasicProfiledata::GetUserPath() const
 {
     std::lock_guard lock(m_lock);

@@ -35,6 +35,8 @@ public:
     // Paths. An empty path leaves the default and user paths unchanged.
     void SetDefaultPath(const CDuiString& path);
     void SetUserPath(const CDuiString& path);
+    // No user document: loads give the template in memory and saves fail with ENOENT.
+    void ClearUserPath();
     CDuiString GetUserPath() const;
     void SetConfigPath(const CDuiString& path);
     CDuiString GetConfigPath() const;

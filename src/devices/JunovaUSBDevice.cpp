@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <system_error>
 
+#include "device_io/ProfilePaths.h"
 #include "device_io/ProfileValue.h"
 #include "devices/headset/JunovaDO6533Device.h"
 #include "devices/mousepad/JunovaMousePadDevice.h"
@@ -420,8 +421,14 @@ CDuiString CJunovaUSBDevice::GetDefaultProfilePath() const
 
 CDuiString CJunovaUSBDevice::GetUserFolder() const
 {
-    wchar_t base[520] = {};
-    SHGetSpecialFolderPathW(nullptr, base, CSIDL_LOCAL_APPDATA, TRUE);
+    wchar_t base[MAX_PATH] = {};
+    // Without the data folder (too long for the buffer, or it cannot be made) the page has no
+    // folder: every file it would name is refused rather than taken from the root or from
+    // wherever the program was started.
+    if (!SHGetSpecialFolderPathW(nullptr, base, CSIDL_LOCAL_APPDATA, TRUE) || base[0] == L'\0') {
+        Trace(L"no local data folder: the page reads and writes no user file\n");
+        return CDuiString();
+    }
     auto ensure = [](const CDuiString& folder) {
         if (PathFileExistsW(folder.GetData())) return;
         if (!CreateDirectoryW(folder.GetData(), nullptr) && !PathFileExistsW(folder.GetData()))
@@ -441,8 +448,16 @@ CDuiString CJunovaUSBDevice::GetUserFolder() const
 void CJunovaUSBDevice::ApplyProfilePaths(CBasicProfiledata& data)
 {
     const CDuiString folder = GetUserFolder();
-    data.SetUserPath(folder + m_sProfileFileName + L".Json");
-    data.SetConfigPath(folder + m_sConfigFileName + L".config");
+    CDuiString document;
+    if (profile_paths::DocumentPath(folder, m_sProfileFileName, document)) {
+        data.SetUserPath(document);
+    } else {
+        // No document of another profile, nor a file outside the folder, stands in for it.
+        if (!m_sProfileFileName.IsEmpty())
+            Trace(CDuiString(L"profile id refused, it names no file of the folder: ") + m_sProfileFileName + L"\n");
+        data.ClearUserPath();
+    }
+    data.SetConfigPath(profile_paths::InFolder(folder, m_sConfigFileName + L".config"));
 }
 
 void CJunovaUSBDevice::LoadMacroAndLightListsFrom(const wchar_t* macroListFile,
@@ -453,7 +468,7 @@ void CJunovaUSBDevice::LoadMacroAndLightListsFrom(const wchar_t* macroListFile,
 
     // Macro names. A list that exists but cannot be read keeps the names the page had, so no
     // key loses its macro over it; the file is kept aside for the user.
-    const CDuiString macroPath = userFolder + macroListFile;
+    const CDuiString macroPath = profile_paths::InFolder(userFolder, macroListFile);
     const Json::Value macros = m_jsonHelper.LoadJsonFile(macroPath.GetData());
     if (macros.isNull() && PathFileExistsW(macroPath.GetData())) {
         std::filesystem::path keptAs;
@@ -474,7 +489,7 @@ void CJunovaUSBDevice::LoadMacroAndLightListsFrom(const wchar_t* macroListFile,
     const CDuiString configName = m_sConfigFileName.IsEmpty() ? CDuiString(L"pelmo_light")
                                                               : m_sConfigFileName;
     const Json::Value config =
-        m_jsonHelper.LoadJsonFile((userFolder + configName + L".config").GetData());
+        m_jsonHelper.LoadJsonFile(profile_paths::InFolder(userFolder, configName + L".config").GetData());
     page_lists::ReadNameRow(config, "LightInfo", row, m_userLightNames);
 
     // Names and ".light" files come from the same row; user effects follow the modes.

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "device_io/ProfilePaths.h"
 #include "device_io/ProfileValue.h"
 #include "panels/PanelControls.h"
 #include "platform/dui/UIList.h"
@@ -47,14 +48,38 @@ void CDeviceProfileUI::SetPaths(CDuiString folder, CDuiString templatePath) {
     m_sTemplatePath = templatePath;
 }
 
-CDuiString CDeviceProfileUI::GetListPath() const { return m_sFolder + L"ProfileList.ini"; }
+CDuiString CDeviceProfileUI::GetListPath() const { return profile_paths::InFolder(m_sFolder, L"ProfileList.ini"); }
 
 bool CDeviceProfileUI::GetDocumentPath(const CDuiString& uuid, CDuiString& path) const {
-    const std::wstring& id = uuid.Str();
-    if (id.empty() || id.find_first_of(L"/\\") != std::wstring::npos || id.find(L"..") != std::wstring::npos)
-        return false;
-    path = m_sFolder + uuid + L".Json";
-    return true;
+    return profile_paths::DocumentPath(m_sFolder, uuid, path);
+}
+
+bool CDeviceProfileUI::EntryPath(const Json::Value& list, int index, CDuiString& path) const {
+    CDuiString id;
+    const Json::Value* entry = pv::Find(pv::Find(&list, "profilelist"), index);
+    return profile_paths::EntryId(entry, id) && GetDocumentPath(id, path);
+}
+
+bool CDeviceProfileUI::IsUsableEntry(const Json::Value& list, int index) const {
+    CDuiString path;
+    return EntryPath(list, index, path);
+}
+
+void CDeviceProfileUI::NoteRefused(const Json::Value& list, int index) {
+    RefusedEntry refused;
+    refused.index = index;
+    refused.name = EntryText(list, index, "profilename");
+    profile_paths::EntryId(pv::Find(pv::Find(&list, "profilelist"), index), refused.id);
+    for (const RefusedEntry& r : m_refused)
+        if (r.index == refused.index && r.id == refused.id.GetData()) return;
+    DebugOutput((CDuiString(L"profile entry refused, its id names no file of the folder: ") + refused.id + L"\n").GetData());
+    m_refused.push_back(refused);
+}
+
+std::vector<CDeviceProfileUI::RefusedEntry> CDeviceProfileUI::TakeRefusedEntries() {
+    std::vector<RefusedEntry> out;
+    out.swap(m_refused);
+    return out;
 }
 
 CControlUI* CDeviceProfileUI::Child(CControlUI*& cache, LPCTSTR name) {
@@ -137,6 +162,8 @@ void CDeviceProfileUI::AddItem(const CDuiString& name, int height) {
 }
 
 bool CDeviceProfileUI::LoadProfileList() {
+    // Without its folder the panel has no file to read or write; the page says so.
+    if (m_sFolder.IsEmpty()) return false;
     bool ok = true;
     const CDuiString listPath = GetListPath();
     Json::Value list = m_json.LoadJsonFile(listPath.GetData());
@@ -160,6 +187,17 @@ bool CDeviceProfileUI::LoadProfileList() {
         // The document first, so the list never names a document that was not written.
         ok = WriteDocument(docPath, doc) == 0 && WriteDocument(listPath, list) == 0;
     }
+    // Entries whose id names no file of the folder stay in the list as they are, but are never
+    // opened; the page needs one profile it can open, so a list without one gets a new profile.
+    const int listed = pv::Size(pv::Find(&list, "profilelist"));
+    bool anyUsable = false;
+    for (int i = 0; i < listed; ++i) {
+        if (IsUsableEntry(list, i))
+            anyUsable = true;
+        else
+            NoteRefused(list, i);
+    }
+    if (!anyUsable && listed > 0) ok = AppendUsableProfile(list) && ok;
     m_list = list;
 
     CComboExUI* combo = Combo();
@@ -172,6 +210,35 @@ bool CDeviceProfileUI::LoadProfileList() {
     SelectProfile(static_cast<int>(select), false);
     HideTabsByKind();
     return ok;
+}
+
+bool CDeviceProfileUI::AppendUsableProfile(Json::Value& list) {
+    if (pv::Size(pv::Find(&list, "profilelist")) >= kMaxProfiles) return false;
+    const CDuiString uuid = NewUUID(list);
+    CDuiString name;
+    for (int n = 1;; ++n) {
+        name.Format(L"Profile%d", n);
+        bool taken = false;
+        for (int i = 0; i < pv::Size(pv::Find(&list, "profilelist")) && !taken; ++i)
+            taken = EntryText(list, i, "profilename").CompareNoCase(name.GetData()) == 0;
+        if (!taken) break;
+    }
+    Json::Value doc = m_json.LoadJsonFile(m_sTemplatePath.GetData());
+    if (!doc.isObject()) doc = Json::Value(Json::objectValue);
+    doc["profilename"] = Text(name);
+    doc["profileUUID"] = Text(uuid);
+    CDuiString docPath;
+    GetDocumentPath(uuid, docPath);
+    Json::Value changed = list;
+    pv::Slot(changed, "profilelist").append(MakeEntry(name, uuid));
+    if (WriteDocument(docPath, doc) != 0) return false;
+    if (WriteDocument(GetListPath(), changed) != 0) {
+        std::error_code ec;
+        std::filesystem::remove(pv::ToFsPath(docPath), ec);
+        return false;
+    }
+    list = changed;
+    return true;
 }
 
 void CDeviceProfileUI::HideTabsByKind() {
@@ -196,16 +263,28 @@ void CDeviceProfileUI::HideTabsByKind() {
 void CDeviceProfileUI::SelectProfile(int index, bool notify) {
     CComboExUI* combo = Combo();
     if (!combo || index < 0 || index >= combo->GetCount()) return;
+    Json::Value list;
+    const bool readable = ReadList(list, index + 1);
+    // Without a readable list the last one read still names the profiles the combo shows.
+    const Json::Value& known = readable ? list : m_list;
+    if (pv::Find(pv::Find(&known, "profilelist"), index) && !IsUsableEntry(known, index)) {
+        // A profile whose document cannot be opened is never the page's: the first one that
+        // can be takes its place.
+        NoteRefused(known, index);
+        int usable = -1;
+        for (int i = 0; i < combo->GetCount() && usable < 0; ++i)
+            if (IsUsableEntry(known, i)) usable = i;
+        if (usable < 0) return;
+        index = usable;
+    }
     combo->SelectItem1(index, true, notify);
     SetNameEdit(combo->GetItemAt(index)->GetText());
 
-    Json::Value list;
-    if (ReadList(list, index + 1)) {
+    if (readable) {
         list["profileselect"] = index;
         m_list = list;
         WriteDocument(GetListPath(), list);
     }
-    // Without a readable list the last one read still names the profile the combo shows.
     if (pv::Find(pv::Find(&m_list, "profilelist"), index)) m_sCurrentUUID = EntryText(m_list, index, "profileUUID");
 }
 
@@ -280,7 +359,7 @@ bool CDeviceProfileUI::CopyProfile() {
     if (!ReadList(list, combo->GetCount())) return false;
     Json::Value doc;
     CDuiString srcPath;
-    if (GetDocumentPath(EntryText(list, sel, "profileUUID"), srcPath)) doc = m_json.LoadJsonFile(srcPath.GetData());
+    if (EntryPath(list, sel, srcPath)) doc = m_json.LoadJsonFile(srcPath.GetData());
     if (!doc.isObject()) doc = Json::Value(Json::objectValue);
     return AppendProfile(name, doc, 30, false);
 }
@@ -311,7 +390,7 @@ bool CDeviceProfileUI::ExportProfile(CDuiString path) {
     Json::Value list;
     if (!ReadList(list, sel + 1)) return false;
     CDuiString docPath;
-    if (!GetDocumentPath(EntryText(list, sel, "profileUUID"), docPath)) return false;
+    if (!EntryPath(list, sel, docPath)) return false;
     Json::Value doc = m_json.LoadJsonFile(docPath.GetData());
     if (doc.isNull()) return false;
     return WriteDocument(path, doc) == 0;
@@ -325,7 +404,7 @@ bool CDeviceProfileUI::ResetProfile() {
     const CDuiString name = EntryText(list, sel, "profilename");
     const CDuiString uuid = EntryText(list, sel, "profileUUID");
     CDuiString docPath;
-    if (!GetDocumentPath(uuid, docPath)) return false;
+    if (!EntryPath(list, sel, docPath)) return false;
     Json::Value doc = m_json.LoadJsonFile(m_sTemplatePath.GetData());
     if (!doc.isObject()) doc = Json::Value(Json::objectValue);
     doc["profilename"] = Text(name);
@@ -357,7 +436,7 @@ int CDeviceProfileUI::RenameProfile(CDuiString name) {
     pv::Slot(*pv::Slot(list["profilelist"], sel), "profilename") = Text(name);
     if (WriteDocument(GetListPath(), list) != 0) return -1;
     CDuiString docPath;
-    if (GetDocumentPath(EntryText(list, sel, "profileUUID"), docPath)) {
+    if (EntryPath(list, sel, docPath)) {
         Json::Value doc = ReadDocument(docPath);
         pv::Slot(doc, "profilename") = Text(name);
         if (WriteDocument(docPath, doc) != 0) {
@@ -384,15 +463,25 @@ bool CDeviceProfileUI::DeleteProfile() {
 
     Json::Value list;
     if (!ReadList(list, combo->GetCount())) return false;
-    const CDuiString uuid = EntryText(list, sel, "profileUUID");
+    // The page always keeps a profile it can open.
+    int othersUsable = 0;
+    for (int i = 0; i < combo->GetCount(); ++i)
+        if (i != sel && IsUsableEntry(list, i)) ++othersUsable;
+    if (othersUsable == 0) return true;
+    CDuiString docPath;
+    bool removeDocument = EntryPath(list, sel, docPath);
     Json::Value removed;
     list["profilelist"].removeIndex(static_cast<Json::ArrayIndex>(sel), &removed);
     list["profileselect"] = stored;
+    // A document that another entry still names stays.
+    for (int i = 0; i < pv::Size(pv::Find(&list, "profilelist")) && removeDocument; ++i) {
+        CDuiString other;
+        if (EntryPath(list, i, other) && other == docPath.GetData()) removeDocument = false;
+    }
     // The list first: a document left behind by a failed removal loses nothing.
     if (WriteDocument(GetListPath(), list) != 0) return false;
     m_list = list;
-    CDuiString docPath;
-    if (GetDocumentPath(uuid, docPath)) {
+    if (removeDocument) {
         std::error_code ec;
         std::filesystem::remove(pv::ToFsPath(docPath), ec);
         if (ec) DebugOutput((CDuiString(L"could not delete ") + docPath + L"\n").GetData());
@@ -412,8 +501,7 @@ int CDeviceProfileUI::GetProfileCount() {
 
 CDuiString CDeviceProfileUI::GetProfilePath(int index) {
     CDuiString path;
-    if (!pv::Find(pv::Find(&m_countCopy, "profilelist"), index)) return path;
-    GetDocumentPath(EntryText(m_countCopy, index, "profileUUID"), path);
+    EntryPath(m_countCopy, index, path);
     return path;
 }
 

@@ -7,6 +7,8 @@
 // least 2 to delete) and a missing combo decline silently and return true.
 #pragma once
 
+#include <vector>
+
 #include <json/json.h>
 
 #include "device_io/JsonFileHelper.h"
@@ -23,13 +25,26 @@ public:
     ~CDeviceProfileUI() override;
     static CControlUI* CreateControl();
 
+    // An entry of the list whose id names no file of the folder (a path, "..", empty, not a
+    // string): it stays in the list as it is, but its document is never read, written or
+    // deleted and it is never the page's profile.
+    struct RefusedEntry {
+        int index = 0;
+        CDuiString name;
+        CDuiString id;  // as it can be shown; empty when it is no string
+    };
+
     void SetDeviceKind(int kind) { m_nDeviceKind = kind; }
     void SetPaths(CDuiString folder, CDuiString templatePath);
     // Reads the list (making a new one with "Profile1" when there is none or it cannot be used),
     // fills the combo, selects the stored profile and hides the tabs the kind has no use for.
-    // False when a new list or its document could not be written.
+    // Refused entries are noted (TakeRefusedEntries); a list of refused entries only gets a new
+    // profile. False when a new list or its document could not be written, or there is no folder.
     bool LoadProfileList();
+    // Selects a profile; a refused entry is noted and the first usable one is selected instead.
     void SelectProfile(int index, bool notify);
+    // Refused entries met since the last call, for the user to be told once.
+    std::vector<RefusedEntry> TakeRefusedEntries();
     CDuiString GetCurrentProfileUUID() const { return m_sCurrentUUID; }
     int GetCurSel();
     CDuiString GetEditText();
@@ -43,6 +58,8 @@ public:
     // 1 renamed; 0 name taken, no selection or no combo; 2 blank name; -1 a file could not be
     // read back or written (nothing changed).
     int RenameProfile(CDuiString name);
+    // Declines (true, nothing changed) when no other usable profile would be left. The document
+    // goes only when no remaining entry names it.
     bool DeleteProfile();
 
     // Reads the list again; the number of profiles. GetProfilePath answers from that reading
@@ -74,6 +91,13 @@ private:
     Json::Value ReadDocument(const CDuiString& path) const;
     int WriteDocument(const CDuiString& path, const Json::Value& value) const;
     CDuiString EntryText(const Json::Value& list, int index, const char* key) const;
+    // The document path of entry index; false for a refused entry.
+    bool EntryPath(const Json::Value& list, int index, CDuiString& path) const;
+    bool IsUsableEntry(const Json::Value& list, int index) const;
+    void NoteRefused(const Json::Value& list, int index);
+    // Appends a new "Profile<n>" made from the template and writes it; list is changed only
+    // when both files were written.
+    bool AppendUsableProfile(Json::Value& list);
     // A new id that no entry and no file of the folder uses yet.
     CDuiString NewUUID(const Json::Value& list) const;
     bool NameTaken(const CDuiString& name, int except = -1);
@@ -92,6 +116,7 @@ private:
     Json::Value m_countCopy;
     int m_nLastTab = 1;
     JsonFileHelper m_json;
+    std::vector<RefusedEntry> m_refused;
 
     CControlUI* m_pCombo = nullptr;
     CControlUI* m_pNameEdit = nullptr;

@@ -1,5 +1,6 @@
 #include "panels/MacroControl.h"
 
+#include "device_io/ProfilePaths.h"
 #include "device_io/ProfileValue.h"
 #include "panels/KeyCodeTables.h"
 #include "panels/PanelControls.h"
@@ -97,10 +98,7 @@ bool CMacroControlUI::IsPlainName(const CDuiString& name) const {
 }
 
 CDuiString CMacroControlUI::MacroFilePath(const CDuiString& guid) const {
-    CDuiString path = m_folder;
-    path += guid;
-    path += L".mac";
-    return path;
+    return profile_paths::InFolder(m_folder, guid + L".mac");
 }
 
 void CMacroControlUI::LoadMacroList() {
@@ -109,8 +107,7 @@ void CMacroControlUI::LoadMacroList() {
     if (!list) return;
     // Loading selects nothing: until the user picks a macro there is none to change.
     EnableMacroControls(list->GetCurSel() >= 0);
-    CDuiString path = m_folder;
-    path += L"macro.config";
+    const CDuiString path = profile_paths::InFolder(m_folder, L"macro.config");
     const Json::Value config = m_json.LoadJsonFile(path.GetData());
     const Json::Value& info = config.isObject() ? config["MacroInfo"] : Json::Value::nullSingleton();
     if (!info.isArray()) return;
@@ -132,8 +129,7 @@ int CMacroControlUI::GetSelectedMacroIndex() {
 }
 
 Json::Value CMacroControlUI::ReadConfig() {
-    CDuiString path = m_folder;
-    path += L"macro.config";
+    const CDuiString path = profile_paths::InFolder(m_folder, L"macro.config");
     Json::Value config = m_json.LoadJsonFile(path.GetData());
     if (!config.isObject()) config = Json::Value(Json::objectValue);
     if (!config["MacroInfo"].isArray()) config["MacroInfo"] = Json::Value(Json::arrayValue);
@@ -154,8 +150,7 @@ Json::Value CMacroControlUI::ReadConfig() {
 }
 
 bool CMacroControlUI::WriteConfig(const Json::Value& config) {
-    CDuiString path = m_folder;
-    path += L"macro.config";
+    const CDuiString path = profile_paths::InFolder(m_folder, L"macro.config");
     const std::filesystem::path file = profile_value::ToFsPath(path);
     std::error_code ec;
     // A list that cannot be read is moved out of the way, never overwritten.
@@ -312,8 +307,7 @@ void CMacroControlUI::LoadSelectedMacro() {
         OutputDebugStringW(L"macro: a Guid that is no plain file name is not read\n");
         if (actions) actions->RemoveAll();
     }
-    CDuiString path = m_folder;
-    path += L"macro.config";
+    const CDuiString path = profile_paths::InFolder(m_folder, L"macro.config");
     const Json::Value config = m_json.LoadJsonFile(path.GetData());
     const Json::Value& info = config.isObject() ? config["MacroInfo"] : Json::Value::nullSingleton();
     std::string name;

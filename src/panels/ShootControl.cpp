@@ -1,5 +1,6 @@
 #include "panels/ShootControl.h"
 
+#include "device_io/ProfilePaths.h"
 #include "panels/KeyCodeTables.h"
 #include "panels/PanelControls.h"
 #include "platform/dui/UIManager.h"
@@ -49,9 +50,7 @@ CShootControlUI::~CShootControlUI() = default;
 CControlUI* CShootControlUI::CreateControl() { return new CShootControlUI(); }
 
 CDuiString CShootControlUI::GetShootFilePath(int gun) const {
-    CDuiString path = m_userFolder;
-    path += (L"ShootData_" + std::to_wstring(gun) + L".Shoot").c_str();
-    return path;
+    return profile_paths::InFolder(m_userFolder, (L"ShootData_" + std::to_wstring(gun) + L".Shoot").c_str());
 }
 
 void CShootControlUI::InitControls() {

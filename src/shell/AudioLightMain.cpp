@@ -17,7 +17,7 @@ constexpr ULONG_PTR kHelperValues = 2;
 constexpr ULONG_PTR kStyleColorData = 10;
 
 std::wstring TemplatePath() { return GetDefaultDataFolder() + L"AudioFile" + L".json"; }
-std::wstring UserAudioPath() { return GetUserDataFolder() + L"AudioFile.json"; }
+std::wstring UserAudioPath() { return UserDataFile(L"AudioFile.json"); }
 
 const Json::Value* DeviceMember(const Json::Value& doc)
 {

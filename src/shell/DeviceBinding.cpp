@@ -194,6 +194,8 @@ bool CMainWnd::AddDevicePage(PageList list, int row, int subKind)
     entry->SetNameText(optionRow.ModelName.c_str());
     entry->SetDevice(page);
     entry->SetSelectPanel(page->GetSelectPanel());
+    // The page is in place before the box takes the focus.
+    ReportPageFiles(page);
     return true;
 }
 

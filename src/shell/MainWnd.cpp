@@ -48,6 +48,12 @@ std::wstring GetUserDataFolder()
     return folder + L'/';
 }
 
+std::wstring UserDataFile(const std::wstring& name)
+{
+    const std::wstring folder = GetUserDataFolder();
+    return folder.empty() ? std::wstring() : folder + name;
+}
+
 HWND MainWindowHandle() { return g_mainWindow.load(); }
 int ScreenWidth() { return g_screenWidth.load(); }
 int ScreenHeight() { return g_screenHeight.load(); }

@@ -40,6 +40,9 @@ std::wstring GetDefaultDataFolder();
 // The user's folder of the program ("Dodaruvuri" in the local application data), made when
 // missing, ending in a separator.
 std::wstring GetUserDataFolder();
+// A file of that folder; empty when there is no folder (its path is too long or it cannot be
+// made), so that nothing is read or written in its place.
+std::wstring UserDataFile(const std::wstring& name);
 
 // The main window's handle, for other windows that need an owner; null before it exists.
 HWND MainWindowHandle();
@@ -435,6 +438,9 @@ public:
 
     // The language text of an id with its one "%d" replaced by the number.
     CDuiString NumberedText(const wchar_t* textId, int number);
+    // Says once, in the message box, what a page's files could not give: no user folder (once
+    // a run), or entries of its ProfileList.ini that name no file of the folder.
+    void ReportPageFiles(CJunovaUSBDevice* page);
 
 private:
     // An open or save dialog of the handlers; false when cancelled or nothing chosen.
@@ -476,6 +482,7 @@ private:
     // refusal's box causes commit nothing again.
     CDuiString m_refusedProfileName;
     bool m_renamingProfile = false;
+    bool m_noUserFolderTold = false;
     // ---- end of the handlers' block
 
     // ---- Secondary windows, audio-light styles and outside windows (windows/, AudioLight*.cpp,

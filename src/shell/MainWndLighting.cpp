@@ -306,7 +306,7 @@ void CMainWnd::OnMouseKeyLightSelection(CControlUI* panel)
     if (!anySelected || !allHidden) return;
     // The page reloads only while the selection file is there; the window names no such file of
     // its own, so by default this is "<user data>.json".
-    const std::wstring path = GetUserDataFolder() + m_keyLightFileName + L".json";
+    const std::wstring path = UserDataFile(m_keyLightFileName + L".json");
     if (JsonFileHelper().LoadJsonFile(path.c_str()).isNull()) return;
     page->LoadProfile();
     page->RefreshControls();

@@ -101,7 +101,8 @@ void CMainWnd::OnMacroDelete()
         for (int i = 0; i < count; ++i) {
             if (i == currentIndex) continue;
             const CDuiString path = profiles->GetProfilePath(i);
-            if (data->LoadOtherProfile(path).isNull()) continue;
+            // A refused entry names no document.
+            if (path.IsEmpty() || data->LoadOtherProfile(path).isNull()) continue;
             std::vector<KeyInfo> other = data->GetOtherKeyAssignments();
             if (!RewriteMacroKeys(other, removed)) continue;
             if (auto* mouse = dynamic_cast<CJunovaMouseDevice*>(page)) {

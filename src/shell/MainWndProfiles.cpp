@@ -2,6 +2,7 @@
 // current page's profile, and bring the page and its device in line with it.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "device_io/JsonFileHelper.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
@@ -90,6 +91,32 @@ CDuiString CMainWnd::NumberedText(const wchar_t* textId, int number)
     return CDuiString(text.c_str());
 }
 
+void CMainWnd::ReportPageFiles(CJunovaUSBDevice* page)
+{
+    if (!page) return;
+    if (page->GetUserFolder().IsEmpty()) {
+        if (!m_noUserFolderTold) {
+            m_noUserFolderTold = true;
+            ShowTextBox(L"user_folder_refused_text", false);
+        }
+        return;
+    }
+    CDeviceProfileUI* panel = ProfilePanel(page);
+    if (!panel) return;
+    const std::vector<CDeviceProfileUI::RefusedEntry> refused = panel->TakeRefusedEntries();
+    if (refused.empty()) return;
+    std::wstring entries;
+    for (const CDeviceProfileUI::RefusedEntry& entry : refused) {
+        if (!entries.empty()) entries += L", ";
+        entries += L"\"" + entry.name.Str() + L"\" (id \"" + entry.id.Str() + L"\")";
+    }
+    // The text is never a format: its one "%s" becomes the entries.
+    std::wstring text = LanguageText(L"profile_entry_refused_text").GetData();
+    const std::size_t at = text.find(L"%s");
+    if (at != std::wstring::npos) text.replace(at, 2, entries);
+    ShowLiteralBox(CDuiString(text.c_str()));
+}
+
 void CMainWnd::NoteDeviceWrite(CJunovaUSBDevice* page, int result)
 {
     if (result == kCmdSuccess || !page || !page->GetCommandTransport().IsOpen()) return;
@@ -164,6 +191,7 @@ void CMainWnd::ApplySelectedProfile()
     const int r = WriteMacrosOf(page);
     if (r == 0 || r == -1) NoteDeviceWrite(page, page->WriteCurrentKeyTable(0));
     ReportDeviceWrites();
+    ReportPageFiles(page);
 }
 
 void CMainWnd::ShowSelectedKeyOf(CJunovaUSBDevice* page)
@@ -246,8 +274,8 @@ void CMainWnd::OnDeleteProfile()
 
 void CMainWnd::DeleteColorOptionFile()
 {
-    const std::wstring path = GetUserDataFolder() + L"color_option_info.config";
-    DeleteFileW(path.c_str());
+    const std::wstring path = UserDataFile(L"color_option_info.config");
+    if (!path.empty()) DeleteFileW(path.c_str());
 }
 
 void CMainWnd::OnResetProfile()

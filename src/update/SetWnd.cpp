@@ -222,7 +222,9 @@ void CSetWnd::OnWindowInit(TNotifyUI&)
         m_workEvents[slot] = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     }
     const JsonFileHelper files;
-    const std::wstring path = DataFolder() + L"updatetime.config";
+    const std::wstring folder = DataFolder();
+    // Without the data folder the date is neither read nor written anywhere else.
+    const std::wstring path = folder.empty() ? std::wstring() : folder + L"updatetime.config";
     const Json::Value stored = files.LoadJsonFile(path.c_str());
     const Json::Value* value = nullptr;
     if (stored.isObject() && stored.isMember("updatelasttime") && stored["updatelasttime"].isObject() &&
@@ -269,8 +271,9 @@ void CSetWnd::WriteCheckDate() const
 {
     Json::Value doc;
     doc["updatelasttime"]["value"] = WideToUtf8(Today().GetData());
-    const std::wstring path = DataFolder() + L"updatetime.config";
-    JsonFileHelper().WriteJsonFile(path.c_str(), doc);
+    const std::wstring folder = DataFolder();
+    if (folder.empty()) return;
+    JsonFileHelper().WriteJsonFile((folder + L"updatetime.config").c_str(), doc);
 }
 
 CDuiString CSetWnd::LocalPathFor(const CDuiString& name) const

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <thread>
 
@@ -328,6 +330,38 @@ TEST_F(ListPageTest, UnreadableProfileIsKeptAsideTracedAndHandedOn)
                   line.find(L"kept as") != std::wstring::npos;
     EXPECT_TRUE(traced);
     EXPECT_TRUE(page.TakeSetAsideDocuments().empty());
+}
+
+// The page opens a profile document only for an id that is a plain file name of its folder:
+// any other leaves it without a document, so no earlier profile's nor an outside file stands in.
+TEST_F(ListPageTest, ProfileIdsThatAreNoPlainFileNameOpenNoDocument)
+{
+    CountingPage page;
+    page.SetModelName(L"M4");
+    page.SetConfigFileName(L"pelmo_light");
+    const CDuiString folder = page.GetUserFolder();
+    m_home.Write("important.Json", "{\"mine\":1}");
+    for (const wchar_t* id : {L"../../important", L"a/b", L"a\\b", L"..", L""}) {
+        page.SetProfileFileName(L"2026_03_04_05_06_07_001");
+        page.ApplyProfilePaths(page.data);
+        EXPECT_EQ(page.data.GetUserPath(), folder + L"2026_03_04_05_06_07_001.Json");
+        page.SetProfileFileName(id);
+        page.ApplyProfilePaths(page.data);
+        EXPECT_EQ(page.data.GetUserPath().Str(), L"") << id;
+        EXPECT_EQ(page.data.GetConfigPath(), folder + L"pelmo_light.config") << id;
+        page.data.LoadProfile(page.data.GetUserPath());
+        EXPECT_EQ(page.data.Save(), ENOENT) << id;
+    }
+    page.SetProfileFileName(L"Plain name");
+    page.ApplyProfilePaths(page.data);
+    EXPECT_EQ(page.data.GetUserPath(), folder + L"Plain name.Json");
+    std::vector<std::string> made;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m_home.Root()))
+        made.push_back(e.path().lexically_relative(m_home.Root()).string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"Dodaruvuri", "Dodaruvuri/M4", "important.Json"}));
+    std::ifstream in(m_home.Root() / "important.Json", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"mine\":1}");
 }
 
 // The keyboard on its cable, its command transport opened as the main window binds it.

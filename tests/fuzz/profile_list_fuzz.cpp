@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "device_io/ProfilePaths.h"
 #include "device_io/ProfileValue.h"
 #include "fuzz_support.h"
 #include "panels/DeviceProfile.h"
@@ -68,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         panel->SetDeviceKind(kind);
         panel->SetPaths(CDuiString((user.wstring() + L"/").c_str()), CDuiString((root / "template.Json").wstring()));
         panel->LoadProfileList();
+        // A refused entry never becomes the page's profile.
+        const CDuiString current = panel->GetCurrentProfileUUID();
+        fuzz::expect(current.IsEmpty() || profile_paths::IsPlainName(current), "the current id is a plain name");
+        panel->TakeRefusedEntries();
         auto* combo = static_cast<CComboExUI*>(panel->FindSubControl(L"device_profile_combo"));
         const int count = panel->GetProfileCount();
         fuzz::expect(count == combo->GetCount(), "the combo mirrors the list after loading");

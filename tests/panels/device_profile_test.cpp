@@ -1,6 +1,7 @@
 // The profile list panel on fixture folders, built from the shipped layout.
 #include <json/json.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "panel_fixture.h"
@@ -147,7 +148,7 @@ TEST_F(ProfilePanelTest, MistypedMembersReadAsEmptyAndTheSelectionIsClamped) {
     } cases[] = {{"1", 1}, {"7", 0}, {"-2", 0}, {"\"1\"", 0}, {"null", 0}};
     for (const Case& c : cases) {
         m_dir.Write("user/ProfileList.ini", std::string(R"({"profilelist":[{"profilename":3,"profileUUID":"a"},)") +
-                                                R"({"profilename":"B","profileUUID":["x"]}],"profileselect":)" +
+                                                R"({"profilename":"B","profileUUID":"b"}],"profileselect":)" +
                                                 c.select + "}");
         Load();
         EXPECT_EQ(Items(), (std::vector<std::wstring>{L"", L"B"})) << c.select;
@@ -348,22 +349,143 @@ TEST_F(ProfilePanelTest, ExportWritesTheDocumentAndFailsWithoutOne) {
     EXPECT_FALSE(m_dir.Exists("out2"));
 }
 
-// Ids that are no plain file name never reach outside the folder.
-TEST_F(ProfilePanelTest, IdsThatAreNoPlainFileNameNameNoDocument) {
-    m_dir.Write("outside.Json", R"({"profilename":"secret"})");
-    m_dir.Write("user/ProfileList.ini",
-                R"({"profilelist":[{"profilename":"A","profileUUID":"../outside"},)"
-                R"({"profilename":"B","profileUUID":"u1"}],"profileselect":0})");
-    m_dir.Write("user/u1.Json", "{}");
+// An entry whose id is no plain file name stays in the list as it is, but nothing is ever read,
+// written or deleted for it, it never becomes the current profile, and it is reported once.
+TEST_F(ProfilePanelTest, EntriesWhoseIdIsNoPlainFileNameAreRefused) {
+    struct Case {
+        const char* id;  // JSON text of the entry's "profileUUID"
+        std::wstring shown;
+    } cases[] = {
+        {R"("../outside")", L"../outside"}, {R"("a/b")", L"a/b"},   {R"("a\\b")", L"a\\b"},
+        {R"("..")", L".."},                 {R"("")", L""},         {"5", L""},
+        {R"(["x"])", L""},                  {"null", L""},          {R"("x\u0000/../../outside")", L"x"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(m_dir / "user");
+        m_dir.Write("outside.Json", R"({"profilename":"secret"})");
+        const std::string listText = std::string(R"({"profilelist":[{"profilename":"Evil","profileUUID":)") + c.id +
+                                     R"(},{"profilename":"Good","profileUUID":"u1"}],"profileselect":0})";
+        m_dir.Write("user/ProfileList.ini", listText);
+        m_dir.Write("user/u1.Json", R"({"profilename":"Good","profileUUID":"u1"})");
+        Load();
+        EXPECT_TRUE(m_loaded) << c.id;
+        // Both are listed, the usable one is selected and stored.
+        EXPECT_EQ(Items(), (std::vector<std::wstring>{L"Evil", L"Good"})) << c.id;
+        EXPECT_EQ(Combo()->GetCurSel(), 1) << c.id;
+        EXPECT_EQ(m_panel->GetCurrentProfileUUID().Str(), L"u1") << c.id;
+        Json::Value list = List();
+        EXPECT_EQ(list["profileselect"], 1) << c.id;
+        EXPECT_EQ(list["profilelist"][0], Parse(listText)["profilelist"][0]) << c.id;
+        const auto refused = m_panel->TakeRefusedEntries();
+        ASSERT_EQ(refused.size(), 1u) << c.id;
+        EXPECT_EQ(refused[0].index, 0) << c.id;
+        EXPECT_EQ(refused[0].name.Str(), L"Evil") << c.id;
+        // Shown up to a NUL, if it holds one.
+        EXPECT_EQ(std::wstring(refused[0].id.Str().c_str()), c.shown) << c.id;
+        EXPECT_TRUE(m_panel->TakeRefusedEntries().empty()) << c.id;
+
+        // Choosing it keeps the usable profile and reports it again.
+        m_panel->SelectProfile(0, false);
+        EXPECT_EQ(Combo()->GetCurSel(), 1) << c.id;
+        EXPECT_EQ(m_panel->GetCurrentProfileUUID().Str(), L"u1") << c.id;
+        EXPECT_EQ(m_panel->TakeRefusedEntries().size(), 1u) << c.id;
+
+        EXPECT_EQ(m_panel->GetProfileCount(), 2) << c.id;
+        EXPECT_EQ(m_panel->GetProfilePath(0).Str(), L"") << c.id;
+        EXPECT_EQ(m_panel->GetProfilePath(1).Str(), m_dir.Dui("user/u1.Json").Str()) << c.id;
+        // The last usable profile is not deleted.
+        const std::string before = m_dir.Snapshot();
+        EXPECT_TRUE(m_panel->DeleteProfile()) << c.id;
+        EXPECT_EQ(m_dir.Snapshot(), before) << c.id;
+        EXPECT_EQ(Items().size(), 2u) << c.id;
+        // Copy, rename, reset and export act on the usable profile only.
+        EXPECT_TRUE(m_panel->ResetProfile()) << c.id;
+        EXPECT_EQ(m_panel->RenameProfile(L"Better"), 1) << c.id;
+        EXPECT_TRUE(m_panel->CopyProfile()) << c.id;
+        EXPECT_TRUE(m_panel->ExportProfile(m_dir.Dui("exported.json"))) << c.id;
+        EXPECT_EQ(Doc("u1")["profilename"], "Better") << c.id;
+        EXPECT_EQ(List()["profilelist"][0], Parse(listText)["profilelist"][0]) << c.id;
+
+        // Nothing outside the folder was touched or made, nor any file named after the id.
+        EXPECT_EQ(m_dir.Read("outside.Json"), R"({"profilename":"secret"})") << c.id;
+        std::vector<std::string> top;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir.Path())) top.push_back(e.path().filename().string());
+        std::sort(top.begin(), top.end());
+        EXPECT_EQ(top, (std::vector<std::string>{"exported.json", "outside.Json", "template.Json", "user"})) << c.id;
+        int documents = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir / "user")) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(e.is_regular_file()) << c.id << " " << name;
+            if (name != "ProfileList.ini") {
+                ++documents;
+                EXPECT_NE(name, ".Json") << c.id;
+            }
+        }
+        EXPECT_EQ(documents, 2) << c.id;  // u1 and its copy
+        std::filesystem::remove(m_dir / "exported.json");
+    }
+}
+
+// A list of refused entries only gets a new profile of its own; the entries stay as they are.
+TEST_F(ProfilePanelTest, AListOfRefusedEntriesOnlyGetsANewProfile) {
+    const std::string listText =
+        R"({"profilelist":[{"profilename":"Profile1","profileUUID":"../../x"},{"profilename":"B","profileUUID":7}],)"
+        R"("profileselect":1,"other":true})";
+    m_dir.Write("user/ProfileList.ini", listText);
     Load();
-    EXPECT_FALSE(m_panel->ExportProfile(m_dir.Dui("out")));
-    EXPECT_FALSE(m_panel->ResetProfile());
-    EXPECT_EQ(m_panel->GetProfileCount(), 2);
-    EXPECT_EQ(m_panel->GetProfilePath(0).Str(), L"");
-    EXPECT_EQ(m_panel->GetProfilePath(1).Str(), m_dir.Dui("user/u1.Json").Str());
-    EXPECT_EQ(m_panel->GetProfilePath(2).Str(), L"");
+    EXPECT_TRUE(m_loaded);
+    const std::string id = "2026_03_04_05_06_07_001";
+    Json::Value list = List();
+    ASSERT_EQ(list["profilelist"].size(), 3u);
+    EXPECT_EQ(list["profilelist"][0], Parse(listText)["profilelist"][0]);
+    EXPECT_EQ(list["profilelist"][1], Parse(listText)["profilelist"][1]);
+    EXPECT_EQ(list["profilelist"][2]["profilename"], "Profile2");
+    EXPECT_EQ(list["profilelist"][2]["profileUUID"], id);
+    EXPECT_EQ(list["profileselect"], 2);
+    EXPECT_EQ(list["other"], true);
+    EXPECT_EQ(Doc(id)["profilename"], "Profile2");
+    EXPECT_EQ(Doc(id)["Device"][0]["Light"], 7);
+    EXPECT_EQ(Items(), (std::vector<std::wstring>{L"Profile1", L"B", L"Profile2"}));
+    EXPECT_EQ(m_panel->GetCurrentProfileUUID().Str(), std::wstring(id.begin(), id.end()));
+    EXPECT_EQ(m_panel->TakeRefusedEntries().size(), 2u);
+}
+
+// A document that two entries name goes only with the last of them.
+TEST_F(ProfilePanelTest, DeleteKeepsADocumentAnotherEntryNames) {
+    m_dir.Write("user/ProfileList.ini",
+                R"({"profilelist":[{"profilename":"A","profileUUID":"u0"},{"profilename":"B","profileUUID":"u0"},)"
+                R"({"profilename":"C","profileUUID":"u2"}],"profileselect":1})");
+    m_dir.Write("user/u0.Json", R"({"profilename":"A","profileUUID":"u0"})");
+    m_dir.Write("user/u2.Json", R"({"profilename":"C","profileUUID":"u2"})");
+    Load();
+    ASSERT_EQ(Combo()->GetCurSel(), 1);
     EXPECT_TRUE(m_panel->DeleteProfile());
-    EXPECT_EQ(m_dir.Read("outside.Json"), R"({"profilename":"secret"})");
+    EXPECT_EQ(Items(), (std::vector<std::wstring>{L"A", L"C"}));
+    EXPECT_EQ(m_dir.Read("user/u0.Json"), R"({"profilename":"A","profileUUID":"u0"})");
+    ASSERT_EQ(Combo()->GetCurSel(), 0);
+    EXPECT_TRUE(m_panel->DeleteProfile());
+    EXPECT_EQ(Items(), std::vector<std::wstring>{L"C"});
+    EXPECT_FALSE(m_dir.Exists("user/u0.Json"));
+    EXPECT_TRUE(m_dir.Exists("user/u2.Json"));
+}
+
+// Without its folder the panel reads and writes nothing.
+TEST_F(ProfilePanelTest, NoFolderNoFiles) {
+    delete m_root;
+    m_root = CreatePanelControl(L"DeviceProfileUI", &m_pm);
+    m_panel = dynamic_cast<CDeviceProfileUI*>(m_root);
+    ASSERT_NE(m_panel, nullptr);
+    m_panel->SetPaths(L"", m_dir.Dui("template.Json"));
+    const std::string before = m_dir.Snapshot();
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.Path());
+    EXPECT_FALSE(m_panel->LoadProfileList());
+    EXPECT_FALSE(m_panel->NewProfile());
+    EXPECT_EQ(m_panel->GetProfileCount(), 0);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(m_dir.Snapshot(), before);
+    EXPECT_TRUE(Items().empty());
+    EXPECT_EQ(m_panel->GetListPath().Str(), L"");
 }
 
 TEST_F(ProfilePanelTest, NewIdsNeverNameAnExistingEntryOrFile) {

@@ -430,3 +430,58 @@ TEST(HandlerFileDialogs, OpenNeedsAnExistingFileSaveTakesANewOne)
 }
 
 }  // namespace
+
+namespace {
+
+// A page whose list names a file outside its folder: the user is told once when the list is
+// loaded and again when that entry is chosen, and the page stays on a profile it can open.
+TEST_F(ProfileHandlers, RefusedEntriesAreSaidOnceAndNeverBecomeThePagesProfile)
+{
+    const std::string decoy = root + "/outside.Json";
+    Write(decoy, "mine");
+    Write(user + "ProfileList.ini",
+          R"({"profilelist":[{"profilename":"Profile1","profileUUID":"u0"},)"
+          R"({"profilename":"Evil","profileUUID":"../outside"}],"profileselect":1})");
+    auto* other = AddPage(2);
+    auto* otherPanel = dynamic_cast<CDeviceProfileUI*>(AddPanel(other, L"DeviceProfileUI"));
+    ASSERT_NE(otherPanel, nullptr);
+    otherPanel->SetPaths(CDuiString(std::wstring(user.begin(), user.end()).c_str()), L"");
+    otherPanel->LoadProfileList();
+    other->SetProfileFileName(otherPanel->GetCurrentProfileUUID());
+    const std::wstring said =
+        L"These profiles of ProfileList.ini are not used, because their id is no plain file name: "
+        L"\"Evil\" (id \"../outside\"). No file was read or written for them; correct or remove them in "
+        L"ProfileList.ini.";
+    wnd->ReportPageFiles(other);
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{said});
+    wnd->ReportPageFiles(other);
+    EXPECT_EQ(boxes.size(), 1u) << "said once";
+    EXPECT_EQ(other->GetProfileFileName(), L"u0");
+
+    auto* otherCombo = static_cast<CComboExUI*>(otherPanel->FindSubControl(L"device_profile_combo"));
+    otherCombo->SelectItem(1, false);
+    Send(otherCombo, L"itemselect");
+    ASSERT_TRUE(PumpUntil([&] { return !other->log.empty(); }));
+    EXPECT_EQ(other->GetProfileFileName(), L"u0");
+    EXPECT_EQ(otherCombo->GetCurSel(), 0);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::wstring>{said, said}));
+    EXPECT_EQ(Read(decoy), "mine");
+}
+
+// Without a usable data folder the user is told once a run, whichever pages come.
+TEST_F(ProfileHandlers, ADataFolderThatCannotBeUsedIsSaidOnce)
+{
+    const std::string longHome = root + "/" + std::string(300, 'x');
+    setenv("XDG_DATA_HOME", longHome.c_str(), 1);
+    EXPECT_TRUE(page->GetUserFolder().IsEmpty());
+    EXPECT_EQ(shell::GetUserDataFolder(), L"");
+    EXPECT_EQ(shell::UserDataFile(L"main.ini"), L"");
+    wnd->ReportPageFiles(page);
+    wnd->ReportPageFiles(AddPage(1));
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"The data folder cannot be used (its path is too long or it "
+                                                    L"cannot be made). Profiles, macros and settings are neither "
+                                                    L"read nor saved until it can."});
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "devices/keyboard/KeyboardMacroData.h"
 
 #include "device_io/DeviceProtocol.h"
+#include "device_io/ProfilePaths.h"
 #include "device_io/JsonFileHelper.h"
 
 namespace keyboard {
@@ -27,7 +28,7 @@ void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::size_t value)
 
 std::optional<std::vector<std::string>> ReadMacroGuids(const CDuiString& folder)
 {
-    const CDuiString path = folder + L"macro.config";
+    const CDuiString path = profile_paths::InFolder(folder, L"macro.config");
     const Json::Value document = JsonFileHelper().LoadJsonFile(path.GetData());
     if (!document.isObject() || !document.isMember("MacroInfo") || !document["MacroInfo"].isArray())
         return std::nullopt;
@@ -57,7 +58,7 @@ std::vector<std::uint8_t> ReadMacroEvents(const CDuiString& folder, const std::s
 {
     if (!IsPlainFileName(guid))
         return {};
-    return ReadEventsFile(folder + Utf8ToDuiString(guid + ".mac"));
+    return ReadEventsFile(profile_paths::InFolder(folder, Utf8ToDuiString(guid + ".mac")));
 }
 
 std::size_t MacroBlockLength(const std::vector<std::vector<std::uint8_t>>& macros)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device_io/JsonFileHelper.h"
+#include "device_io/ProfilePaths.h"
 #include "devices/KeyCommandSteps.h"
 #include "devices/keyboard/KeyboardMacroData.h"
 
@@ -151,11 +152,8 @@ DecodedSettings DecodeSettingsBlock(const MouseSettingsBlock& block, const std::
 
 std::vector<std::uint8_t> ReadShootEvents(const CDuiString& folder, int gun)
 {
-    CDuiString path = folder;
-    path += L"ShootData_";
-    path += std::to_wstring(gun).c_str();
-    path += L".Shoot";
-    return keyboard::ReadEventsFile(path);
+    return keyboard::ReadEventsFile(
+        profile_paths::InFolder(folder, (L"ShootData_" + std::to_wstring(gun) + L".Shoot").c_str()));
 }
 
 // ---------------------------------------------------------------------------------------------

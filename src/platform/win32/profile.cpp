@@ -117,7 +117,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     auto badName = [](LPCWSTR name, const wchar_t* forbidden) {
         return name && std::wcspbrk(name, forbidden) != nullptr;
     };
-    if (!section || !fileName || badName(section, L"]\r\n") || badName(key, L"=\r\n")) {
+    if (!section || !fileName || !*fileName || badName(section, L"]\r\n") || badName(key, L"=\r\n")) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

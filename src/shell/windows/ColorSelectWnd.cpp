@@ -88,7 +88,7 @@ Json::Value& ArraySlot(Json::Value& array, int index)
 
 }  // namespace
 
-std::wstring CColorSelectWnd::UserFilePath() { return GetUserDataFolder() + kFileName; }
+std::wstring CColorSelectWnd::UserFilePath() { return UserDataFile(kFileName); }
 std::wstring CColorSelectWnd::DefaultFilePath() { return GetDefaultDataFolder() + kFileName; }
 
 void CColorSelectWnd::InitWindow()

@@ -59,7 +59,7 @@ int CMainSkinReceiver::Receive(SkinChangedParam param)
     return 1;
 }
 
-std::wstring CSkinFrame::IniPath() { return GetUserDataFolder() + L"main.ini"; }
+std::wstring CSkinFrame::IniPath() { return UserDataFile(L"main.ini"); }
 
 CSkinFrame* CSkinFrame::s_open = nullptr;
 

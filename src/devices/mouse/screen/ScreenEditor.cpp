@@ -52,7 +52,9 @@ CScreenViewControlUI* CScreenEditor::Frame(int index) {
 }
 
 std::wstring CScreenEditor::UserFilePath() const {
-    return (m_hooks.userFolder ? m_hooks.userFolder() : std::wstring()) + L"ScreenFrame.json";
+    // No folder names no file: a bare name would land wherever the program was started.
+    const std::wstring folder = m_hooks.userFolder ? m_hooks.userFolder() : std::wstring();
+    return folder.empty() ? std::wstring() : folder + L"ScreenFrame.json";
 }
 
 CScreenViewControlUI* CScreenEditor::MakeFrame(int index) {
