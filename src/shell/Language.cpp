@@ -3,6 +3,8 @@
 #include "device_io/JsonFileHelper.h"
 #include "platform/win32/win32.h"
 
+#include <cwchar>
+
 namespace shell {
 namespace {
 
@@ -52,16 +54,27 @@ bool ReadSavedLanguageId(DWORD& id)
 
 bool SaveLanguageId(DWORD id)
 {
+    // The start applies the saved language and saves it again: a store held by another
+    // process then costs no wait.
+    DWORD saved = kUnsetLanguageId;
+    if (ReadSavedLanguageId(saved) && saved == id && id != kUnsetLanguageId) {
+        OutputDebugStringW(L"写成功！");
+        return true;
+    }
     // Made here rather than by an installer: a first run must remember the choice too.
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS) {
+    LSTATUS status =
+        RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS) {
+        status = RegSetValueExW(key, kLanguageValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&id), sizeof id);
+        RegCloseKey(key);
+    }
+    if (status != ERROR_SUCCESS) {
+        wchar_t line[96];
+        swprintf(line, 96, L"LANGUAGE not saved (error %ld)", static_cast<long>(status));
+        OutputDebugStringW(line);
         return false;
     }
-    const LSTATUS status =
-        RegSetValueExW(key, kLanguageValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&id), sizeof id);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS) return false;
     OutputDebugStringW(L"写成功！");
     return true;
 }

@@ -386,9 +386,9 @@ int CMainWnd::LoadLanguageIndex() const
     return FindLanguageIndex(ReadLanguageList(GetDefaultDataFolder() + L"Language.config"), id);
 }
 
-void CMainWnd::ApplyLanguage(int index)
+bool CMainWnd::ApplyLanguage(int index)
 {
-    if (index == m_languageIndex) return;
+    if (index == m_languageIndex) return true;
     if (LanguageSwitchRebuildsFonts(m_languageIndex, index)) SetUiFont(LanguageFace(index));
     m_languageIndex = index;
     const std::vector<LanguageEntry> entries = ReadLanguageList(GetDefaultDataFolder() + L"Language.config");
@@ -400,13 +400,14 @@ void CMainWnd::ApplyLanguage(int index)
     if (!entry.file.empty()) resources->LoadLanguage(entry.file.c_str());
     resources->ReloadText();
     // An index the list does not hold has no id of its own; saving 0 would forget the choice.
-    if (listed) SaveLanguage(entry.id);
+    const bool saved = !listed || SaveLanguage(entry.id);
     m_pm.Invalidate();
     for (HWND window : {m_hSetWnd, m_hAboutWnd, m_hAudioWnd}) {
         if (window && IsWindow(window)) SendMessageW(window, kLanguageChangedMessage, 0, 0);
     }
     if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
     m_pm.NeedUpdate();
+    return saved;
 }
 
 void CMainWnd::SetUiFont(const wchar_t* face)

@@ -133,9 +133,10 @@ public:
     LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
     LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
-    // Language (see Language.h): the saved language's index, and switching to one.
+    // Language (see Language.h): the saved language's index, and switching to one. False when
+    // the language applies but could not be saved for the next start.
     int LoadLanguageIndex() const;
-    void ApplyLanguage(int index);
+    bool ApplyLanguage(int index);
     void SetUiFont(const wchar_t* face);
     int GetLanguageIndex() const { return m_languageIndex; }
 
@@ -206,8 +207,8 @@ public:
     void OnMenuCommandMessage(WPARAM wParam);
     void OnMenuCommand(const wchar_t* name);
     void OnLanguageChanged(int index);
-    // Keeps the language id for the next start (the registry value).
-    void SaveLanguage(DWORD id);
+    // Keeps the language id for the next start (the registry value); false when not kept.
+    bool SaveLanguage(DWORD id);
     void OnClockTick();
     // Game events: kind 0 to 2 put the effect on the current page; 5 s after the last event
     // the page they changed gets its previous effect back.

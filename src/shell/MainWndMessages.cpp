@@ -2,11 +2,13 @@
 // programs, power, the tray icon and its menu, the monitor DPI, the clock and the game events.
 #include <string>
 
+#include "device_io/JsonFileHelper.h"
 #include "devices/JunovaUSBDevice.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "panels/LightControl.h"
 #include "platform/dui/UIMenu.h"
+#include "platform/win32/registry.h"
 #include "shell/MainWnd.h"
 #include "shell/UpdateRows.h"
 #include "update/SetWnd.h"
@@ -198,7 +200,11 @@ void CMainWnd::OnMenuCommand(const wchar_t* name)
 
 void CMainWnd::OnLanguageChanged(int index)
 {
-    ApplyLanguage(index);
+    if (!ApplyLanguage(index)) {
+        ShowLiteralBox((L"The language could not be saved to " + Utf8ToWide(Win32RegistryFile().c_str()) +
+                        L"; it applies until Corvane ends.")
+                           .c_str());
+    }
     if (auto* mouse = dynamic_cast<CJunovaMouseDevice*>(GetCurrentDevice())) mouse->SetDeviceLanguage(index);
     for (CJunovaUSBDevice* page : Pages(kMousePages)) {
         if (auto* mouse = dynamic_cast<CJunovaMouseDevice*>(page)) mouse->UpdateKeyTexts();

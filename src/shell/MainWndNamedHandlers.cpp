@@ -124,9 +124,9 @@ void CMainWnd::DetachMousePad(int index) { DetachSingle(index, kPadPages); }
 void CMainWnd::DetachHeadset(int index) { DetachSingle(index, kHeadsetPages); }
 
 // ---- language
-void CMainWnd::SaveLanguage(DWORD id)
+bool CMainWnd::SaveLanguage(DWORD id)
 {
-    SaveLanguageId(id);
+    return SaveLanguageId(id);
 }
 
 }  // namespace shell

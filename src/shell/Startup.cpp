@@ -1,8 +1,15 @@
 #include "shell/Startup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "devices/JunovaUSBDevice.h"
 #include "panels/PanelControls.h"
@@ -25,6 +32,33 @@ CControlUI* CreateUpdateRow() { return new CUpdateInfoListItemUI(); }
 std::wstring ProgramFolder()
 {
     return Win32ProgramFolder() + L'/';
+}
+
+enum class InstanceLock { held, taken, unavailable };
+
+// Without the bus a named mutex reaches no other process. The single instance is then kept by
+// a lock file in a folder of this user's own: the runtime folder, else the config folder. The
+// kernel drops the lock when its holder ends, crashed or not.
+InstanceLock HoldInstanceLock(int& fd, std::string& file)
+{
+    std::string folder;
+    struct stat st {};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid()) {
+        folder = runtime;
+    } else {
+        folder = Win32ConfigFolder();
+    }
+    file = folder + "/corvane.lock";
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return InstanceLock::unavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock::held;
+    const int error = errno;
+    ::close(fd);
+    fd = -1;
+    errno = error;
+    return error == EWOULDBLOCK ? InstanceLock::taken : InstanceLock::unavailable;
 }
 
 }  // namespace
@@ -58,13 +92,18 @@ CorvaneApp::CorvaneApp() = default;
 
 CorvaneApp::~CorvaneApp()
 {
-    if (m_window || m_mutex) Teardown();
+    if (m_window || m_mutex || m_instanceLock >= 0) Teardown();
 }
 
 bool CorvaneApp::Start()
 {
     // Without the bus the program still runs, alone: messages stay within the process.
-    bus::install_win32_bus();
+    std::string busProblem;
+    const bool busInstalled = bus::install_win32_bus(&busProblem);
+    if (!busInstalled) {
+        std::fprintf(stderr, "corvane: the message bus is not available (%s); Corvane runs without it\n",
+                     busProblem.c_str());
+    }
     m_steps.push_back("bus");
     if (UIInstallX11Host()) {
         m_steps.push_back("display");
@@ -94,6 +133,25 @@ bool CorvaneApp::Start()
         BroadcastSystemMessageW(BSF_POSTMESSAGE, &recipients, Messages().app.load(), 0, 1);
         m_steps.push_back("second instance");
         return false;
+    }
+    if (!busInstalled) {
+        std::string lockFile;
+        switch (HoldInstanceLock(m_instanceLock, lockFile)) {
+        case InstanceLock::held:
+            break;
+        case InstanceLock::taken:
+            // Nothing can reach the running one to show its window: say why nothing shows.
+            std::fprintf(stderr, "corvane: Corvane is already running (%s)\n", lockFile.c_str());
+            OutputDebugStringA(("Corvane is already running (" + lockFile + ")\n").c_str());
+            m_steps.push_back("second instance");
+            return false;
+        case InstanceLock::unavailable: {
+            const std::string line = lockFile + ": " + std::strerror(errno) + "; a second Corvane is not kept out";
+            std::fprintf(stderr, "corvane: %s\n", line.c_str());
+            OutputDebugStringA((line + "\n").c_str());
+            break;
+        }
+        }
     }
     m_steps.push_back("single instance");
 
@@ -134,6 +192,10 @@ int CorvaneApp::Teardown()
     if (m_mutex) {
         CloseHandle(m_mutex);
         m_mutex = nullptr;
+    }
+    if (m_instanceLock >= 0) {
+        ::close(m_instanceLock);
+        m_instanceLock = -1;
     }
     return 0;
 }

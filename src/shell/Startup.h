@@ -62,6 +62,8 @@ private:
     std::vector<std::string> m_steps;
     std::unique_ptr<CMainWnd> m_window;
     HANDLE m_mutex = nullptr;
+    // Without the bus: the lock file that keeps this the only instance (-1 when none).
+    int m_instanceLock = -1;
     int m_loadedFonts = 0;
 };
 

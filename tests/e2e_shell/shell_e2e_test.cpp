@@ -1,11 +1,13 @@
 // corvane under a private X server and bus, with no device: the window shows once the first
 // scan pass is done and is painted, a second start ends at once with 0, and the installer's
-// quit message from another process ends the program with 0.
+// quit message from another process ends the program with 0. Without a usable bus folder a
+// second start still ends, and both say why.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "e2e_dui/xvfb.h"
@@ -73,6 +75,41 @@ TEST_F(ShellE2E, ShownPaintedSingleAndEndedByTheInstaller)
     RunCommand("printf 'broadcast {4695579F-999A-41d4-9FAF-EFFCE93EBF15} 4 0\\n' | " + Env() +
                " timeout 10 " + std::string(BUS_APP) + " SenderClass sender");
     EXPECT_EQ(app.Wait(10000), 0) << "the installer's quit did not end the program";
+}
+
+// Another local user made the bus folder first: the bus cannot be used, and the single instance
+// is kept by a lock in the user's own runtime folder.
+TEST_F(ShellE2E, WithoutTheBusASecondStartStillEndsAndSaysWhy)
+{
+    const std::string bus = home + "/bus";
+    const std::string run = home + "/run";
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(bus.c_str(), 0700), 0);
+    if (chown(bus.c_str(), 65534, 65534) != 0) {
+        // Not root: a file in the folder's place is just as unusable.
+        rmdir(bus.c_str());
+        std::ofstream(bus) << "not a folder";
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + run);
+
+    ChildProcess app({"/bin/sh", "-c", "exec \"$0\" 2>&1", CORVANE_PROGRAM}, env);
+    ASSERT_TRUE(app.Started());
+    std::string line;
+    bool said = false;
+    while (!said && app.ReadLine(line, 30000)) {
+        said = line.rfind("corvane: the message bus is not available (folder " + bus + ": ", 0) == 0;
+    }
+    EXPECT_TRUE(said) << "no word that the bus is not available; last line: " << line;
+    const std::string id = Trim(SearchWindows(x.Display(), "--onlyvisible --name '^Dodaruvuri$'", 60000));
+    ASSERT_FALSE(id.empty()) << "the main window did not show";
+
+    const auto windows = [&] { return SearchWindows(x.Display(), "--name '^Dodaruvuri$'", 5000); };
+    const std::string before = windows();
+    const std::string second = RunCommand(Env() + " timeout 30 " CORVANE_PROGRAM " 2>&1; echo \"exit=$?\"");
+    EXPECT_NE(second.find("corvane: Corvane is already running (" + run + "/corvane.lock)\n"), std::string::npos)
+        << second;
+    EXPECT_NE(second.find("exit=0"), std::string::npos) << second;
+    EXPECT_EQ(windows(), before) << "the second start made a window";
 }
 
 }  // namespace

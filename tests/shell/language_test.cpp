@@ -1,8 +1,10 @@
 // The language list, the saved language id and the face each language takes.
 #include <gtest/gtest.h>
 
+#include "handler_fixture.h"
 #include "shell/Language.h"
 #include "shell_fixture.h"
+#include "support/held_lock.h"
 
 namespace {
 
@@ -78,6 +80,31 @@ TEST_F(LanguageStore, KeyIsMadeAtTheFirstSaveAndAMissingValueReadsAsUnset)
     RegCloseKey(key);
     ASSERT_TRUE(shell::ReadSavedLanguageId(id));
     EXPECT_EQ(id, shell::kUnsetLanguageId);
+}
+
+using LanguageChoice = handlertest::HandlerFixture;
+
+// Another process keeps the store's lock: the language the user chose applies at once, the
+// stored one stays byte for byte, and the user is told once where the choice was not saved.
+TEST_F(LanguageChoice, ChoiceTheStoreCannotTakeAppliesAndIsSaidOnce)
+{
+    const std::string before = Registry();
+    ASSERT_NE(before.find("LANGUAGE=dword:00000409"), std::string::npos) << before;
+    HeldLock held(root + "/config/Dodaruvuri/registry.lock");
+    ASSERT_TRUE(held.Held());
+
+    SendMessageW(wnd->GetHWND(), shell::kLanguageChangedMessage, 1, 0);
+    EXPECT_EQ(wnd->GetLanguageIndex(), 1);
+    const std::string file = root + "/config/Dodaruvuri/registry.ini";
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"The language could not be saved to " +
+                                                    std::wstring(file.begin(), file.end()) +
+                                                    L"; it applies until Corvane ends."});
+    EXPECT_EQ(Registry(), before);
+
+    held.Release();
+    SendMessageW(wnd->GetHWND(), shell::kLanguageChangedMessage, 2, 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_NE(Registry().find("LANGUAGE=dword:00000208"), std::string::npos) << Registry();
 }
 
 }  // namespace

@@ -99,11 +99,11 @@ private:
 // (Win32SetBus), so RegisterWindowMessageW, HWND_BROADCAST, foreign windows, FindWindowW, named
 // CreateMutexW and ChangeWindowMessageFilter reach the user's other processes. Programs call
 // it once at start; once it succeeded, later calls do nothing. When the endpoint cannot be
-// opened nothing of the bus is installed: the reason is traced, false returned, and the win32
-// calls keep working within the process (local message ids, local named mutexes), so the
-// program runs alone. Sends without a time-out (SendMessageW) wait at most
+// opened nothing of the bus is installed: the reason is traced (and put in `reason` when
+// given), false returned, and the win32 calls keep working within the process (local message
+// ids, local named mutexes), so the program runs alone. Sends without a time-out (SendMessageW) wait at most
 // kUnboundedSendLimit for another process.
-bool install_win32_bus();
+bool install_win32_bus(std::string* reason = nullptr);
 inline constexpr std::chrono::milliseconds kUnboundedSendLimit{5000};
 
 // ---- Endpoint ----------------------------------------------------------------------------

@@ -2,15 +2,13 @@
 // replaced whole, so processes registering at the same moment agree on every id.
 #include "platform/win32/bus.h"
 #include "platform/win32/bus_internal.h"
+#include "platform/win32/files.h"
 
-#include <cerrno>
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace bus {
@@ -83,15 +81,10 @@ public:
         m_fd = ::open((dir / "atoms.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
                       0600);
         if (m_fd < 0) return;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) ||
-                std::chrono::steady_clock::now() > deadline) {
-                ::close(m_fd);
-                m_fd = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!Win32LockFileBounded(m_fd)) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
         }
         m_locked = true;
     }

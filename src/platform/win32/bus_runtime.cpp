@@ -181,7 +181,8 @@ bool write_file_whole(const fs::path& target, std::string_view data, std::error_
 
 std::optional<std::string> read_small_file(const fs::path& file, std::size_t max_size)
 {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Non-blocking: a FIFO in a file's place is refused below instead of waited on.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return std::nullopt;
     }

@@ -247,7 +247,7 @@ private:
 
 }  // namespace
 
-bool install_win32_bus()
+bool install_win32_bus(std::string* reason)
 {
     static std::mutex lock;
     // Lives until the process ends: the endpoint's threads may call it up to exit.
@@ -268,13 +268,14 @@ bool install_win32_bus()
         UINT message = Win32MessageFromBus(busMessage);
         return message != 0 && Win32IsMessageAdmitted(message);
     });
-    std::string reason;
-    if (!endpoint.open(&reason)) {
+    std::string why;
+    if (!endpoint.open(&why)) {
         // Half a bus would hand out message ids of 0; without one the process runs alone.
         endpoint.set_delivery(nullptr);
         endpoint.set_owner_resolver({});
         endpoint.set_filter({});
-        OutputDebugStringA(("bus: not installed, this process runs alone (" + reason + ")\n").c_str());
+        OutputDebugStringA(("bus: not installed, this process runs alone (" + why + ")\n").c_str());
+        if (reason) *reason = why;
         return false;
     }
     bridge = candidate.release();

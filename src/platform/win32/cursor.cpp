@@ -1,8 +1,9 @@
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
@@ -68,19 +69,15 @@ HCURSOR LoadCursorFromFileW(LPCWSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::ifstream in(Win32ResolvePath(path), std::ios::binary);
-    if (!in) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+    std::string text;
+    if (!Win32ReadFileWhole(Win32ResolvePath(path), &text, kMaxCursorFileBytes)) {
+        // Larger than a cursor, or not a regular file: present but not a cursor.
+        SetLastError(GetLastError() == ERROR_INVALID_PARAMETER ? ERROR_INVALID_DATA : ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    std::vector<unsigned char> bytes;
-    char chunk[4096];
-    while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > kMaxCursorFileBytes) break;
-    }
+    const std::vector<unsigned char> bytes(text.begin(), text.end());
     Win32CursorImage image;
-    if (bytes.size() > kMaxCursorFileBytes || !ParseCursorFile(bytes, image)) {
+    if (!ParseCursorFile(bytes, image)) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }

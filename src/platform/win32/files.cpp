@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -389,7 +391,9 @@ bool Win32WriteFileAtomic(const std::string& target, const std::string& bytes) {
 }
 
 bool Win32ReadFileWhole(const std::string& path, std::string* bytes, std::size_t maxBytes) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in a file's place cannot hang the caller; only regular
+    // files are read (where the flag changes nothing).
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Fail(errno);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > maxBytes) {
@@ -415,5 +419,18 @@ bool Win32ReadFileWhole(const std::string& path, std::string* bytes, std::size_t
     }
     close(fd);
     *bytes = std::move(out);
+    return true;
+}
+
+bool Win32LockFileBounded(int fd, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     return true;
 }

@@ -14,6 +14,7 @@
 #include "platform/win32/handle.h"
 #include "platform/win32/wintypes.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -73,6 +74,13 @@ FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 // Writes `bytes` to `path` whole: a temporary file in the same folder, flushed, then renamed
 // over the target. False (target untouched, GetLastError() set) on any failure.
 bool Win32WriteFileAtomic(const std::string& nativePath, const std::string& bytes);
-// Reads a whole file of at most maxBytes; false when missing, unreadable or larger.
+// Reads a whole regular file of at most maxBytes; false when missing, unreadable, larger, or
+// not a regular file (a FIFO, device or folder is refused without waiting on it).
 bool Win32ReadFileWhole(const std::string& nativePath, std::string* bytes,
                         std::size_t maxBytes = 64u << 20);
+
+// How long a lock file shared with the user's other processes is waited for.
+inline constexpr std::chrono::seconds kWin32FileLockWait{5};
+// Takes an exclusive flock on `fd`, trying again until `wait` has passed: a peer stopped while
+// holding it cannot hang the caller. False with errno set (EWOULDBLOCK: still held) otherwise.
+bool Win32LockFileBounded(int fd, std::chrono::milliseconds wait = kWin32FileLockWait);

@@ -74,9 +74,12 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
                                LPWSTR buffer, DWORD size, LPCWSTR fileName) {
     IniDocument doc;
     bool loaded;
+    DWORD missing = ERROR_FILE_NOT_FOUND;
     {
         std::lock_guard lock(g_profileMutex);
         loaded = fileName && Load(Win32ResolvePath(fileName), &doc);
+        // A file that is there but cannot be read (not a regular file, too large) says so.
+        if (fileName && !loaded) missing = GetLastError();
     }
     if (!section) return CopyList(loaded ? doc.Sections() : std::vector<std::wstring>{}, buffer, size);
     if (!key) return CopyList(loaded ? doc.Keys(section) : std::vector<std::wstring>{}, buffer, size);
@@ -87,7 +90,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
     }
     std::wstring fallback = defaultValue ? defaultValue : L"";
     while (!fallback.empty() && fallback.back() == L' ') fallback.pop_back();
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    SetLastError(missing);
     return CopyValue(fallback, buffer, size);
 }
 
@@ -95,7 +98,7 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
     wchar_t buffer[64];
     if (!section || !key) return static_cast<UINT>(defaultValue);
     DWORD n = GetPrivateProfileStringW(section, key, nullptr, buffer, 64, fileName);
-    if (GetLastError() == ERROR_FILE_NOT_FOUND && n == 0) {
+    if (n == 0 && GetLastError() != ERROR_SUCCESS) {
         // Missing key: the default. (A present but empty value reads as 0.)
         IniDocument doc;
         std::lock_guard lock(g_profileMutex);

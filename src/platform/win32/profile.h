@@ -8,8 +8,10 @@
 
 // section NULL: every section name; key NULL: every key of the section; each name ends with a
 // NUL and the list with one more. Otherwise the value, or `defaultValue` (trailing blanks
-// removed) when missing. Returns the characters copied without the final NUL; a value that does
-// not fit is cut to size - 1 (lists: size - 2).
+// removed) when missing: GetLastError() is then ERROR_FILE_NOT_FOUND, or the reason the file
+// could not be read (a FIFO, device or folder in its place is refused at once, not waited on).
+// Returns the characters copied without the final NUL; a value that does not fit is cut to
+// size - 1 (lists: size - 2).
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
                                LPWSTR buffer, DWORD size, LPCWSTR fileName);
 // The value read as a decimal integer (leading sign, digits up to the first other character;

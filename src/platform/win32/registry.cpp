@@ -175,31 +175,29 @@ bool Decode(const std::wstring& text, DWORD* type, std::vector<BYTE>* bytes) {
     return false;
 }
 
-// The store: read, changed and written back under the process mutex and a lock file, so
-// concurrent writers in other processes are serialised too.
+// Changes to the store: read, changed and written back under the process mutex and a lock
+// file, so concurrent writers in other processes are serialised too. Readers take neither: the
+// file is only ever replaced whole, so a reader sees the old or the new store.
 std::mutex g_registryMutex;
 
 class StoreLock {
 public:
     StoreLock() : guard_(g_registryMutex) {
-        std::string folder = ConfigFolder();
-        // Make the folder (and the config folder above it) when missing; private to the user.
-        std::string parent = folder.substr(0, folder.rfind('/'));
-        mkdir(parent.c_str(), 0700);
-        mkdir(folder.c_str(), 0700);
+        std::string folder = Win32ConfigFolder();
         fd_ = open((folder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
+        // Another process that keeps the lock must not hang this one: after a while the change
+        // is given up and its caller told.
+        if (fd_ >= 0 && !Win32LockFileBounded(fd_)) held_ = false;
     }
     ~StoreLock() {
         if (fd_ >= 0) close(fd_);
     }
+    bool Held() const { return held_; }
 
 private:
     std::lock_guard<std::mutex> guard_;
     int fd_ = -1;
+    bool held_ = true;
 };
 
 // False when the file exists but cannot be read (then nothing may be written over it).
@@ -268,16 +266,22 @@ LSTATUS OpenHandle(const std::wstring& path, PHKEY result) {
 
 std::string Win32RegistryFile() { return ConfigFolder() + "/registry.ini"; }
 
+std::string Win32ConfigFolder() {
+    std::string folder = ConfigFolder();
+    // The config folder above it too; both private to the user.
+    std::string parent = folder.substr(0, folder.rfind('/'));
+    mkdir(parent.c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
 LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::wstring path = FullPath(root, subKey);
     if (path.empty()) return ERROR_INVALID_HANDLE;
     IniDocument doc;
-    {
-        StoreLock lock;
-        if (!LoadStore(&doc)) return ERROR_ACCESS_DENIED;
-    }
+    if (!LoadStore(&doc)) return ERROR_ACCESS_DENIED;
     if (!KeyExists(doc, path) && !DefaultKeyExists(path)) return ERROR_FILE_NOT_FOUND;
     return OpenHandle(path, result);
 }
@@ -302,13 +306,19 @@ LSTATUS RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM,
     *result = nullptr;
     std::wstring path = FullPath(root, subKey);
     if (path.empty()) return ERROR_INVALID_HANDLE;
-    StoreLock lock;
     IniDocument doc;
     if (!LoadStore(&doc)) return ERROR_ACCESS_DENIED;
     bool existed = KeyExists(doc, path);
     if (!existed) {
-        doc.AddSection(path);
-        if (LSTATUS status = SaveStore(doc)) return status;
+        // Only a new key changes the store.
+        StoreLock lock;
+        if (!lock.Held()) return ERROR_TIMEOUT;
+        if (!LoadStore(&doc)) return ERROR_ACCESS_DENIED;
+        existed = KeyExists(doc, path);
+        if (!existed) {
+            doc.AddSection(path);
+            if (LSTATUS status = SaveStore(doc)) return status;
+        }
     }
     if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     return OpenHandle(path, result);
@@ -326,10 +336,7 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPB
     if (path.empty()) return ERROR_INVALID_HANDLE;
     if (data && !dataSize) return ERROR_INVALID_PARAMETER;
     IniDocument doc;
-    {
-        StoreLock lock;
-        if (!LoadStore(&doc)) return ERROR_ACCESS_DENIED;
-    }
+    if (!LoadStore(&doc)) return ERROR_ACCESS_DENIED;
     std::wstring text;
     if (!doc.Get(path, Escape(valueName ? valueName : L""), &text)) {
         std::wstring fallback;
@@ -357,6 +364,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
     if ((!data && dataSize) || dataSize > kMaxValueBytes) return ERROR_INVALID_PARAMETER;
     if (type == REG_DWORD && dataSize != 4) return ERROR_INVALID_PARAMETER;
     StoreLock lock;
+    if (!lock.Held()) return ERROR_TIMEOUT;
     IniDocument doc;
     if (!LoadStore(&doc)) return ERROR_ACCESS_DENIED;
     doc.Set(path, Escape(valueName ? valueName : L""), Encode(type, data, dataSize));
@@ -367,6 +375,7 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     std::wstring path = FullPath(key, nullptr);
     if (path.empty()) return ERROR_INVALID_HANDLE;
     StoreLock lock;
+    if (!lock.Held()) return ERROR_TIMEOUT;
     IniDocument doc;
     if (!LoadStore(&doc)) return ERROR_ACCESS_DENIED;
     std::wstring name = Escape(valueName ? valueName : L"");
@@ -379,6 +388,7 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
     std::wstring path = FullPath(key, subKey);
     if (path.empty()) return ERROR_INVALID_HANDLE;
     StoreLock lock;
+    if (!lock.Held()) return ERROR_TIMEOUT;
     IniDocument doc;
     if (!LoadStore(&doc)) return ERROR_ACCESS_DENIED;
     if (!KeyExists(doc, path)) return ERROR_FILE_NOT_FOUND;

@@ -4,7 +4,10 @@
 // its root and path ("HKEY_CURRENT_USER\SOFTWARE\Dodaruvuri"), a line per value:
 //   LANGUAGE=dword:00000001      name=sz:text      name=hex(3):01,ff,...
 // Key paths and value names compare without regard to case. Every change rewrites the file
-// whole under a lock, so two processes never lose each other's values.
+// whole under a lock, so two processes never lose each other's values; when another process
+// keeps that lock longer than kWin32FileLockWait, the change fails with ERROR_TIMEOUT and the
+// file stays as it was. Reading takes no lock. A store that is not a regular file is not read
+// (ERROR_ACCESS_DENIED) and never written over.
 // Results are Windows error codes (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA...).
 #pragma once
 
@@ -64,3 +67,6 @@ void Win32SetDefaultRegistryValue(HKEY root, LPCWSTR subKey, LPCWSTR valueName, 
 
 // The file the store uses (tests read it).
 std::string Win32RegistryFile();
+// The program's own config folder, $XDG_CONFIG_HOME/Dodaruvuri (default ~/.config), made
+// (mode 0700) when missing; without a trailing separator.
+std::string Win32ConfigFolder();
