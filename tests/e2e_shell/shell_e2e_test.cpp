@@ -105,7 +105,7 @@ TEST_F(ShellE2E, WithoutTheBusASecondStartStillEndsAndSaysWhy)
 
     const auto windows = [&] { return SearchWindows(x.Display(), "--name '^Dodaruvuri$'", 5000); };
     const std::string before = windows();
-    const std::string second = RunCommand(Env() + " timeout 30 " CORVANE_PROGRAM " 2>&1; echo \"exit=$?\"");
+    const std::string second = RunCommand(Env() + " timeout 30 " + std::string(CORVANE_PROGRAM) + " 2>&1; echo \"exit=$?\"");
     EXPECT_NE(second.find("corvane: Corvane is already running (" + run + "/corvane.lock)\n"), std::string::npos)
         << second;
     EXPECT_NE(second.find("exit=0"), std::string::npos) << second;
