@@ -41,8 +41,10 @@ public:
     bool ExportProfile(CDuiString path);
     bool ResetProfile();
     // 1 renamed; 0 name taken, no selection or no combo; 2 blank name; -1 a file could not be
-    // read back or written (nothing changed).
+    // read back or written (nothing changed; GetFailedPath names it).
     int RenameProfile(CDuiString name);
+    // The file the last failed write or rename could not read or write.
+    CDuiString GetFailedPath() const { return m_failedPath; }
     bool DeleteProfile();
 
     // Reads the list again; the number of profiles. GetProfilePath answers from that reading
@@ -92,6 +94,7 @@ private:
     Json::Value m_countCopy;
     int m_nLastTab = 1;
     JsonFileHelper m_json;
+    mutable CDuiString m_failedPath;
 
     CControlUI* m_pCombo = nullptr;
     CControlUI* m_pNameEdit = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device_io/JsonFileHelper.h"
+#include "device_io/UserNotices.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "panels/DeviceProfile.h"
@@ -196,6 +197,20 @@ void CMainWnd::OnRenameProfile()
         switch (panel->RenameProfile(name)) {
         case 0: refusal = L"message_text_5"; break;
         case 2: refusal = L"message_text_25"; break;
+        case -1: {
+            // Nothing was renamed: the field goes back to the stored name, and the user learns
+            // which file stood in the way. The same name may be tried again at once.
+            CDuiString failed = panel->GetFailedPath();
+            if (failed.IsEmpty()) failed = panel->GetListPath();
+            const CDuiString stored = SelectedProfileName(panel);
+            if (CControlUI* c = panel->FindSubControl(L"device_profile_combo"))
+                if (auto* combo = static_cast<CComboExUI*>(c->GetInterface(DUI_CTR_COMBOEX)))
+                    combo->SetEditText(stored.GetData());
+            panel->SetNameEdit(stored);
+            ShowLiteralBox(CDuiString(user_notices::Compose(LanguageText(L"profile_rename_erro_text").Str(),
+                                                            {user_notices::ShownPath(failed)}).c_str()));
+            break;
+        }
         default: break;
         }
     }
