@@ -250,7 +250,7 @@ int CBasicProfiledata::SaveOtherProfile(const CDuiString& path)
 void CBasicProfiledata::TellOnce(const wchar_t* textId, const CDuiString& path)
 {
     if (m_told.insert(std::wstring(textId) + L"\n" + path.Str()).second)
-        user_notices::Post(textId, path);
+        user_notices::PostPath(textId, path);
 }
 
 int CBasicProfiledata::SaveProfile(Json::Value profile, const CDuiString& path)

@@ -34,7 +34,7 @@ void Post(const wchar_t* textId, std::vector<std::wstring> args) {
     if (wake) wake();
 }
 
-void Post(const wchar_t* textId, const CDuiString& path) { Post(textId, std::vector<std::wstring>{ShownPath(path)}); }
+void PostPath(const wchar_t* textId, const CDuiString& path) { Post(textId, {ShownPath(path)}); }
 
 std::wstring ShownPath(const CDuiString& path) { return ShownPath(profile_value::ToFsPath(path)); }
 

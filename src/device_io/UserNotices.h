@@ -24,7 +24,7 @@ namespace user_notices {
 
 void Post(const wchar_t* textId, std::vector<std::wstring> args = {});
 // One path, shown as ShownPath gives it.
-void Post(const wchar_t* textId, const CDuiString& path);
+void PostPath(const wchar_t* textId, const CDuiString& path);
 // Every waiting notice, oldest first; the queue is then empty.
 std::vector<UserNotice> Take();
 // Called after every post; the main window sets it while it exists (null: nobody is woken).

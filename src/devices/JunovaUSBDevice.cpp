@@ -466,7 +466,7 @@ void CJunovaUSBDevice::LoadMacroAndLightListsFrom(const wchar_t* macroListFile,
         } else {
             Trace(CDuiString(L"macro list unreadable: ") + macroPath + L"\n");
             // Every refresh reads the list again: the user hears of it once.
-            if (!m_macroListLeftTold) user_notices::Post(L"file_left_text", macroPath);
+            if (!m_macroListLeftTold) user_notices::PostPath(L"file_left_text", macroPath);
             m_macroListLeftTold = true;
         }
     } else {

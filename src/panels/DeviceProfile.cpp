@@ -32,7 +32,7 @@ void KeepAsideTraced(const CDuiString& path) {
         user_notices::Post(L"file_kept_text", {user_notices::ShownPath(path), user_notices::ShownPath(kept)});
     } else {
         DebugOutput((CDuiString(L"could not keep aside unreadable ") + path + L"\n").GetData());
-        user_notices::Post(L"file_left_text", path);
+        user_notices::PostPath(L"file_left_text", path);
     }
 }
 

@@ -165,7 +165,7 @@ bool CMacroControlUI::WriteConfig(const Json::Value& config) {
         std::filesystem::path keptAs;
         if (!profile_value::KeepAside(file, keptAs)) {
             OutputDebugStringW(L"macro: macro.config cannot be read nor kept aside; not written\n");
-            user_notices::Post(L"file_left_text", path);
+            user_notices::PostPath(L"file_left_text", path);
             return false;
         }
         OutputDebugStringW((L"macro: unreadable macro.config kept as " + keptAs.wstring() + L"\n").c_str());
@@ -483,7 +483,7 @@ bool CMacroControlUI::WriteMacroFile(const CDuiString& path) {
     if (error != 0) {
         OutputDebugStringW((L"macro: writing " + std::wstring(path.GetData()) + L" failed, error " +
                             std::to_wstring(error) + L"\n").c_str());
-        user_notices::Post(L"macro_save_erro_text", path);
+        user_notices::PostPath(L"macro_save_erro_text", path);
         return false;
     }
     for (int i = 0; i < actions->GetCount(); ++i)

@@ -92,12 +92,12 @@ void CShootControlUI::InitControls() {
                 user_notices::Post(L"file_kept_text", {user_notices::ShownPath(path), user_notices::ShownPath(kept)});
                 CopyDefaultShootFile(gun);
             } else {
-                user_notices::Post(L"file_left_text", path);
+                user_notices::PostPath(L"file_left_text", path);
             }
             break;
         }
         case FileState::NotAFile:
-            user_notices::Post(L"file_left_text", path);
+            user_notices::PostPath(L"file_left_text", path);
             break;
         }
     }
@@ -166,7 +166,7 @@ bool CShootControlUI::WriteBullet(int gun, int bullet) {
         break;
     default:
         // A file that cannot be read is never replaced by a document of one bullet.
-        user_notices::Post(L"shoot_save_refused_text", path);
+        user_notices::PostPath(L"shoot_save_refused_text", path);
         return false;
     }
     if (!doc["Events"].isArray()) doc["Events"] = Json::Value(Json::arrayValue);
@@ -194,7 +194,7 @@ bool CShootControlUI::WriteBullet(int gun, int bullet) {
     if (error != 0) {
         OutputDebugStringW((L"shoot: writing " + std::wstring(path.GetData()) + L" failed, error " +
                             std::to_wstring(error) + L"\n").c_str());
-        user_notices::Post(L"shoot_save_erro_text", path);
+        user_notices::PostPath(L"shoot_save_erro_text", path);
         return false;
     }
     return true;

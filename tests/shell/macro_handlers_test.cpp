@@ -94,6 +94,7 @@ TEST_F(MacroHandlers, SaveIntoAReadOnlyFolderIsToldWithThePath)
     editor->LoadSelectedMacro();
     const std::wstring guid = Names()->GetItemAt(0)->GetUserData().Str();
     const std::string file = root + "/macros/" + std::string(guid.begin(), guid.end()) + ".mac";
+    EXPECT_TRUE(wnd->OnMacroMenuCommand(L"left_click"));
     ASSERT_TRUE(std::filesystem::exists(file));
     std::ifstream in(file, std::ios::binary);
     const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -103,7 +104,7 @@ TEST_F(MacroHandlers, SaveIntoAReadOnlyFolderIsToldWithThePath)
     user_notices::Take();
 
     EXPECT_TRUE(wnd->OnMacroMenuCommand(L"left_click"));
-    ASSERT_EQ(Actions()->GetCount(), 2);
+    ASSERT_EQ(Actions()->GetCount(), 4);
     const std::wstring shown = std::filesystem::path(file).lexically_normal().wstring();
     const std::wstring expected = user_notices::Compose(Text(L"macro_save_erro_text"), {shown});
     ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); })) << "no box";
