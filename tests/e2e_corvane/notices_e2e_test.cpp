@@ -29,6 +29,20 @@ protected:
         std::ofstream(Folder() + "/" + kId + ".Json", std::ios::binary) << document;
     }
     std::string BoxText() { return Ask("boxtext"); }
+    // Settings writes the mouse has received: runs of 0x06 chunks closed by 0x02.
+    int SettingsWrites(sim::DeviceId mouse) const
+    {
+        int writes = 0, chunks = 0;
+        for (const sim::TrafficRecord& r : simulator.traffic(mouse)) {
+            if (r.kind != sim::ReportKind::Output || r.bytes.size() <= 3 || r.bytes[0] != 4) continue;
+            if (r.bytes[3] == 0x06) ++chunks;
+            if (r.bytes[3] == 0x02 && chunks > 0) {
+                ++writes;
+                chunks = 0;
+            }
+        }
+        return writes;
+    }
 };
 
 // A damaged profile document: the page comes up with the defaults, the box says where the user's
@@ -58,10 +72,16 @@ TEST_F(NoticesE2E, DamagedProfileDocumentIsKeptAsideAndSaid)
 TEST_F(NoticesE2E, RenameInAReadOnlyFolderIsSaidAndTheNameStays)
 {
     SeedProfile("{ \"Device\" : [ {} ], \"profilename\" : \"Profile1\" }");
-    simulator.plug(sim::models::mouseOnCable(memory));
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
     Start();
     ASSERT_TRUE(WaitFor([&] { return Ask("sel device_profile_combo") == "0 Profile1"; }, 30000))
         << Ask("sel device_profile_combo");
+    // The page is bound once the mouse has its settings, and the profile holds what the page read
+    // from the mouse: the start's saves are over.
+    ASSERT_TRUE(WaitFor([&] { return SettingsWrites(mouse) >= 1; }, 30000)) << "the start wrote no settings";
+    ASSERT_TRUE(WaitFor([&] {
+        return ParseUserJson(UserFile(std::string("mouse/") + kId + ".Json"))["Device"][0].isMember("LightInfo");
+    })) << UserFile(std::string("mouse/") + kId + ".Json");
     ASSERT_TRUE(WaitFor([&] { return Shown("device_profile_combo") && Enabled("device_profile_combo"); }, 30000));
     const std::string list = UserFile("mouse/ProfileList.ini");
     test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(Folder());
