@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "device_io/ProfileValue.h"
+#include "device_io/UserNotices.h"
 
 namespace fs = std::filesystem;
 using namespace profile_value;
@@ -156,6 +157,7 @@ Json::Value CBasicProfiledata::ReadUserDocument(const CDuiString& path, bool& bl
     if (!fs::is_regular_file(file, ec)) {
         blocked = true;
         m_setAside.push_back({path, {}});
+        TellOnce(L"file_left_text", path);
         return {};
     }
     // An empty file holds nothing to keep.
@@ -187,9 +189,11 @@ Json::Value CBasicProfiledata::ReadUserDocument(const CDuiString& path, bool& bl
         // Cannot move it: leave it untouched, and make sure nobody writes over it.
         blocked = true;
         m_setAside.push_back({path, {}});
+        TellOnce(L"file_left_text", path);
         return {};
     }
     m_setAside.push_back({path, FromFsPath(keptAs)});
+    user_notices::Post(L"file_kept_text", {user_notices::ShownPath(path), user_notices::ShownPath(keptAs)});
     return salvage;
 }
 
@@ -217,8 +221,8 @@ Json::Value CBasicProfiledata::LoadInto(const CDuiString& path, Json::Value& pro
         profile = TemplateProfile();
         if (Json::Value* slot = Slot(Slot(doc, "Device"), m_profileIndex))
             *slot = profile;
-        if (!blocked && !path.IsEmpty())
-            m_fileHelper.WriteJsonFile(path, doc);
+        if (!blocked && !path.IsEmpty() && m_fileHelper.WriteJsonFile(path, doc) != 0)
+            TellOnce(L"profile_save_erro_text", path);
     }
     cache.path = path;
     cache.document = doc;
@@ -249,9 +253,32 @@ int CBasicProfiledata::SaveOtherProfile(const CDuiString& path)
     return SaveProfile(m_otherProfile, path);
 }
 
+void CBasicProfiledata::TellOnce(const wchar_t* textId, const CDuiString& path)
+{
+    if (m_told.insert(std::wstring(textId) + L"\n" + path.Str()).second)
+        user_notices::PostPath(textId, path);
+}
+
 int CBasicProfiledata::SaveProfile(Json::Value profile, const CDuiString& path)
 {
     std::lock_guard lock(m_lock);
+    const int error = WriteProfile(std::move(profile), path);
+    if (error == 0) {
+        // Written again: a later failure there is news to the user.
+        const std::wstring tail = L"\n" + path.Str();
+        std::erase_if(m_told, [&](const std::wstring& key) {
+            return key.size() >= tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0;
+        });
+    } else if (!path.IsEmpty() && !IsDefaultDocument(path) &&
+               !m_told.contains(std::wstring(L"file_left_text\n") + path.Str())) {
+        // (A document left in place was told of as such: no second notice for the same file.)
+        TellOnce(L"profile_save_erro_text", path);
+    }
+    return error;
+}
+
+int CBasicProfiledata::WriteProfile(Json::Value profile, const CDuiString& path)
+{
     if (path.IsEmpty())
         return ENOENT;
     if (IsDefaultDocument(path))

@@ -4,11 +4,15 @@
 // setters change it in memory and Save writes it back into the document, keeping every other
 // member of the document. A user document that cannot be read is never written over: it is
 // renamed aside (TakeSetAsideDocuments tells the caller) and the profile restarts from the
-// template. Every operation takes the object's lock, so the light thread may read while the
-// UI thread changes the profile.
+// template. The user hears of it through user_notices, as of a failed save; a failed save or a
+// document that had to be left in place is told once, until a save to that path works again.
+// Every operation takes the object's lock, so the light thread may read while the UI thread
+// changes the profile.
 #pragma once
 
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <json/value.h>
@@ -110,6 +114,10 @@ private:
     // Reads a user document; an unusable one is set aside and what can be kept is returned.
     // blocked: it was unusable and could not be moved, so it must not be written.
     Json::Value ReadUserDocument(const CDuiString& path, bool& blocked);
+    // SaveProfile without the notices.
+    int WriteProfile(Json::Value profile, const CDuiString& path);
+    // Posts the notice about path unless it was posted since the last save there worked.
+    void TellOnce(const wchar_t* textId, const CDuiString& path);
     static std::vector<KeyInfo> ReadKeyList(Json::Value& profile);
     static void WriteKeyList(Json::Value& profile, const std::vector<KeyInfo>& keys);
 
@@ -134,4 +142,5 @@ private:
     CachedDocument m_currentDocument;
     CachedDocument m_otherDocument;
     std::vector<SetAsideDocument> m_setAside;
+    std::set<std::wstring> m_told;
 };

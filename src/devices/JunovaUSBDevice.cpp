@@ -5,6 +5,7 @@
 
 #include "device_io/ProfilePaths.h"
 #include "device_io/ProfileValue.h"
+#include "device_io/UserNotices.h"
 #include "devices/headset/JunovaDO6533Device.h"
 #include "devices/mousepad/JunovaMousePadDevice.h"
 #include "panels/DeviceKeyButton.h"
@@ -472,12 +473,19 @@ void CJunovaUSBDevice::LoadMacroAndLightListsFrom(const wchar_t* macroListFile,
     const Json::Value macros = m_jsonHelper.LoadJsonFile(macroPath.GetData());
     if (macros.isNull() && PathFileExistsW(macroPath.GetData())) {
         std::filesystem::path keptAs;
-        if (profile_value::KeepAside(profile_value::ToFsPath(macroPath), keptAs))
+        if (profile_value::KeepAside(profile_value::ToFsPath(macroPath), keptAs)) {
             Trace(CDuiString(L"macro list unreadable, kept as ") +
                   profile_value::FromFsPath(keptAs) + L"\n");
-        else
+            user_notices::Post(L"file_kept_text",
+                               {user_notices::ShownPath(macroPath), user_notices::ShownPath(keptAs)});
+        } else {
             Trace(CDuiString(L"macro list unreadable: ") + macroPath + L"\n");
+            // Every refresh reads the list again: the user hears of it once.
+            if (!m_macroListLeftTold) user_notices::PostPath(L"file_left_text", macroPath);
+            m_macroListLeftTold = true;
+        }
     } else {
+        m_macroListLeftTold = false;
         m_macroNames = page_lists::ReadMacroNames(macros);
     }
 
@@ -507,20 +515,13 @@ void CJunovaUSBDevice::ReloadLightState(CBasicProfiledata& data)
 
 void CJunovaUSBDevice::CollectSetAsideDocuments(CBasicProfiledata& data)
 {
-    for (SetAsideDocument& doc : data.TakeSetAsideDocuments()) {
+    // The user has been told through the notices already; the trace keeps the record.
+    for (const SetAsideDocument& doc : data.TakeSetAsideDocuments()) {
         Trace(CDuiString(L"profile document unreadable: ") + doc.original +
               (doc.keptAs.IsEmpty() ? CDuiString(L", left in place")
                                     : CDuiString(L", kept as ") + doc.keptAs) +
               L"\n");
-        m_setAside.push_back(std::move(doc));
     }
-}
-
-std::vector<SetAsideDocument> CJunovaUSBDevice::TakeSetAsideDocuments()
-{
-    std::vector<SetAsideDocument> out;
-    out.swap(m_setAside);
-    return out;
 }
 
 void CJunovaUSBDevice::NoteSettingsWrite(bool taken)

@@ -104,6 +104,7 @@ public:
     virtual int GetFunctionPage() { return m_nFunctionPage; }
     virtual void SetProfilePaths() {}
     virtual CDuiString GetProfileName() { return CDuiString(); }
+    // Stores the profile; a failure reaches the user through the profile data's notices.
     virtual void SaveProfile() {}
     virtual void SetDefaultLightIndex(int index) { m_nDefaultLightIndex = index; }
     virtual int GetDefaultLightIndex() { return m_nDefaultLightIndex; }
@@ -220,8 +221,6 @@ public:
 
     // The profile document a page kind owns; the base has none.
     virtual CBasicProfiledata* GetProfileData() { return nullptr; }
-    // Unreadable documents set aside by the last profile loads, kept for the shell to report.
-    std::vector<SetAsideDocument> TakeSetAsideDocuments();
 
     // True after a settings write that the connected device did not take, until one it takes:
     // the profile then holds values the device lacks, and the next opening writes them to the
@@ -243,7 +242,7 @@ protected:
     // Light setting, layers (with their state reset) and light steps from the profile: what
     // every page kind's ApplyLightSettings ends with.
     void ReloadLightState(CBasicProfiledata& data);
-    // After a profile load: trace and keep what was set aside.
+    // After a profile load: trace what was set aside (the user is told through user_notices).
     void CollectSetAsideDocuments(CBasicProfiledata& data);
     CControlUI* FindPageControl(const wchar_t* name);
     // Binding steps of the page kinds. A page without a layout keeps no counts, LEDs or
@@ -303,9 +302,10 @@ protected:
     BYTE m_deviceInfo[34] = {};
     CHidTransport m_transport;
     CHidTransport m_syncTransport;
-    std::vector<SetAsideDocument> m_setAside;
     // The mouse writes its settings from its light thread too, at the end of a screen upload.
     std::atomic<bool> m_settingsWriteOwed{false};
+    // The macro list could not be read nor moved, and the user was told.
+    bool m_macroListLeftTold = false;
     // The light threads whose frames reach no device sleep on it while nobody sees them.
     CSeenGate m_seenGate;
 

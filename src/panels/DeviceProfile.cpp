@@ -6,6 +6,7 @@
 
 #include "device_io/ProfilePaths.h"
 #include "device_io/ProfileValue.h"
+#include "device_io/UserNotices.h"
 #include "panels/PanelControls.h"
 #include "platform/dui/UIList.h"
 
@@ -24,13 +25,15 @@ bool FileExists(const CDuiString& path) {
     return std::filesystem::exists(pv::ToFsPath(path), ec);
 }
 
-// Moves an unusable file out of the way and says where it went.
+// Moves an unusable file out of the way and tells the user where it went.
 void KeepAsideTraced(const CDuiString& path) {
     std::filesystem::path kept;
     if (pv::KeepAside(pv::ToFsPath(path), kept)) {
         DebugOutput((CDuiString(L"kept aside unreadable ") + path + L" as " + pv::FromFsPath(kept) + L"\n").GetData());
+        user_notices::Post(L"file_kept_text", {user_notices::ShownPath(path), user_notices::ShownPath(kept)});
     } else {
         DebugOutput((CDuiString(L"could not keep aside unreadable ") + path + L"\n").GetData());
+        user_notices::PostPath(L"file_left_text", path);
     }
 }
 
@@ -114,7 +117,10 @@ Json::Value CDeviceProfileUI::ReadDocument(const CDuiString& path) const {
 
 int CDeviceProfileUI::WriteDocument(const CDuiString& path, const Json::Value& value) const {
     int err = m_json.WriteJsonFile(path.GetData(), value);
-    if (err) DebugOutput((CDuiString(L"could not write ") + path + L"\n").GetData());
+    if (err) {
+        DebugOutput((CDuiString(L"could not write ") + path + L"\n").GetData());
+        m_failedPath = path;
+    }
     return err;
 }
 
@@ -431,7 +437,11 @@ int CDeviceProfileUI::RenameProfile(CDuiString name) {
     if (sel < 0 || NameTaken(name, sel)) return 0;
 
     Json::Value list;
-    if (!ReadList(list, sel + 1)) return -1;
+    m_failedPath.Empty();
+    if (!ReadList(list, sel + 1)) {
+        m_failedPath = GetListPath();
+        return -1;
+    }
     const Json::Value before = list;
     pv::Slot(*pv::Slot(list["profilelist"], sel), "profilename") = Text(name);
     if (WriteDocument(GetListPath(), list) != 0) return -1;

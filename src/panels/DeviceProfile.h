@@ -56,8 +56,10 @@ public:
     bool ExportProfile(CDuiString path);
     bool ResetProfile();
     // 1 renamed; 0 name taken, no selection or no combo; 2 blank name; -1 a file could not be
-    // read back or written (nothing changed).
+    // read back or written (nothing changed; GetFailedPath names it).
     int RenameProfile(CDuiString name);
+    // The file the last failed write or rename could not read or write.
+    CDuiString GetFailedPath() const { return m_failedPath; }
     // Declines (true, nothing changed) when no other usable profile would be left. The document
     // goes only when no remaining entry names it.
     bool DeleteProfile();
@@ -117,6 +119,7 @@ private:
     int m_nLastTab = 1;
     JsonFileHelper m_json;
     std::vector<RefusedEntry> m_refused;
+    mutable CDuiString m_failedPath;
 
     CControlUI* m_pCombo = nullptr;
     CControlUI* m_pNameEdit = nullptr;

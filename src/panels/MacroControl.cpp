@@ -2,6 +2,7 @@
 
 #include "device_io/ProfilePaths.h"
 #include "device_io/ProfileValue.h"
+#include "device_io/UserNotices.h"
 #include "panels/KeyCodeTables.h"
 #include "panels/PanelControls.h"
 #include "platform/dui/UIEdit.h"
@@ -159,9 +160,11 @@ bool CMacroControlUI::WriteConfig(const Json::Value& config) {
         std::filesystem::path keptAs;
         if (!profile_value::KeepAside(file, keptAs)) {
             OutputDebugStringW(L"macro: macro.config cannot be read nor kept aside; not written\n");
+            user_notices::PostPath(L"file_left_text", path);
             return false;
         }
         OutputDebugStringW((L"macro: unreadable macro.config kept as " + keptAs.wstring() + L"\n").c_str());
+        user_notices::Post(L"file_kept_text", {user_notices::ShownPath(file), user_notices::ShownPath(keptAs)});
     }
     const int error = m_json.WriteJsonFile(path.GetData(), config);
     if (error != 0) {
@@ -474,6 +477,7 @@ bool CMacroControlUI::WriteMacroFile(const CDuiString& path) {
     if (error != 0) {
         OutputDebugStringW((L"macro: writing " + std::wstring(path.GetData()) + L" failed, error " +
                             std::to_wstring(error) + L"\n").c_str());
+        user_notices::PostPath(L"macro_save_erro_text", path);
         return false;
     }
     for (int i = 0; i < actions->GetCount(); ++i)

@@ -1,6 +1,8 @@
 #include "panels/ShootControl.h"
 
 #include "device_io/ProfilePaths.h"
+#include "device_io/ProfileValue.h"
+#include "device_io/UserNotices.h"
 #include "panels/KeyCodeTables.h"
 #include "panels/PanelControls.h"
 #include "platform/dui/UIManager.h"
@@ -10,7 +12,9 @@
 #include "platform/win32/trace.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 CORVANE_PANEL_CREATOR(CShootControlUI)
 
@@ -43,6 +47,21 @@ Json::Value MakeEvent(const char* action, int button, int type, int delay) {
 
 bool IsInteger(const Json::Value& v) { return v.isInt() || v.isUInt() || v.isInt64() || v.isUInt64(); }
 
+// What a user file holds, as far as keeping or replacing it goes.
+enum class FileState { Missing, Empty, Usable, Unreadable, NotAFile };
+
+FileState Inspect(const JsonFileHelper& json, const CDuiString& path, Json::Value& doc) {
+    const std::filesystem::path file = profile_value::ToFsPath(path);
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return FileState::Missing;
+    if (ec) return FileState::Unreadable;
+    if (!std::filesystem::is_regular_file(status)) return FileState::NotAFile;
+    if (std::filesystem::file_size(file, ec) == 0 && !ec) return FileState::Empty;
+    doc = json.LoadJsonFile(path.GetData());
+    return doc.isObject() ? FileState::Usable : FileState::Unreadable;
+}
+
 }  // namespace
 
 CShootControlUI::~CShootControlUI() = default;
@@ -55,8 +74,31 @@ CDuiString CShootControlUI::GetShootFilePath(int gun) const {
 
 void CShootControlUI::InitControls() {
     for (int gun = 0; gun < kGunCount; ++gun) {
-        const Json::Value doc = m_json.LoadJsonFile(GetShootFilePath(gun).GetData());
-        if (doc.isNull()) CopyDefaultShootFile(gun);
+        const CDuiString path = GetShootFilePath(gun);
+        Json::Value doc;
+        switch (Inspect(m_json, path, doc)) {
+        case FileState::Usable:
+            break;
+        case FileState::Missing:
+        case FileState::Empty:
+            CopyDefaultShootFile(gun);
+            break;
+        case FileState::Unreadable: {
+            // The user's patterns may still be in there: the file is kept under a new name
+            // before the default takes its place, or left alone when it cannot be moved.
+            std::filesystem::path kept;
+            if (profile_value::KeepAside(profile_value::ToFsPath(path), kept)) {
+                user_notices::Post(L"file_kept_text", {user_notices::ShownPath(path), user_notices::ShownPath(kept)});
+                CopyDefaultShootFile(gun);
+            } else {
+                user_notices::PostPath(L"file_left_text", path);
+            }
+            break;
+        }
+        case FileState::NotAFile:
+            user_notices::PostPath(L"file_left_text", path);
+            break;
+        }
     }
 }
 
@@ -113,8 +155,19 @@ void CShootControlUI::ReadBullet(int gun, int bullet) {
 bool CShootControlUI::WriteBullet(int gun, int bullet) {
     if (bullet < 0 || bullet >= kBulletCount || gun < 0 || gun >= kGunCount) return false;
     const CDuiString path = GetShootFilePath(gun);
-    Json::Value doc = m_json.LoadJsonFile(path.GetData());
-    if (!doc.isObject()) doc = Json::Value(Json::objectValue);
+    Json::Value doc;
+    switch (Inspect(m_json, path, doc)) {
+    case FileState::Usable:
+        break;
+    case FileState::Missing:
+    case FileState::Empty:
+        doc = Json::Value(Json::objectValue);
+        break;
+    default:
+        // A file that cannot be read is never replaced by a document of one bullet.
+        user_notices::PostPath(L"shoot_save_refused_text", path);
+        return false;
+    }
     if (!doc["Events"].isArray()) doc["Events"] = Json::Value(Json::arrayValue);
     auto text = [&](LPCTSTR name) {
         CControlUI* c = FindSubControl(name);
@@ -140,6 +193,7 @@ bool CShootControlUI::WriteBullet(int gun, int bullet) {
     if (error != 0) {
         OutputDebugStringW((L"shoot: writing " + std::wstring(path.GetData()) + L" failed, error " +
                             std::to_wstring(error) + L"\n").c_str());
+        user_notices::PostPath(L"shoot_save_erro_text", path);
         return false;
     }
     return true;

@@ -2,7 +2,9 @@
 // bullet is six macro events (a left click, a move along X and one along Y, and a pause) in the
 // gun's file "ShootData_<n>.Shoot" of the user folder. Every change is stored at once; the file
 // can be imported, exported and reset from the default folder. Files are written whole and
-// renamed into place; a file that would not be usable is never imported.
+// renamed into place; a file that would not be usable is never imported. A user file that
+// cannot be read is never written over: it is kept under a new name (or left where it is) and
+// the user is told through user_notices.
 #pragma once
 
 #include "device_io/JsonFileHelper.h"
@@ -21,7 +23,9 @@ public:
 
     void SetUserFolder(const CDuiString& folder) { m_userFolder = folder; }
     void SetDefaultFolder(const CDuiString& folder) { m_defaultFolder = folder; }
-    // Finds the children and gives every gun whose user file cannot be loaded its default file.
+    // Gives every gun whose user file is missing or empty its default file. A file that cannot
+    // be read is kept aside first ("<name>.unreadable-<n>") and then replaced by the default; one
+    // that cannot be moved, or is no plain file, is left alone.
     void InitControls();
 
     void SelectGun(int gun);
@@ -32,7 +36,8 @@ public:
     void NextBullet() { SelectBullet(m_bullet + 1); }
     void LoadGun() { ReadBullet(m_gun, m_bullet); }
     void ReadBullet(int gun, int bullet);
-    // False when the file could not be written (it is then unchanged).
+    // False when the file could not be written, or exists and cannot be read (it is then
+    // unchanged and the user is told). A missing or empty file gets a new document.
     bool SaveBullet() { return WriteBullet(m_gun, m_bullet); }
     bool WriteBullet(int gun, int bullet);
     // Show the direction the option now gives and store the bullet with it.

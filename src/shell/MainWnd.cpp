@@ -6,6 +6,7 @@
 #include "devices/headset/JunovaDO6533Device.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "devices/mouse/JunovaMouseDevice.h"
+#include "device_io/UserNotices.h"
 #include "devices/mousepad/JunovaMousePadDevice.h"
 #include "panels/PanelControls.h"
 #include "shell/DeviceScan.h"
@@ -67,6 +68,7 @@ CMainWnd::CMainWnd() : m_devices(std::make_unique<DeviceTable>(ActiveHidMatchTab
 
 CMainWnd::~CMainWnd()
 {
+    user_notices::SetWaker(nullptr);
     m_tray.DeleteTrayIcon();
     if (g_mainWindow.load() == m_hWnd) g_mainWindow = nullptr;
 }
@@ -94,6 +96,8 @@ void CMainWnd::InitWindow()
     CResourceManager::GetInstance()->LoadLanguage(L"lan_cn.xml");
     for (int i = 0; i < kCaptionButtons; ++i) m_captionButtons[i] = m_pm.FindControl(kCaptionButtonNames[i]);
     g_mainWindow = m_hWnd;
+    // What a page or panel could not read or write is shown once its action or binding is over.
+    user_notices::SetWaker([window = m_hWnd] { PostMessageW(window, WM_USER_NOTICES_MSG, 0, 0); });
     SetIcon(107);
     m_tray.CreateTrayIcon(m_hWnd, 107, kAppName, 0);
     GetSkinObserver()->AddReceiver(&m_skinReceiver);  // secondary windows
@@ -284,6 +288,13 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
             SetLightsControlled(0);
         }
     }
+    if (uMsg == WM_USER_NOTICES_MSG) {
+        ShowUserNotices();
+        bHandled = true;
+        return 0;
+    }
+    // Notices kept while the window was hidden.
+    if (uMsg == WM_SHOWWINDOW && wParam) PostMessageW(m_hWnd, WM_USER_NOTICES_MSG, 0, 0);
     // The scan reports a claim or release once: it is bound or unbound also while asleep.
     if (uMsg == WM_DEVICE_ARRIVED_MSG || uMsg == WM_DEVICE_REMOVED_MSG) {
         if (uMsg == WM_DEVICE_ARRIVED_MSG)

@@ -63,6 +63,8 @@ inline constexpr UINT WM_MENU_COMMAND_MSG = 1145;
 inline constexpr UINT WM_SETTING_PROGRESS_MSG = 3072;
 inline constexpr UINT WM_OPEN_SETWND_MSG = 3093;
 inline constexpr UINT WM_UPDATE_DONE_MSG = 3094;
+// Posted when a page or panel has posted a user notice (device_io/UserNotices.h).
+inline constexpr UINT WM_USER_NOTICES_MSG = 3097;
 // The DPI for a monitor of this size, and the DPI rule every window follows for its setter.
 int PickMonitorDpi(int width, int height);
 int CheckedDpi(int dpi);
@@ -306,6 +308,10 @@ public:
     int ShowLiteralBox(const CDuiString& text);
     // The language text of an id, read back through the hidden label "str_test".
     CDuiString LanguageText(const wchar_t* textId);
+    // Shows each waiting user notice in a box of its own, once, while the window is shown (a
+    // hidden window keeps them until it shows again).
+    void ShowUserNotices();
+    bool m_showingNotices = false;
 
     // Profiles
     void OnCopyProfile();

@@ -2,6 +2,7 @@
 // current page's macro editor.
 #include <string>
 
+#include "device_io/UserNotices.h"
 #include "panels/MacroControl.h"
 #include "platform/dui/UIMessageBox.h"
 #include "shell/MainWnd.h"
@@ -217,6 +218,21 @@ int CMainWnd::ShowLiteralBox(const CDuiString& text)
 {
     CMsgWnd::MessageBox(m_hWnd, L"", text.GetData(), m_dpi, 0, CMsgWnd::kConfirmOnly);
     return IDOK;
+}
+
+void CMainWnd::ShowUserNotices()
+{
+    // A box runs its own message loop, which may bring the next wake-up: the notices posted
+    // meanwhile wait for this loop, so boxes never stack.
+    if (m_showingNotices || !IsWindowVisible(m_hWnd)) return;
+    m_showingNotices = true;
+    for (std::vector<UserNotice> notices = user_notices::Take(); !notices.empty(); notices = user_notices::Take()) {
+        for (const UserNotice& notice : notices) {
+            const std::wstring text = user_notices::Compose(LanguageText(notice.textId.c_str()).Str(), notice.args);
+            ShowLiteralBox(CDuiString(text.c_str()));
+        }
+    }
+    m_showingNotices = false;
 }
 
 }  // namespace shell

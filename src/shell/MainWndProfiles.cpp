@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device_io/JsonFileHelper.h"
+#include "device_io/UserNotices.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "panels/DeviceProfile.h"
@@ -93,11 +94,12 @@ CDuiString CMainWnd::NumberedText(const wchar_t* textId, int number)
 
 void CMainWnd::ReportPageFiles(CJunovaUSBDevice* page)
 {
+    // Told through the notices: a box shows once the window does, never over the start.
     if (!page) return;
     if (page->GetUserFolder().IsEmpty()) {
         if (!m_noUserFolderTold) {
             m_noUserFolderTold = true;
-            ShowTextBox(L"user_folder_refused_text", false);
+            user_notices::Post(L"user_folder_refused_text");
         }
         return;
     }
@@ -110,11 +112,7 @@ void CMainWnd::ReportPageFiles(CJunovaUSBDevice* page)
         if (!entries.empty()) entries += L", ";
         entries += L"\"" + entry.name.Str() + L"\" (id \"" + entry.id.Str() + L"\")";
     }
-    // The text is never a format: its one "%s" becomes the entries.
-    std::wstring text = LanguageText(L"profile_entry_refused_text").GetData();
-    const std::size_t at = text.find(L"%s");
-    if (at != std::wstring::npos) text.replace(at, 2, entries);
-    ShowLiteralBox(CDuiString(text.c_str()));
+    user_notices::Post(L"profile_entry_refused_text", {entries});
 }
 
 void CMainWnd::NoteDeviceWrite(CJunovaUSBDevice* page, int result)
@@ -224,6 +222,20 @@ void CMainWnd::OnRenameProfile()
         switch (panel->RenameProfile(name)) {
         case 0: refusal = L"message_text_5"; break;
         case 2: refusal = L"message_text_25"; break;
+        case -1: {
+            // Nothing was renamed: the field goes back to the stored name, and the user learns
+            // which file stood in the way. The same name may be tried again at once.
+            CDuiString failed = panel->GetFailedPath();
+            if (failed.IsEmpty()) failed = panel->GetListPath();
+            const CDuiString stored = SelectedProfileName(panel);
+            if (CControlUI* c = panel->FindSubControl(L"device_profile_combo"))
+                if (auto* combo = static_cast<CComboExUI*>(c->GetInterface(DUI_CTR_COMBOEX)))
+                    combo->SetEditText(stored.GetData());
+            panel->SetNameEdit(stored);
+            ShowLiteralBox(CDuiString(user_notices::Compose(LanguageText(L"profile_rename_erro_text").Str(),
+                                                            {user_notices::ShownPath(failed)}).c_str()));
+            break;
+        }
         default: break;
         }
     }

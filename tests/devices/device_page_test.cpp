@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "device_fixture.h"
+#include "device_io/UserNotices.h"
 #include "page_fixture.h"
 #include "panels/DeviceKeyButton.h"
 #include "platform/win32/trace.h"
@@ -295,19 +296,23 @@ TEST_F(ListPageTest, ListsComeFromTheModelsRow)
     EXPECT_EQ(page.GetLightModeShown()[0], 1);
     EXPECT_EQ(page.GetUserLightNames(), (std::vector<CDuiString>{L"mine"}));
 
-    // A list that cannot be read keeps the names the page had and is kept aside.
+    // A list that cannot be read keeps the names the page had and is kept aside; the user is told.
     m_home.Write("Dodaruvuri/M2/macro.config", "{ not json");
+    user_notices::Take();
     page.LoadMacroAndLightListsFrom(L"macro.config", &page.data);
     EXPECT_EQ(page.GetMacroNames().size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(m_home.Root() / "Dodaruvuri/M2/macro.config"));
-    EXPECT_TRUE(std::filesystem::exists(m_home.Root() / "Dodaruvuri/M2/macro.config.unreadable-1"));
+    EXPECT_EQ(m_home.Read("Dodaruvuri/M2/macro.config.unreadable-1"), "{ not json");
+    EXPECT_EQ(user_notices::Take(),
+              (std::vector<UserNotice>{{L"file_kept_text", {(m_home.Root() / "Dodaruvuri/M2/macro.config").wstring(),
+                                                            (m_home.Root() / "Dodaruvuri/M2/macro.config.unreadable-1").wstring()}}}));
 
     // A missing list empties the names.
     page.LoadMacroAndLightListsFrom(L"pelmo_macro.config", &page.data);
     EXPECT_TRUE(page.GetMacroNames().empty());
 }
 
-TEST_F(ListPageTest, UnreadableProfileIsKeptAsideTracedAndHandedOn)
+TEST_F(ListPageTest, UnreadableProfileIsKeptAsideTracedAndTold)
 {
     CountingPage page;
     page.SetModelName(L"M3");
@@ -317,19 +322,22 @@ TEST_F(ListPageTest, UnreadableProfileIsKeptAsideTracedAndHandedOn)
     const CDuiString expected = page.GetUserFolder() + L"p1.Json";
     EXPECT_EQ(page.data.GetUserPath(), expected);
     m_home.Write("Dodaruvuri/M3/p1.Json", "{ broken");
+    user_notices::Take();
     trace::Capture capture;
     page.data.LoadProfile(expected);
     page.CollectSetAsideDocuments(page.data);
-    const auto kept = page.TakeSetAsideDocuments();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].original, expected);
-    EXPECT_FALSE(kept[0].keptAs.IsEmpty());
+    const std::vector<UserNotice> told = user_notices::Take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].textId, L"file_kept_text");
+    EXPECT_EQ(told[0].args, (std::vector<std::wstring>{(m_home.Root() / "Dodaruvuri/M3/p1.Json").wstring(),
+                                                       (m_home.Root() / "Dodaruvuri/M3/p1.Json.unreadable-1").wstring()}));
+    EXPECT_EQ(m_home.Read("Dodaruvuri/M3/p1.Json.unreadable-1"), "{ broken");
     bool traced = false;
     for (const auto& line : capture.Lines())
         traced |= line.find(L"p1.Json") != std::wstring::npos &&
                   line.find(L"kept as") != std::wstring::npos;
     EXPECT_TRUE(traced);
-    EXPECT_TRUE(page.TakeSetAsideDocuments().empty());
+    EXPECT_TRUE(page.data.TakeSetAsideDocuments().empty());
 }
 
 // The page opens a profile document only for an id that is a plain file name of its folder:

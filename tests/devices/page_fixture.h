@@ -46,6 +46,11 @@ public:
         std::filesystem::create_directories((m_root / relative).parent_path());
         std::ofstream(m_root / relative, std::ios::binary) << bytes;
     }
+    std::string Read(const std::filesystem::path& relative) const
+    {
+        std::ifstream in(m_root / relative, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 
 private:
     std::filesystem::path m_root;

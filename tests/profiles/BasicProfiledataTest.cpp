@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "ProfileFixture.h"
 #include "device_io/BasicProfiledata.h"
+#include "device_io/UserNotices.h"
+#include "support/fs_faults.h"
 
 namespace {
 
@@ -581,4 +585,80 @@ TEST_F(BasicProfiledataTest, SaveOverADocumentThatCannotBeMovedFails)
     m_data.LoadProfile(DuiPath("user.Json"));
     EXPECT_EQ(m_data.Save(), EIO);
     EXPECT_EQ(ReadText("user.Json/inside"), "x");
+}
+
+// What could not be read or saved reaches the user's notices, each failure once.
+class ProfileNoticesTest : public BasicProfiledataTest {
+protected:
+    void SetUp() override
+    {
+        BasicProfiledataTest::SetUp();
+        user_notices::Take();
+    }
+    void TearDown() override { user_notices::Take(); }
+    std::wstring Shown(const std::string& name) const { return Path(name).wstring(); }
+};
+
+TEST_F(ProfileNoticesTest, SavesIntoAReadOnlyFolderAreToldOnceUntilOneWorks)
+{
+    const std::filesystem::path folder = Path("ro");
+    std::filesystem::create_directories(folder);
+    WriteText("ro/user.Json", R"({"Device": [{"Mine": 1}]})");
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(folder);
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    m_data.SetUserPath(DuiPath("ro/user.Json"));
+    m_data.LoadProfile(DuiPath("ro/user.Json"));
+    m_data.SetLightInfo(Record(7));
+
+    EXPECT_EQ(m_data.Save(), EROFS);
+    EXPECT_EQ(m_data.Save(), EROFS);
+    EXPECT_EQ(ReadText("ro/user.Json"), R"({"Device": [{"Mine": 1}]})");
+    const std::vector<UserNotice> once{{L"profile_save_erro_text", {Shown("ro/user.Json")}}};
+    EXPECT_EQ(user_notices::Take(), once);
+
+    // Writable again, a save works; the next failure is news again.
+    ASSERT_TRUE(readOnly.SetReadOnly(false));
+    EXPECT_EQ(m_data.Save(), 0);
+    EXPECT_TRUE(user_notices::Take().empty());
+    ASSERT_TRUE(readOnly.SetReadOnly(true));
+    EXPECT_EQ(m_data.Save(), EROFS);
+    EXPECT_EQ(user_notices::Take(), once);
+}
+
+TEST_F(ProfileNoticesTest, FullDiskIsToldAndTheDocumentStaysWhole)
+{
+    test_support::FolderMount disk = test_support::FolderMount::Tmpfs(Path("small"), 64 * 1024);
+    if (!disk.Ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string mine = R"({"Device": [{"Mine": 1}], "profilename": "Work"})";
+    WriteText("small/user.Json", mine);
+    {
+        std::ofstream filler(Path("small/filler"), std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    m_data.SetUserPath(DuiPath("small/user.Json"));
+    m_data.LoadProfile(DuiPath("small/user.Json"));
+    m_data.SetLightInfo(Record(9));
+    EXPECT_EQ(m_data.Save(), ENOSPC);
+    EXPECT_EQ(ReadText("small/user.Json"), mine);
+    EXPECT_EQ(user_notices::Take(),
+              (std::vector<UserNotice>{{L"profile_save_erro_text", {Shown("small/user.Json")}}}));
+}
+
+TEST_F(ProfileNoticesTest, DocumentsSetAsideOrLeftAreTold)
+{
+    WriteText("user.Json", "{ broken");
+    m_data.LoadProfile(DuiPath("user.Json"));
+    EXPECT_EQ(ReadText("user.Json.unreadable-1"), "{ broken");
+    EXPECT_EQ(user_notices::Take(),
+              (std::vector<UserNotice>{{L"file_kept_text", {Shown("user.Json"), Shown("user.Json.unreadable-1")}}}));
+
+    // Something that is no file is left alone: told once, and the saves it blocks add nothing.
+    std::filesystem::create_directory(Path("dir.Json"));
+    m_data.SetUserPath(DuiPath("dir.Json"));
+    m_data.LoadProfile(DuiPath("dir.Json"));
+    EXPECT_EQ(m_data.Save(), EIO);
+    EXPECT_EQ(m_data.Save(), EIO);
+    EXPECT_EQ(user_notices::Take(), (std::vector<UserNotice>{{L"file_left_text", {Shown("dir.Json")}}}));
 }

@@ -1,8 +1,12 @@
 // Macro handlers on a page with the shipped macro editor and key panel: what the user is asked,
 // the editor's list and rows, the key lists rewritten after a deletion.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "device_io/UserNotices.h"
 #include "handler_fixture.h"
+#include "support/fs_faults.h"
 #include "panels/KeySetControl.h"
 #include "panels/MacroControl.h"
 #include "platform/dui/UIList.h"
@@ -79,6 +83,36 @@ TEST_F(MacroHandlers, ClickRowsInsertDownAndUpAndSaveOnce)
     // Reloading shows what was saved: both rows.
     editor->ReloadCurrentMacro();
     EXPECT_EQ(Actions()->GetCount(), 2);
+}
+
+// Rows recorded or inserted into a macro whose folder went read-only: the file stays as it was
+// and the user is told, once, where the macro could not be saved.
+TEST_F(MacroHandlers, SaveIntoAReadOnlyFolderIsToldWithThePath)
+{
+    SendNamed(L"macro_btn_name_add", L"click");
+    Names()->SelectItem(0, false, false);
+    editor->LoadSelectedMacro();
+    const std::wstring guid = Names()->GetItemAt(0)->GetUserData().Str();
+    const std::string file = root + "/macros/" + std::string(guid.begin(), guid.end()) + ".mac";
+    EXPECT_TRUE(wnd->OnMacroMenuCommand(L"left_click"));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::ifstream in(file, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(root + "/macros");
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    boxes.clear();
+    user_notices::Take();
+
+    EXPECT_TRUE(wnd->OnMacroMenuCommand(L"left_click"));
+    ASSERT_EQ(Actions()->GetCount(), 4);
+    const std::wstring shown = std::filesystem::path(file).lexically_normal().wstring();
+    const std::wstring expected = user_notices::Compose(Text(L"macro_save_erro_text"), {shown});
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); })) << "no box";
+    PumpUntil([] { return false; }, 5);
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{expected});
+    EXPECT_EQ(expected, L"The macro could not be saved to " + shown + L".");
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
 }
 
 TEST_F(MacroHandlers, ActionRowMenuOpensAtTheRowAndItsChoiceEditsTheMacro)

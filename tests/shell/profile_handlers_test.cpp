@@ -7,7 +7,9 @@
 #include <sstream>
 #include <cstring>
 
+#include "device_io/UserNotices.h"
 #include "handler_fixture.h"
+#include "support/fs_faults.h"
 #include "panels/DeviceProfile.h"
 #include "platform/dui/UICombo.h"
 #include "platform/dui/UIOption.h"
@@ -187,6 +189,53 @@ TEST_F(ProfileHandlers, NameIsCommittedByEnterOrFocusLossNeverWhileTyping)
     EXPECT_EQ(combo->GetItemAt(0)->GetText(), L"Other");
     EXPECT_EQ(boxes.size(), 3u);
     EXPECT_TRUE(page->log.empty());
+}
+
+// The notices of pages and panels: each shown once in the window's box, its "%s" marks the paths,
+// and none while the window is hidden.
+TEST_F(ProfileHandlers, NoticesAreShownOnceEachWithTheirPaths)
+{
+    user_notices::Take();
+    user_notices::Post(L"file_kept_text", {L"/data/p.Json", L"/data/p.Json.unreadable-1"});
+    user_notices::Post(L"file_kept_text", {L"/data/p.Json", L"/data/p.Json.unreadable-1"});
+    user_notices::Post(L"profile_save_erro_text", {L"/data/q.Json"});
+    ASSERT_TRUE(PumpUntil([&] { return boxes.size() >= 2; }));
+    PumpUntil([] { return false; }, 5);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::wstring>{
+                              L"/data/p.Json could not be read. It was kept as /data/p.Json.unreadable-1, and the "
+                              L"defaults are used in its place.",
+                              L"The profile could not be saved to /data/q.Json."}));
+
+    boxes.clear();
+    ShowWindow(wnd->GetHWND(), SW_HIDE);
+    user_notices::Post(L"file_left_text", {L"/data/r.Json"});
+    PumpUntil([] { return false; }, 5);
+    EXPECT_TRUE(boxes.empty());
+    ShowWindow(wnd->GetHWND(), SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"/data/r.Json could not be read and was left as it is. "
+                                                    L"Nothing is saved over it."});
+}
+
+// A rename that cannot be written says which file stood in the way, and the field shows the
+// stored name again; the focus moving on afterwards tries nothing more.
+TEST_F(ProfileHandlers, RenameIntoAReadOnlyFolderIsToldAndTheNameStays)
+{
+    const std::string list = List();
+    const std::string doc = Read(user + "u0.Json");
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(user);
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    combo->SetEditText(L"Tournament");
+    Send(combo, L"textchanged");
+    Send(combo, L"return");
+    Send(combo, L"killfocus");
+    const std::wstring path = std::filesystem::path(user + "ProfileList.ini").lexically_normal().wstring();
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"The profile was not renamed: " + path +
+                                                    L" could not be read or written."});
+    EXPECT_EQ(combo->GetEditText(), L"Profile1");
+    EXPECT_EQ(combo->GetItemAt(0)->GetText(), L"Profile1");
+    EXPECT_EQ(List(), list);
+    EXPECT_EQ(Read(user + "u0.Json"), doc);
 }
 
 TEST_F(ProfileHandlers, RefusedNameIsRefusedOnceUntilEdited)
