@@ -502,15 +502,17 @@ TEST_F(ProfileHandlers, RefusedEntriesAreSaidOnceAndNeverBecomeThePagesProfile)
         L"\"Evil\" (id \"../outside\"). No file was read or written for them; correct or remove them in "
         L"ProfileList.ini.";
     wnd->ReportPageFiles(other);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{said});
     wnd->ReportPageFiles(other);
+    PumpUntil([] { return false; }, 5);
     EXPECT_EQ(boxes.size(), 1u) << "said once";
     EXPECT_EQ(other->GetProfileFileName(), L"u0");
 
     auto* otherCombo = static_cast<CComboExUI*>(otherPanel->FindSubControl(L"device_profile_combo"));
     otherCombo->SelectItem(1, false);
     Send(otherCombo, L"itemselect");
-    ASSERT_TRUE(PumpUntil([&] { return !other->log.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !other->log.empty() && boxes.size() >= 2; }));
     EXPECT_EQ(other->GetProfileFileName(), L"u0");
     EXPECT_EQ(otherCombo->GetCurSel(), 0);
     EXPECT_EQ(BoxTexts(), (std::vector<std::wstring>{said, said}));
@@ -527,6 +529,8 @@ TEST_F(ProfileHandlers, ADataFolderThatCannotBeUsedIsSaidOnce)
     EXPECT_EQ(shell::UserDataFile(L"main.ini"), L"");
     wnd->ReportPageFiles(page);
     wnd->ReportPageFiles(AddPage(1));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+    PumpUntil([] { return false; }, 5);
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"The data folder cannot be used (its path is too long or it "
                                                     L"cannot be made). Profiles, macros and settings are neither "
                                                     L"read nor saved until it can."});
