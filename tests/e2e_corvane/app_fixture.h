@@ -229,6 +229,8 @@ protected:
         for (char c : ids) lines += c == '\n' ? 1 : 0;
         return lines;
     }
+    // The words of the message box on the screen ("-" while none is shown).
+    std::string BoxText() { return Ask("wtext MsgWnd MessageText"); }
     // A control of the program's top-level window of the class (a box, a popup): its middle on
     // the screen once the window is shown and the control laid out.
     bool WhereIn(const std::string& cls, const std::string& name, int& px, int& py, int waitMs = 15000)

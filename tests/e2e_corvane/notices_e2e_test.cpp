@@ -28,7 +28,6 @@ protected:
             << "\", \"profileislink\" : 0, \"profilelinkmame\" : \"\" }\n],\n\"profileselect\" : 0\n}\n";
         std::ofstream(Folder() + "/" + kId + ".Json", std::ios::binary) << document;
     }
-    std::string BoxText() { return Ask("boxtext"); }
 };
 
 // A damaged profile document: the page comes up with the defaults, the box says where the user's
