@@ -19,21 +19,9 @@
 #include "panels/DeviceProfile.h"
 #include "panels/PanelControls.h"
 #include "platform/dui/UIlib.h"
+#include "support/page_skin_callback.h"
 
 namespace {
-
-class Callback : public IDialogBuilderCallback {
-public:
-    explicit Callback(CPaintManagerUI& pm) : m_pm(pm) {}
-    CControlUI* CreateControl(LPCTSTR pstrClass) override
-    {
-        if (std::wcscmp(pstrClass, L"JunovaKeyboardDevice") == 0) return new CJunovaKeyboardDevice;
-        return CreatePanelControl(pstrClass, &m_pm);
-    }
-
-private:
-    CPaintManagerUI& m_pm;
-};
 
 std::string ReadFile(const std::filesystem::path& file)
 {
@@ -111,7 +99,8 @@ protected:
     std::optional<std::string> m_oldDataHome;
     std::filesystem::path m_oldCwd;
     CPaintManagerUI m_pm;
-    Callback m_callback{m_pm};
+    testsupport::PageSkinCallback m_callback{
+        m_pm, {{L"JunovaKeyboardDevice", &testsupport::NewPage<CJunovaKeyboardDevice>}}};
     CControlUI* m_root_control = nullptr;
     CJunovaKeyboardDevice* m_page = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "panels/PanelControls.h"
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UIlib.h"
+#include "support/page_skin_callback.h"
 
 namespace {
 
@@ -32,21 +33,6 @@ bool WaitFor(F done)
         ::usleep(1000);
     return done();
 }
-
-// As the main window builds the page: the page class, then the panels' tags.
-class KeyboardCallback : public IDialogBuilderCallback {
-public:
-    explicit KeyboardCallback(CPaintManagerUI& pm) : m_pm(pm) {}
-    CControlUI* CreateControl(LPCTSTR pstrClass) override
-    {
-        if (std::wcscmp(pstrClass, L"JunovaKeyboardDevice") == 0)
-            return new CJunovaKeyboardDevice;
-        return CreatePanelControl(pstrClass, &m_pm);
-    }
-
-private:
-    CPaintManagerUI& m_pm;
-};
 
 class KeyboardSkinTest : public keyboard_test::KeyboardTest {
 protected:
@@ -96,7 +82,8 @@ protected:
     std::filesystem::path m_folder;
     std::optional<std::string> m_oldDataHome;
     CPaintManagerUI m_pm;
-    KeyboardCallback m_callback{m_pm};
+    testsupport::PageSkinCallback m_callback{
+        m_pm, {{L"JunovaKeyboardDevice", &testsupport::NewPage<CJunovaKeyboardDevice>}}};
     std::unique_ptr<CUIHostOffscreen> m_host;
     CJunovaKeyboardDevice* m_page = nullptr;
 };
