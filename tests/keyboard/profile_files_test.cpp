@@ -16,6 +16,7 @@
 #include <json/json.h>
 
 #include "devices/keyboard/JunovaKeyboardDevice.h"
+#include "keyboard_page_setup.h"
 #include "panels/DeviceProfile.h"
 #include "panels/PanelControls.h"
 #include "platform/dui/UIlib.h"
@@ -85,12 +86,7 @@ protected:
         ASSERT_NE(m_root_control, nullptr);
         m_page = dynamic_cast<CJunovaKeyboardDevice*>(m_root_control);
         ASSERT_NE(m_page, nullptr);
-        m_page->SetDisplayName(L"XML\\DeviceXml\\keyboarddevice.xml");
-        m_page->SetConfigFileName(L"pelmo_light");
-        m_page->SetModelName(L"keyboard");
-        m_page->SetKeyCount(keyboard::kLedCount);
-        m_page->SetLedCount(keyboard::kLedCount);
-        m_page->SetDefaultLightIndex(0);
+        keyboard_test::HandAsMainWindow(*m_page);
         m_page->SetProfileFileName(CDuiString());
         m_page->InitPage();
     }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "KeyboardFixture.h"
+#include "keyboard_page_setup.h"
 #include "device_io/JsonFileHelper.h"
 
 #include "devices/keyboard/JunovaKeyboardDevice.h"
@@ -57,13 +58,7 @@ protected:
         m_host = std::make_unique<CUIHostOffscreen>(m_pm, 798, 450);
         m_page = dynamic_cast<CJunovaKeyboardDevice*>(root);
         ASSERT_NE(m_page, nullptr);
-        // What the main window hands a new page before binding it.
-        m_page->SetDisplayName(L"XML\\DeviceXml\\keyboarddevice.xml");
-        m_page->SetConfigFileName(L"pelmo_light");
-        m_page->SetModelName(L"keyboard");
-        m_page->SetKeyCount(keyboard::kLedCount);
-        m_page->SetLedCount(keyboard::kLedCount);
-        m_page->SetDefaultLightIndex(0);
+        keyboard_test::HandAsMainWindow(*m_page);
         m_page->InitPage();
     }
     void TearDown() override
