@@ -47,17 +47,18 @@ Json::Value MakeEvent(const char* action, int button, int type, int delay) {
 
 bool IsInteger(const Json::Value& v) { return v.isInt() || v.isUInt() || v.isInt64() || v.isUInt64(); }
 
-// What a user file holds, as far as keeping or replacing it goes.
-enum class FileState { Missing, Empty, Usable, Unreadable, NotAFile };
+// What a user file holds, as far as keeping or replacing it goes. A missing file and an empty
+// one alike hold nothing of the user's to keep.
+enum class FileState { Nothing, Usable, Unreadable, NotAFile };
 
 FileState Inspect(const JsonFileHelper& json, const CDuiString& path, Json::Value& doc) {
     const std::filesystem::path file = profile_value::ToFsPath(path);
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return FileState::Missing;
+    if (status.type() == std::filesystem::file_type::not_found) return FileState::Nothing;
     if (ec) return FileState::Unreadable;
     if (!std::filesystem::is_regular_file(status)) return FileState::NotAFile;
-    if (std::filesystem::file_size(file, ec) == 0 && !ec) return FileState::Empty;
+    if (std::filesystem::file_size(file, ec) == 0 && !ec) return FileState::Nothing;
     doc = json.LoadJsonFile(path.GetData());
     return doc.isObject() ? FileState::Usable : FileState::Unreadable;
 }
@@ -79,8 +80,7 @@ void CShootControlUI::InitControls() {
         switch (Inspect(m_json, path, doc)) {
         case FileState::Usable:
             break;
-        case FileState::Missing:
-        case FileState::Empty:
+        case FileState::Nothing:
             CopyDefaultShootFile(gun);
             break;
         case FileState::Unreadable: {
@@ -159,8 +159,7 @@ bool CShootControlUI::WriteBullet(int gun, int bullet) {
     switch (Inspect(m_json, path, doc)) {
     case FileState::Usable:
         break;
-    case FileState::Missing:
-    case FileState::Empty:
+    case FileState::Nothing:
         doc = Json::Value(Json::objectValue);
         break;
     default:

@@ -16,24 +16,9 @@
 #include "panels/PanelControls.h"
 #include "platform/dui/UIMessageBox.h"
 #include "platform/dui/UIOption.h"
+#include "support/page_skin_callback.h"
 
 namespace {
-
-// What the main window's builder callback does for these skins: the pages by their tags, the
-// panels by theirs.
-class PageCallback : public IDialogBuilderCallback {
-public:
-    explicit PageCallback(CPaintManagerUI& pm) : m_pm(pm) {}
-    CControlUI* CreateControl(LPCTSTR cls) override
-    {
-        if (std::wcscmp(cls, L"JunovaMousePadDevice") == 0) return new CJunovaMousePadDevice;
-        if (std::wcscmp(cls, L"JunovaDO6533Device") == 0) return new CJunovaDO6533Device;
-        return CreatePanelControl(cls, &m_pm);
-    }
-
-private:
-    CPaintManagerUI& m_pm;
-};
 
 std::filesystem::path PngPath(const char* name)
 {
@@ -111,7 +96,10 @@ protected:
     std::filesystem::path m_audioDir;
     std::vector<std::wstring> m_messages;
     CPaintManagerUI m_pm;
-    PageCallback m_callback{m_pm};
+    testsupport::PageSkinCallback m_callback{
+        m_pm,
+        {{L"JunovaMousePadDevice", &testsupport::NewPage<CJunovaMousePadDevice>},
+         {L"JunovaDO6533Device", &testsupport::NewPage<CJunovaDO6533Device>}}};
     std::unique_ptr<CUIHostOffscreen> m_host;
     Page* m_page = nullptr;
 };

@@ -229,6 +229,8 @@ protected:
         for (char c : ids) lines += c == '\n' ? 1 : 0;
         return lines;
     }
+    // The words of the message box on the screen ("-" while none is shown).
+    std::string BoxText() { return Ask("wtext MsgWnd MessageText"); }
     // A control of the program's top-level window of the class (a box, a popup): its middle on
     // the screen once the window is shown and the control laid out.
     bool WhereIn(const std::string& cls, const std::string& name, int& px, int& py, int waitMs = 15000)
@@ -239,6 +241,23 @@ protected:
                 return static_cast<bool>(in >> px >> py);
             },
             waitMs);
+    }
+    // Settings writes the mouse received since record `from`: each a run of 0x06 chunks closed
+    // by 0x02.
+    int SettingsWrites(sim::DeviceId mouse, std::size_t from = 0) const
+    {
+        int writes = 0, chunks = 0;
+        const std::vector<sim::TrafficRecord> records = simulator.traffic(mouse);
+        for (std::size_t i = from; i < records.size(); ++i) {
+            const sim::TrafficRecord& r = records[i];
+            if (r.kind != sim::ReportKind::Output || r.bytes.size() <= 3 || r.bytes[0] != 4) continue;
+            if (r.bytes[3] == 0x06) ++chunks;
+            if (r.bytes[3] == 0x02 && chunks > 0) {
+                ++writes;
+                chunks = 0;
+            }
+        }
+        return writes;
     }
     // Answers the message box with one click on its confirm button once the box is on the
     // screen, and waits until it is gone.

@@ -334,15 +334,6 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::fflush(stdout);
         return;
     }
-    if (line == "boxtext") {
-        // The text of the program's message box on the screen.
-        HWND h = FindWindowW(L"MsgWnd", nullptr);
-        auto* box = h ? dynamic_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(h, GWLP_USERDATA))) : nullptr;
-        CControlUI* text = box && IsWindowVisible(h) ? box->m_pm.FindControl(L"MessageText") : nullptr;
-        std::printf("boxtext %s\n", text ? Utf8(text->GetText()).c_str() : "-");
-        std::fflush(stdout);
-        return;
-    }
     if (line.rfind("menupos ", 0) == 0) {
         // An item of the open menu.
         const std::string name = line.substr(8);

@@ -28,21 +28,6 @@ protected:
             << "\", \"profileislink\" : 0, \"profilelinkmame\" : \"\" }\n],\n\"profileselect\" : 0\n}\n";
         std::ofstream(Folder() + "/" + kId + ".Json", std::ios::binary) << document;
     }
-    std::string BoxText() { return Ask("boxtext"); }
-    // Settings writes the mouse has received: runs of 0x06 chunks closed by 0x02.
-    int SettingsWrites(sim::DeviceId mouse) const
-    {
-        int writes = 0, chunks = 0;
-        for (const sim::TrafficRecord& r : simulator.traffic(mouse)) {
-            if (r.kind != sim::ReportKind::Output || r.bytes.size() <= 3 || r.bytes[0] != 4) continue;
-            if (r.bytes[3] == 0x06) ++chunks;
-            if (r.bytes[3] == 0x02 && chunks > 0) {
-                ++writes;
-                chunks = 0;
-            }
-        }
-        return writes;
-    }
 };
 
 // A damaged profile document: the page comes up with the defaults, the box says where the user's

@@ -38,23 +38,6 @@ protected:
                "{ \"profilename\" : \"Profile3\", \"profileUUID\" : \"2026_01_01_00_00_00_003\", \"profileislink\" : 0, \"profilelinkmame\" : \"\" }\n"
                "],\n\"profileselect\" : 1\n}\n";
     }
-    // Settings writes the mouse received since record `from`: each a run of 0x06 chunks closed
-    // by 0x02.
-    int SettingsWrites(sim::DeviceId mouse, std::size_t from) const
-    {
-        int writes = 0, chunks = 0;
-        const std::vector<sim::TrafficRecord> records = simulator.traffic(mouse);
-        for (std::size_t i = from; i < records.size(); ++i) {
-            const sim::TrafficRecord& r = records[i];
-            if (r.kind != sim::ReportKind::Output || r.bytes.size() <= 3 || r.bytes[0] != 4) continue;
-            if (r.bytes[3] == 0x06) ++chunks;
-            if (r.bytes[3] == 0x02 && chunks > 0) {
-                ++writes;
-                chunks = 0;
-            }
-        }
-        return writes;
-    }
     // Commands other than light frames and reads that the mouse received since record `from`.
     std::string Writes(sim::DeviceId mouse, std::size_t from) const
     {

@@ -254,9 +254,9 @@ TEST_F(ReplugE2E, ColourTheMouseRefusedIsOnItAfterTheReconnect)
     ASSERT_TRUE(ClickPlaced("color_option_1"));
     ASSERT_TRUE(WaitFor([&] { return Ask("window MsgWnd") != "none"; }, 15000)) << "the refusal was not told";
     EXPECT_TRUE(WaitFor([&] {
-        return Ask("wtext MsgWnd MessageText") ==
+        return BoxText() ==
                "The change is kept in the profile, but the device did not take it. Reconnect the device and try again.";
-    })) << Ask("wtext MsgWnd MessageText");
+    })) << BoxText();
     Shot("replug_colour_refused");
     ASSERT_TRUE(ConfirmBox());
     EXPECT_EQ(Settings(6, 3), before);

@@ -16,24 +16,13 @@
 #include <json/json.h>
 
 #include "devices/keyboard/JunovaKeyboardDevice.h"
+#include "keyboard_page_setup.h"
 #include "panels/DeviceProfile.h"
 #include "panels/PanelControls.h"
 #include "platform/dui/UIlib.h"
+#include "support/page_skin_callback.h"
 
 namespace {
-
-class Callback : public IDialogBuilderCallback {
-public:
-    explicit Callback(CPaintManagerUI& pm) : m_pm(pm) {}
-    CControlUI* CreateControl(LPCTSTR pstrClass) override
-    {
-        if (std::wcscmp(pstrClass, L"JunovaKeyboardDevice") == 0) return new CJunovaKeyboardDevice;
-        return CreatePanelControl(pstrClass, &m_pm);
-    }
-
-private:
-    CPaintManagerUI& m_pm;
-};
 
 std::string ReadFile(const std::filesystem::path& file)
 {
@@ -97,12 +86,7 @@ protected:
         ASSERT_NE(m_root_control, nullptr);
         m_page = dynamic_cast<CJunovaKeyboardDevice*>(m_root_control);
         ASSERT_NE(m_page, nullptr);
-        m_page->SetDisplayName(L"XML\\DeviceXml\\keyboarddevice.xml");
-        m_page->SetConfigFileName(L"pelmo_light");
-        m_page->SetModelName(L"keyboard");
-        m_page->SetKeyCount(keyboard::kLedCount);
-        m_page->SetLedCount(keyboard::kLedCount);
-        m_page->SetDefaultLightIndex(0);
+        keyboard_test::HandAsMainWindow(*m_page);
         m_page->SetProfileFileName(CDuiString());
         m_page->InitPage();
     }
@@ -111,7 +95,8 @@ protected:
     std::optional<std::string> m_oldDataHome;
     std::filesystem::path m_oldCwd;
     CPaintManagerUI m_pm;
-    Callback m_callback{m_pm};
+    testsupport::PageSkinCallback m_callback{
+        m_pm, {{L"JunovaKeyboardDevice", &testsupport::NewPage<CJunovaKeyboardDevice>}}};
     CControlUI* m_root_control = nullptr;
     CJunovaKeyboardDevice* m_page = nullptr;
 };

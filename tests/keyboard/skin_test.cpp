@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "KeyboardFixture.h"
+#include "keyboard_page_setup.h"
 #include "device_io/JsonFileHelper.h"
 
 #include "devices/keyboard/JunovaKeyboardDevice.h"
@@ -22,6 +23,7 @@
 #include "panels/PanelControls.h"
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UIlib.h"
+#include "support/page_skin_callback.h"
 
 namespace {
 
@@ -32,21 +34,6 @@ bool WaitFor(F done)
         ::usleep(1000);
     return done();
 }
-
-// As the main window builds the page: the page class, then the panels' tags.
-class KeyboardCallback : public IDialogBuilderCallback {
-public:
-    explicit KeyboardCallback(CPaintManagerUI& pm) : m_pm(pm) {}
-    CControlUI* CreateControl(LPCTSTR pstrClass) override
-    {
-        if (std::wcscmp(pstrClass, L"JunovaKeyboardDevice") == 0)
-            return new CJunovaKeyboardDevice;
-        return CreatePanelControl(pstrClass, &m_pm);
-    }
-
-private:
-    CPaintManagerUI& m_pm;
-};
 
 class KeyboardSkinTest : public keyboard_test::KeyboardTest {
 protected:
@@ -71,13 +58,7 @@ protected:
         m_host = std::make_unique<CUIHostOffscreen>(m_pm, 798, 450);
         m_page = dynamic_cast<CJunovaKeyboardDevice*>(root);
         ASSERT_NE(m_page, nullptr);
-        // What the main window hands a new page before binding it.
-        m_page->SetDisplayName(L"XML\\DeviceXml\\keyboarddevice.xml");
-        m_page->SetConfigFileName(L"pelmo_light");
-        m_page->SetModelName(L"keyboard");
-        m_page->SetKeyCount(keyboard::kLedCount);
-        m_page->SetLedCount(keyboard::kLedCount);
-        m_page->SetDefaultLightIndex(0);
+        keyboard_test::HandAsMainWindow(*m_page);
         m_page->InitPage();
     }
     void TearDown() override
@@ -96,7 +77,8 @@ protected:
     std::filesystem::path m_folder;
     std::optional<std::string> m_oldDataHome;
     CPaintManagerUI m_pm;
-    KeyboardCallback m_callback{m_pm};
+    testsupport::PageSkinCallback m_callback{
+        m_pm, {{L"JunovaKeyboardDevice", &testsupport::NewPage<CJunovaKeyboardDevice>}}};
     std::unique_ptr<CUIHostOffscreen> m_host;
     CJunovaKeyboardDevice* m_page = nullptr;
 };

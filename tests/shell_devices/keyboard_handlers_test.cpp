@@ -57,13 +57,7 @@ protected:
     // before the opening.
     void Reconnect(std::optional<sim::Fault> fault = std::nullopt)
     {
-        keyboard->StopLightThread();
-        CHidTransport& transport = keyboard->GetCommandTransport();
-        transport.m_bOpen = FALSE;
-        transport.m_channelA.Close();
-        transport.m_channelB.Close();
-        Simulator().unplug(cable);
-        Simulator().unplug(receiver);
+        CloseAndUnplug(keyboard, cable, receiver);
         cable = Simulator().plug(sim::models::keyboardOnCable(memory));
         receiver = Simulator().plug(sim::models::keyboardReceiver(memory));
         if (fault) Simulator().firmwareAs<sim::models::KeyboardFirmware>(cable)->injectFault(*fault);

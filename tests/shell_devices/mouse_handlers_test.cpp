@@ -216,13 +216,7 @@ protected:
     // already) and plugged again on the same memory.
     void Replug()
     {
-        mouse->StopLightThread();
-        CHidTransport& transport = mouse->GetCommandTransport();
-        transport.m_bOpen = FALSE;
-        transport.m_channelA.Close();
-        transport.m_channelB.Close();
-        Simulator().unplug(cable);
-        Simulator().unplug(receiver);
+        CloseAndUnplug(mouse, cable, receiver);
         cable = Simulator().plug(sim::models::mouseOnCable(memory));
         receiver = Simulator().plug(sim::models::mouseReceiver(memory));
     }
