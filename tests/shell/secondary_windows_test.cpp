@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/dui/UILabel.h"
 #include "platform/dui/UIMessageBox.h"
+#include "platform/dui/UIRender.h"
 #include "platform/dui/UIResourceManager.h"
 #include "platform/win32/trace.h"
 #include "shell/MainWnd.h"
@@ -69,6 +71,55 @@ TEST_F(SecondaryWindows, MessageBoxKeepsTheLayoutsTextsWhenGivenNone)
         ModalDriver::Click(box, L"confirm_btn");
     });
     EXPECT_EQ(CMsgWnd::MessageBox(nullptr, nullptr, L"", 96, 1, 0), 1);
+}
+
+// A text naming two long paths wraps to many lines: the box grows until the whole text fits above
+// the buttons, at each scale; a short text keeps the layout's size.
+TEST_F(SecondaryWindows, MessageBoxGrowsToShowItsWholeText)
+{
+    const std::wstring longText =
+        L"/home/someone/.local/share/Dodaruvuri/mouse/2026_01_01_00_00_00_001.Json could not be read. "
+        L"It was kept as /home/someone/.local/share/Dodaruvuri/mouse/"
+        L"2026_01_01_00_00_00_001.Json.unreadable-1, and the defaults are used in its place.";
+    struct Case {
+        const char* what;
+        std::wstring text;
+        int dpi;
+        bool grows;
+    };
+    const Case cases[] = {
+        {"short text", L"The file could not be imported.", 96, false},
+        {"two paths", longText, 96, true},
+        {"two paths, scaled", longText, 144, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver.Then([&] {
+            CMsgWnd* box = ModalDriver::Find<CMsgWnd>(L"MsgWnd");
+            ASSERT_NE(box, nullptr);
+            RECT window{};
+            GetWindowRect(box->GetHWND(), &window);
+            const int scaledHeight = 200 * c.dpi / 96;
+            if (c.grows) {
+                EXPECT_GT(window.bottom - window.top, scaledHeight);
+            } else {
+                EXPECT_EQ(window.bottom - window.top, scaledHeight);
+            }
+            box->m_pm.UpdateLayout();
+            auto* text = static_cast<CLabelUI*>(box->m_pm.FindControl(L"MessageText"));
+            RECT padding = text->GetTextPadding();
+            box->m_pm.GetDPIObj()->Scale(&padding);
+            const RECT at = text->GetPos();
+            const int room = at.right - at.left - padding.left - padding.right;
+            const SIZE needed = CRenderEngine::GetTextSize(&box->m_pm, text->GetText(), text->GetFont(),
+                                                           text->GetTextStyle() | DT_WORDBREAK, room);
+            EXPECT_GE(at.bottom - at.top - padding.top - padding.bottom, needed.cy) << "the text is cut off";
+            const RECT ok = box->m_pm.FindControl(L"confirm_btn")->GetPos();
+            EXPECT_LE(ok.bottom, window.bottom - window.top) << "OK is outside the box";
+            ModalDriver::Click(box, L"confirm_btn");
+        });
+        EXPECT_EQ(CMsgWnd::MessageBox(nullptr, L"", c.text.c_str(), c.dpi, 0, CMsgWnd::kConfirmOnly), 1);
+    }
 }
 
 TEST_F(SecondaryWindows, MessageBoxAnswersThroughTheResponderInTests)

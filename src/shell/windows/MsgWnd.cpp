@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "platform/dui/UILabel.h"
 #include "platform/dui/UIMessageBox.h"
+#include "platform/dui/UIRender.h"
 #include "platform/dui/UIResourceManager.h"
 #include "shell/windows/SecondaryWnd.h"
 
@@ -15,6 +17,11 @@ DUI_END_MESSAGE_MAP()
 namespace {
 
 bool HasText(LPCTSTR text) { return text != nullptr && text[0] != L'\0'; }
+
+// Heights of msgwnd.xml's caption and button row, and its border, at 96 dpi.
+constexpr int kCaptionHeight = 40;
+constexpr int kButtonRowHeight = 60;
+constexpr int kBorder = 1;
 
 }  // namespace
 
@@ -39,6 +46,7 @@ int CMsgWnd::MessageBox(HWND owner, LPCTSTR title, LPCTSTR text, int dpi, int re
     box->SetText(text, resourceText != 0);
     box->SetDPI(dpi);
     box->SetButtonMode(buttonMode);
+    box->FitText();
     box->CenterWindow();
     return box->ShowModal() == 1 ? 1 : 0;
 }
@@ -94,6 +102,27 @@ void CMsgWnd::SetButtonMode(int mode)
         if (cancel) cancel->SetVisible(true);
         if (confirm) confirm->SetVisible(true);
     }
+}
+
+void CMsgWnd::FitText()
+{
+    auto* label = static_cast<CLabelUI*>(m_pm.FindControl(L"MessageText"));
+    if (!label || label->GetText().IsEmpty()) return;
+    RECT rc{};
+    ::GetWindowRect(m_hWnd, &rc);
+    CDPI* dpi = m_pm.GetDPIObj();
+    RECT padding = label->GetTextPadding();
+    dpi->Scale(&padding);
+    // Everything but the text keeps the height the layout gives it: the caption and the buttons.
+    const int others = dpi->Scale(kCaptionHeight + kButtonRowHeight + 2 * kBorder);
+    const int width = rc.right - rc.left - padding.left - padding.right;
+    if (width <= 0) return;
+    const SIZE text = CRenderEngine::GetTextSize(&m_pm, label->GetText(), label->GetFont(),
+                                                 label->GetTextStyle() | DT_WORDBREAK, width);
+    const int needed = others + padding.top + text.cy + padding.bottom;
+    if (needed <= rc.bottom - rc.top) return;
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right - rc.left, needed,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CMsgWnd::SetDPI(int dpi)

@@ -30,6 +30,8 @@ public:
     void SetButtonMode(int mode);
     // The DPI setter: applied to every paint manager of the process.
     void SetDPI(int dpi);
+    // Grows the box so that its whole text shows (a text naming two paths wraps to many lines).
+    void FitText();
     int GetDPI() const { return m_dpi; }
 
     DUI_DECLARE_MESSAGE_MAP()
