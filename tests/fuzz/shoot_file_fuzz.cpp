@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "device_io/JsonFileHelper.h"
+#include "device_io/UserNotices.h"
 #include "fuzz_support.h"
 #include "panels/PanelControls.h"
 #include "panels/ShootControl.h"
@@ -49,5 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "an import is taken whole or not at all");
     for (int b : {0, static_cast<int>(size % CShootControlUI::kBulletCount), CShootControlUI::kBulletCount - 1})
         shoot->ReadBullet(0, b);
+
+    // The same bytes as the user's own file of another gun, met at the editor's start and by a
+    // saved bullet: the bytes are never lost, kept in place or under a new name beside it.
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::filesystem::path own = user / "ShootData_1.Shoot";
+    for (const auto& entry : std::filesystem::directory_iterator(user))
+        if (entry.path().filename().string().rfind("ShootData_1.Shoot.", 0) == 0) std::filesystem::remove(entry.path());
+    std::ofstream(own, std::ios::binary | std::ios::trunc) << bytes;
+    shoot->InitControls();
+    shoot->WriteBullet(1, static_cast<int>(size % CShootControlUI::kBulletCount));
+    bool kept = Slurp(own) == bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(user))
+        if (entry.path().filename().string().rfind("ShootData_1.Shoot.", 0) == 0) kept = kept || Slurp(entry.path()) == bytes;
+    // A usable file takes the saved bullet: its bytes change, and are the user's edit.
+    Json::Value doc;
+    const bool usable = !bytes.empty() && ParseJsonText(bytes, doc) && doc.isObject();
+    fuzz::expect(kept || usable || bytes.empty(), "an unreadable recoil file is kept, in place or aside");
+    user_notices::Take();
     return 0;
 }
