@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -682,6 +683,7 @@ TEST_P(LayoutCheck, EveryPageFitsTheMainWindow)
                                                                         {shell::CMainWnd::kPadPages, "pad"},
                                                                         {shell::CMainWnd::kHeadsetPages, "headset"}};
     CheckCaptionStates();
+    std::set<std::string> withMacros;  // the pages that hold the macro editor
     for (const auto& [list, what] : pages) {
         CJunovaUSBDevice* page = Show(list);
         ASSERT_NE(page, nullptr) << what;
@@ -696,12 +698,14 @@ TEST_P(LayoutCheck, EveryPageFitsTheMainWindow)
             CheckKeyboardActionsInView(page);
             CheckKeycapEdges(page);
         }
+        if (page->FindSubControl(L"MacroControlItem")) withMacros.insert(what);
         CheckMacroEditor(page, what);
         if (list == shell::CMainWnd::kMousePages) ChooseKey(page, L"key_4");
         if (list == shell::CMainWnd::kKeyboardPages) ChooseKey(page, L"key_43");
         Render();
         host->WritePng(("layout_shots/" + std::string(what) + "_" + std::to_string(GetParam().dpi) + ".png").c_str());
     }
+    EXPECT_EQ(withMacros, (std::set<std::string>{"keyboard", "mouse"}));
 }
 
 // The skin picker's choice shows between the page's panels while the picker is open.
