@@ -23,6 +23,7 @@
 #include <utility>
 
 CORVANE_PANEL_CREATOR(CMacroControlUI)
+CORVANE_PANEL_CREATOR(CMacroEventsLayoutUI)
 
 namespace {
 
@@ -69,6 +70,27 @@ unsigned ShownDelay(const Json::Value& delay) {
 CDuiString Decimal(long long v) { return CDuiString(std::to_wstring(v).c_str()); }
 
 }  // namespace
+
+CControlUI* CMacroEventsLayoutUI::CreateControl() { return new CMacroEventsLayoutUI(); }
+
+void CMacroEventsLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    CControlUI::SetPos(rc, bNeedInvalidate);
+    CControlUI* events = GetCount() == 2 ? GetItemAt(0) : nullptr;
+    CControlUI* inserts = events ? GetItemAt(1) : nullptr;
+    const RECT in = GetContentRect();
+    const int padding = GetChildPadding();
+    m_stacked = inserts && events->IsVisible() && inserts->IsVisible() && !events->IsFloat() && !inserts->IsFloat() &&
+                in.right - in.left < events->GetMinWidth() + padding + inserts->GetFixedWidth();
+    if (!m_stacked) {
+        CHorizontalLayoutUI::SetPos(rc, bNeedInvalidate);
+        return;
+    }
+    const int insertsHeight = std::min<int>(inserts->GetFixedHeight(), in.bottom - in.top);
+    const int eventsBottom = std::max<int>(in.top, in.bottom - insertsHeight - padding);
+    events->SetPos(RECT{in.left, in.top, in.right, eventsBottom}, false);
+    const int insertsWidth = std::min<int>(inserts->GetFixedWidth(), in.right - in.left);
+    inserts->SetPos(RECT{in.left, in.bottom - insertsHeight, in.left + insertsWidth, in.bottom}, false);
+}
 
 CMacroControlUI::~CMacroControlUI() = default;
 

@@ -26,6 +26,21 @@ class CListTextElementUI;
 // How a recording times its rows: 1 the recorded delays, 2 one fixed delay, 3 no delays.
 using MacroRecordMode = int;
 
+// The macro editor's event list (first child) and the controls that insert mouse moves and set
+// the fixed delay (second child, of fixed width and height). Those stand beside the list where the
+// list keeps the width its rows need (its minwidth), else below it: the keyboard's page gives the
+// editor a wide, low place, the mouse's a narrow, tall one.
+class CMacroEventsLayoutUI : public CHorizontalLayoutUI {
+public:
+    static CControlUI* CreateControl();
+    void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+    // As last laid out: the second child below the first.
+    bool IsStacked() const { return m_stacked; }
+
+private:
+    bool m_stacked = false;
+};
+
 class CMacroControlUI : public CHorizontalLayoutUI {
 public:
     static constexpr int kMaxMacros = 50;

@@ -29,6 +29,7 @@
     X(CMagicControlUI, L"MagicControl") \
     X(CShootControlUI, L"ShootControl") \
     X(CMacroControlUI, nullptr) \
+    X(CMacroEventsLayoutUI, nullptr) \
     /* end of classes */
 
 // Tags CreatePanelControl answers with the root of a nested layout: X(tag, layout file).

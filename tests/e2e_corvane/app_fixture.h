@@ -50,7 +50,8 @@ protected:
     {
         // What the window showed when a step failed, kept beside the test.
         if (HasFailure() && app && !window.empty()) {
-            const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            for (char& c : name) c = c == '/' ? '_' : c;  // a parameterised case's "/param"
             RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "failed_" + name + ".png");
         }
         if (input >= 0) close(input);  // the program's stdin ends; the installer's quit ends it

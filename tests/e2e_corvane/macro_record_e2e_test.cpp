@@ -1,5 +1,6 @@
 // A macro recording as a user takes it after a start, when the macro list holds macros but none
 // is chosen: Record waits for a macro, and what is recorded into the chosen one is in its file.
+// On each page that holds the macro editor, an event's delay typed into its row is saved.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,6 +27,11 @@ protected:
     {
         const std::string answer = Ask("items " + name);
         return answer.empty() ? -2 : std::atoi(answer.c_str());
+    }
+    // The macro files of a page's folder ("mouse", "keyboard"), one a line.
+    std::string MacroFiles(const std::string& folder) const
+    {
+        return Trim(RunCommand("ls '" + home + "/data/Dodaruvuri/" + folder + "/' 2>/dev/null | grep '[.]mac$'"));
     }
     bool SettingsWritten(sim::DeviceId mouse) const
     {
@@ -92,5 +98,83 @@ TEST_F(MacroRecordE2E, RecordWaitsForAMacroAndTheRecordingLandsInItsFile)
     // The other macro is as it was: still no file.
     EXPECT_EQ(UserFile("mouse/2026_01_01_00_00_00_001.mac"), "");
 }
+
+// Each page that holds the macro editor, by its data folder: "mouse" or "keyboard".
+class MacroDelayE2E : public MacroRecordE2E, public ::testing::WithParamInterface<const char*> {};
+
+// Every row shows its delay whole, where one click starts its editing; the delay typed there is in
+// the macro's file once saved, and the row keeps showing it.
+TEST_P(MacroDelayE2E, DelayTypedIntoAnEventsRowIsSavedInTheMacroFile)
+{
+    const std::string folder = GetParam();
+    if (folder == "mouse") {
+        const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+        Start();
+        ASSERT_TRUE(WaitFor([&] { return SettingsWritten(mouse); }, 30000)) << "the mouse's page was not filled";
+    } else {
+        simulator.plug(sim::models::keyboardOnCable(sim::models::keyboardMemory()));
+        Start();
+    }
+    ASSERT_TRUE(ClickFor("macro_Op_tab", [&] { return Shown("macro_btn_name_add"); }));
+    ASSERT_TRUE(ClickFor("macro_btn_name_add", [&] { return BoxShown(); }));
+    ASSERT_TRUE(ConfirmBox());
+    ASSERT_TRUE(WaitFor([&] { return Items("macro_name_list") == 1 && Enabled("macro_inset_moveleftkey_btn"); }))
+        << Items("macro_name_list");
+    // A move of 10 to the left first, then A and B pressed and released while recording.
+    ASSERT_TRUE(ClickFor("macro_inset_moveleftkey_btn", [&] { return Items("macro_action_list") == 1; }));
+    ASSERT_TRUE(ClickFor("macro_btn_starredio", [&] { return Shown("macro_btn_stopredio"); }));
+    Xdo("key a");
+    Xdo("key b");
+    ASSERT_TRUE(WaitFor([&] { return Items("macro_action_list") == 5; })) << Items("macro_action_list");
+    ASSERT_TRUE(ClickFor("macro_btn_stopredio", [&] { return Shown("macro_btn_starredio"); }));
+    ASSERT_TRUE(WaitFor([&] { return ParseUserJson(UserFile(folder + "/" + MacroFiles(folder)))["Events"].size() == 5; }))
+        << "the recording was not saved: " << MacroFiles(folder);
+    const std::string file = folder + "/" + MacroFiles(folder);
+    const Json::Value recorded = ParseUserJson(UserFile(file));
+
+    // Each row's delay lies whole inside the list.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(Rect("macro_action_list", left, top, right, bottom));
+    for (int row = 0; row < 5; ++row) {
+        const std::string delay = "macro_delay#" + std::to_string(row);
+        int l = 0, t = 0, r = 0, b = 0;
+        ASSERT_TRUE(Rect(delay, l, t, r, b)) << delay << " is not shown";
+        EXPECT_TRUE(l >= left && t >= top && r <= right && b <= bottom)
+            << delay << " (" << l << "," << t << ")-(" << r << "," << b << ") is cut at the list's (" << left << ","
+            << top << ")-(" << right << "," << bottom << ")";
+    }
+    RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) +
+               folder + "_macro_events.png");
+
+    // A's release, the third row: one click into its delay, all of it chosen and typed over.
+    ASSERT_TRUE(ClickFor("macro_delay#2", [&] { return Ask("editing macro_delay#2") == "1"; }));
+    Xdo("key ctrl+a");
+    Xdo("type 1234");
+    ASSERT_TRUE(WaitFor([&] { return Ask("text macro_delay#2") == "1234"; })) << Ask("text macro_delay#2");
+    ASSERT_TRUE(Click("macro_btn_save"));
+    ASSERT_TRUE(WaitFor([&] { return ParseUserJson(UserFile(file))["Events"][2]["Delay"] == "1234"; }))
+        << UserFile(file);
+    const std::string text = UserFile(file);
+    const Json::Value saved = ParseUserJson(text);
+    Json::Value released(Json::objectValue);  // A is HID usage 4
+    released["Action"] = "up";
+    released["Button"] = 4;
+    released["Type"] = 10;
+    released["Delay"] = "1234";
+    EXPECT_EQ(saved["Events"][2], released) << text;
+    EXPECT_NE(text.find("\"Delay\" : \"1234\""), std::string::npos) << text;
+    // The other events are as recorded (the move's delay is the time to the first key).
+    EXPECT_EQ(saved["Events"][0]["Action"], "down");
+    EXPECT_EQ(saved["Events"][0]["Button"], 10);
+    EXPECT_EQ(saved["Events"][0]["Type"], 4);
+    for (int row : {0, 1, 3, 4}) EXPECT_EQ(saved["Events"][row], recorded["Events"][row]) << "event " << row << "\n" << text;
+    EXPECT_EQ(Ask("text macro_delay#2"), "1234");
+    RunCommand("import -display " + x.Display() + " -window " + window + " " + std::string(E2E_OUT_DIR) +
+               folder + "_macro_delay_saved.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, MacroDelayE2E,
+                         ::testing::Values("mouse", "keyboard"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

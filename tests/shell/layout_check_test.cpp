@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -535,57 +536,87 @@ protected:
         profile->RenameProfile(was);
     }
 
-    // Without scrolling, at the window's own size: a chosen key's Save and Apply, and every
-    // button of the macro editor.
+    // Without scrolling, at the window's own size: a chosen key's Save and Apply.
     void CheckKeyboardActionsInView(CJunovaUSBDevice* page)
     {
         auto* scroller = static_cast<CContainerUI*>(page->FindSubControl(L"keyboard_device_layout"));
         ASSERT_NE(scroller, nullptr);
         scroller->HomeUp();
-        const RECT view = scroller->GetPos();
-        const SIZE client = host->GetClientSize();
         std::vector<std::string> faults;
-        auto inView = [&](CControlUI* c, const std::string& where) {
-            const RECT r = c->GetPos();
-            if (!c->IsVisible() || Empty(r) || !Inside(r, view) || !Inside(r, RECT{0, 0, client.cx, client.cy}))
-                faults.push_back(where + ": " + PathOf(c) + " " + Rect(r) + " is out of view " + Rect(view));
-        };
         ChooseKey(page, L"key_43");
         Render();
         host->WritePng(("layout_shots/keyboard_key_actions_" + std::to_string(GetParam().dpi) + ".png").c_str());
-        for (const wchar_t* name : {L"key_butt_keysave", L"key_butt_prosave"}) inView(page->FindSubControl(name), "keys");
+        for (const wchar_t* name : {L"key_butt_keysave", L"key_butt_prosave"})
+            InView(page->FindSubControl(name), "keys", faults);
+        Report(faults, "keyboard");
+    }
+
+    // Shown whole where the user looks, without scrolling: inside every container around it, up
+    // to the window.
+    void InView(CControlUI* c, const std::string& where, std::vector<std::string>& faults)
+    {
+        const RECT r = c->GetPos();
+        const SIZE client = host->GetClientSize();
+        bool whole = c->IsVisible() && !Empty(r) && Inside(r, RECT{0, 0, client.cx, client.cy});
+        std::string cut;
+        for (CControlUI* up = c->GetParent(); whole && up; up = up->GetParent()) {
+            whole = Inside(r, up->GetPos());
+            if (!whole) cut = " cut at " + PathOf(up) + " " + Rect(up->GetPos());
+        }
+        if (!whole) faults.push_back(where + ": " + PathOf(c) + " " + Rect(r) + " is out of view" + cut);
+    }
+
+    // A page that holds the macro editor, on its macro tab: every button in view, and with five
+    // events of each kind of row, every row's key, press or release and delay shown whole.
+    void CheckMacroEditor(CJunovaUSBDevice* page, const std::string& what)
+    {
+        auto* editor = dynamic_cast<CMacroControlUI*>(page->FindSubControl(L"MacroControlItem"));
+        if (!editor) return;
+        if (auto* scroller = static_cast<CContainerUI*>(page->FindSubControl(L"keyboard_device_layout"))) scroller->HomeUp();
         wnd->SelectDeviceTab(3);
         Render();
-        host->WritePng(("layout_shots/keyboard_macro_actions_" + std::to_string(GetParam().dpi) + ".png").c_str());
-        CControlUI* macro = page->FindSubControl(L"MacroControlItem");
-        ASSERT_NE(macro, nullptr);
+        std::vector<std::string> faults;
+        ASSERT_TRUE(editor->IsVisible()) << what;
         std::function<void(CControlUI*)> buttons = [&](CControlUI* c) {
             if (!c->IsVisible()) return;
-            if (c->GetInterface(DUI_CTR_BUTTON) && !HasRows(c)) inView(c, "macros");
+            if (c->GetInterface(DUI_CTR_BUTTON) && !HasRows(c)) InView(c, what + " macros", faults);
             CContainerUI* box = AsContainer(c);
             if (!box || HasRows(c)) return;
             for (int i = 0; i < box->GetCount(); ++i) buttons(box->GetItemAt(i));
         };
-        buttons(macro);
-        // The event list shows five events at once, with the buttons above still in view.
-        auto* editor = dynamic_cast<CMacroControlUI*>(macro);
-        auto* events = static_cast<CListUI*>(page->FindSubControl(L"macro_action_list"));
-        ASSERT_TRUE(editor && events);
-        for (int i = 0; i < 5; ++i) editor->InsertLeftDown();
-        ASSERT_EQ(events->GetCount(), 5);
+        buttons(editor);
+        auto* events = static_cast<CListUI*>(editor->FindSubControl(L"macro_action_list"));
+        ASSERT_NE(events, nullptr) << what;
+        // A key with a long name, a button, a move, each with its press or release.
+        auto key = [&](DWORD scan, DWORD flags, bool down) {
+            KBDLLHOOKSTRUCT r{0, scan, flags | (down ? 0u : LLKHF_UP), 0, 0};
+            editor->RecordKeyAppend(down ? WM_KEYDOWN : WM_KEYUP, &r);
+        };
+        key(0x36, LLKHF_EXTENDED, true);  // Right Shift
+        key(0x1E, 0, true);               // A
+        editor->InsertLeftDown();
+        editor->InsertMoveX(true);
+        key(0x1E, 0, false);
+        ASSERT_EQ(events->GetCount(), 5) << what;
         events->EnsureVisible(0);
         Render();
-        host->WritePng(("layout_shots/keyboard_macro_events_" + std::to_string(GetParam().dpi) + ".png").c_str());
+        host->WritePng(("layout_shots/" + what + "_macro_events_" + std::to_string(GetParam().dpi) + ".png").c_str());
         for (int i = 0; i < events->GetCount(); ++i) {
-            const RECT row = events->GetItemAt(i)->GetPos();
-            if (Empty(row) || !Inside(row, events->GetPos()))
-                faults.push_back("macros: event row " + std::to_string(i + 1) + " " + Rect(row) + " is not shown whole in " +
-                                 Rect(events->GetPos()));
+            const std::string row = what + " macros: event row " + std::to_string(i + 1);
+            auto* cells = AsContainer(events->GetItemAt(i));
+            ASSERT_TRUE(cells && cells->GetCount() == 3) << row;
+            InView(cells, row, faults);
+            for (int c = 0; c < cells->GetCount(); ++c) {
+                CControlUI* cell = cells->GetItemAt(c);
+                InView(cell, row, faults);
+                std::vector<std::string> text;
+                CheckText(cell, text, true);
+                for (const std::string& t : text) faults.push_back(row + ": " + t);
+            }
         }
-        buttons(macro);
+        buttons(editor);
         editor->DeleteAllActions();
-        Report(faults, "keyboard");
-        ChooseKey(page, L"key_43");
+        Report(faults, what);
     }
 
     // A wide key draws the frame of its pictures as thin as a letter key does: the pictures
@@ -652,6 +683,7 @@ TEST_P(LayoutCheck, EveryPageFitsTheMainWindow)
                                                                         {shell::CMainWnd::kPadPages, "pad"},
                                                                         {shell::CMainWnd::kHeadsetPages, "headset"}};
     CheckCaptionStates();
+    std::set<std::string> withMacros;  // the pages that hold the macro editor
     for (const auto& [list, what] : pages) {
         CJunovaUSBDevice* page = Show(list);
         ASSERT_NE(page, nullptr) << what;
@@ -666,9 +698,14 @@ TEST_P(LayoutCheck, EveryPageFitsTheMainWindow)
             CheckKeyboardActionsInView(page);
             CheckKeycapEdges(page);
         }
+        if (page->FindSubControl(L"MacroControlItem")) withMacros.insert(what);
+        CheckMacroEditor(page, what);
+        if (list == shell::CMainWnd::kMousePages) ChooseKey(page, L"key_4");
+        if (list == shell::CMainWnd::kKeyboardPages) ChooseKey(page, L"key_43");
         Render();
         host->WritePng(("layout_shots/" + std::string(what) + "_" + std::to_string(GetParam().dpi) + ".png").c_str());
     }
+    EXPECT_EQ(withMacros, (std::set<std::string>{"keyboard", "mouse"}));
 }
 
 // The skin picker's choice shows between the page's panels while the picker is open.
