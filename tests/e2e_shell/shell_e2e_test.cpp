@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "e2e_dui/xvfb.h"
@@ -121,6 +122,8 @@ struct LockCase {
     // Spoils the runtime folder `run` (the lock's place in it is `run + "/corvane.lock"`).
     enum { readOnly, symlink, folder, secondHasNoRuntime, secondHasItsOwnRuntime } fault;
 };
+
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.what; }
 
 class ShellLockE2E : public ShellE2E, public ::testing::WithParamInterface<LockCase> {};
 
