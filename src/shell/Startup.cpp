@@ -70,9 +70,14 @@ LockAttempt HoldInstanceLocks(int (&fds)[2])
     if (runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
         st.st_uid == ::geteuid()) {
         folders.push_back(runtime);
+        while (folders.front().size() > 1 && folders.front().back() == '/') folders.front().pop_back();
     }
+    // The same folder named twice would hold its lock twice, and the second flock would fail.
     const std::string config = Win32ConfigFolder();
-    if (folders.empty() || folders.front() != config) folders.push_back(config);
+    struct stat cst {};
+    const bool same = !folders.empty() && ::stat(config.c_str(), &cst) == 0 && cst.st_dev == st.st_dev &&
+                      cst.st_ino == st.st_ino;
+    if (!same) folders.push_back(config);
 
     LockAttempt attempt;
     for (std::size_t i = 0; i < folders.size(); ++i) {

@@ -116,11 +116,12 @@ TEST_F(ShellE2E, WithoutTheBusASecondStartStillEndsAndSaysWhy)
 }
 
 // The runtime folder's lock cannot be used: the config folder's keeps the second start out. The
-// second start may also see another runtime folder, or none, and still meets the first there.
+// second start may also see another runtime folder, or none, and still meets the first there; a
+// runtime folder that is the config folder holds one lock, not two.
 struct LockCase {
     const char* what;
-    // Spoils the runtime folder `run` (the lock's place in it is `run + "/corvane.lock"`).
-    enum { readOnly, symlink, folder, secondHasNoRuntime, secondHasItsOwnRuntime } fault;
+    // What is wrong with the runtime folder, or how the second start sees it.
+    enum { readOnly, symlink, folder, secondHasNoRuntime, secondHasItsOwnRuntime, runtimeIsTheConfigFolder } fault;
 };
 
 void PrintTo(const LockCase& c, std::ostream* os) { *os << c.what; }
@@ -156,6 +157,11 @@ TEST_P(ShellLockE2E, WithoutTheBusTheConfigFoldersLockKeepsASecondStartOut)
     case LockCase::folder:
         ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
         break;
+    case LockCase::runtimeIsTheConfigFolder:
+        // Named with a slash at its end: still one folder, and one lock.
+        ASSERT_EQ(RunCommand("mkdir -p '" + home + "/config/Dodaruvuri' && echo made"), "made\n");
+        env.back() = "XDG_RUNTIME_DIR=" + home + "/config/Dodaruvuri/";
+        break;
     default:
         break;
     }
@@ -188,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(RuntimeLocks, ShellLockE2E,
                                            LockCase{"SymlinkInItsPlace", LockCase::symlink},
                                            LockCase{"FolderInItsPlace", LockCase::folder},
                                            LockCase{"SecondStartWithoutOne", LockCase::secondHasNoRuntime},
-                                           LockCase{"SecondStartWithItsOwn", LockCase::secondHasItsOwnRuntime}),
+                                           LockCase{"SecondStartWithItsOwn", LockCase::secondHasItsOwnRuntime},
+                                           LockCase{"ConfigFolderAsRuntimeFolder", LockCase::runtimeIsTheConfigFolder}),
                          [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
