@@ -211,6 +211,13 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::fflush(stdout);
         return;
     }
+    if (line == "hovertip") {
+        // Whether the window shows a tooltip, and the text of the one under the pointer.
+        std::printf("hovertip %d %s\n", wnd && wnd->m_pm.IsToolTipShown() ? 1 : 0,
+                    wnd ? Utf8(wnd->m_pm.GetHoverToolTip()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
     if (line == "selkey") {
         // The key the current page's key panel edits.
         CJunovaUSBDevice* page = wnd ? wnd->GetCurrentDevice() : nullptr;
