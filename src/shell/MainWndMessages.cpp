@@ -3,6 +3,7 @@
 #include <string>
 
 #include "device_io/JsonFileHelper.h"
+#include "device_io/UserNotices.h"
 #include "devices/JunovaUSBDevice.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "devices/mouse/JunovaMouseDevice.h"
@@ -201,9 +202,8 @@ void CMainWnd::OnMenuCommand(const wchar_t* name)
 void CMainWnd::OnLanguageChanged(int index)
 {
     if (!ApplyLanguage(index)) {
-        ShowLiteralBox((L"The language could not be saved to " + Utf8ToWide(Win32RegistryFile().c_str()) +
-                        L"; it applies until Corvane ends.")
-                           .c_str());
+        const std::wstring file = user_notices::ShownPath(std::filesystem::path(Win32RegistryFile()));
+        ShowLiteralBox(user_notices::Compose(LanguageText(L"language_save_erro_text").Str(), {file}).c_str());
     }
     if (auto* mouse = dynamic_cast<CJunovaMouseDevice*>(GetCurrentDevice())) mouse->SetDeviceLanguage(index);
     for (CJunovaUSBDevice* page : Pages(kMousePages)) {

@@ -36,29 +36,69 @@ std::wstring ProgramFolder()
 
 enum class InstanceLock { held, taken, unavailable };
 
-// Without the bus a named mutex reaches no other process. The single instance is then kept by
-// a lock file in a folder of this user's own: the runtime folder, else the config folder. The
-// kernel drops the lock when its holder ends, crashed or not.
-InstanceLock HoldInstanceLock(int& fd, std::string& file)
+struct LockAttempt {
+    InstanceLock result = InstanceLock::unavailable;
+    std::string file;  // the lock that was taken, else the last one that could not be opened
+    int error = 0;     // why that one could not be opened
+};
+
+// Opens and locks one lock file; a symlink or a folder in its place is never followed.
+InstanceLock LockFile(const std::string& file, int& fd, int& error)
 {
-    std::string folder;
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        error = errno;
+        return InstanceLock::unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock::held;
+    error = errno;
+    ::close(fd);
+    fd = -1;
+    return error == EWOULDBLOCK ? InstanceLock::taken : InstanceLock::unavailable;
+}
+
+// Without the bus a named mutex reaches no other process. The single instance is then kept by
+// lock files in folders of this user's own: the runtime folder's and the config folder's, in
+// that order. Every start tries both, so two starts meet at the config folder's lock even when
+// one of them cannot open the runtime folder's (read-only, something else in its place, or a
+// runtime folder of its own). The kernel drops a lock when its holder ends, crashed or not.
+LockAttempt HoldInstanceLocks(int (&fds)[2])
+{
+    std::vector<std::string> folders;
     struct stat st {};
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
         st.st_uid == ::geteuid()) {
-        folder = runtime;
-    } else {
-        folder = Win32ConfigFolder();
+        folders.push_back(runtime);
+        while (folders.front().size() > 1 && folders.front().back() == '/') folders.front().pop_back();
     }
-    file = folder + "/corvane.lock";
-    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) return InstanceLock::unavailable;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock::held;
-    const int error = errno;
-    ::close(fd);
-    fd = -1;
-    errno = error;
-    return error == EWOULDBLOCK ? InstanceLock::taken : InstanceLock::unavailable;
+    // The same folder named twice would hold its lock twice, and the second flock would fail.
+    const std::string config = Win32ConfigFolder();
+    struct stat cst {};
+    const bool same = !folders.empty() && ::stat(config.c_str(), &cst) == 0 && cst.st_dev == st.st_dev &&
+                      cst.st_ino == st.st_ino;
+    if (!same) folders.push_back(config);
+
+    LockAttempt attempt;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::string file = folders[i] + "/corvane.lock";
+        int error = 0;
+        switch (LockFile(file, fds[i], error)) {
+        case InstanceLock::held:
+            if (attempt.result != InstanceLock::held) attempt = {InstanceLock::held, file, 0};
+            break;
+        case InstanceLock::taken:
+            for (int& fd : fds) {
+                if (fd >= 0) ::close(fd);
+                fd = -1;
+            }
+            return {InstanceLock::taken, file, 0};
+        case InstanceLock::unavailable:
+            if (attempt.result != InstanceLock::held) attempt = {InstanceLock::unavailable, file, error};
+            break;
+        }
+    }
+    return attempt;
 }
 
 }  // namespace
@@ -92,7 +132,7 @@ CorvaneApp::CorvaneApp() = default;
 
 CorvaneApp::~CorvaneApp()
 {
-    if (m_window || m_mutex || m_instanceLock >= 0) Teardown();
+    if (m_window || m_mutex || m_instanceLocks[0] >= 0 || m_instanceLocks[1] >= 0) Teardown();
 }
 
 bool CorvaneApp::Start()
@@ -135,18 +175,19 @@ bool CorvaneApp::Start()
         return false;
     }
     if (!busInstalled) {
-        std::string lockFile;
-        switch (HoldInstanceLock(m_instanceLock, lockFile)) {
+        const LockAttempt lock = HoldInstanceLocks(m_instanceLocks);
+        switch (lock.result) {
         case InstanceLock::held:
             break;
         case InstanceLock::taken:
             // Nothing can reach the running one to show its window: say why nothing shows.
-            std::fprintf(stderr, "corvane: Corvane is already running (%s)\n", lockFile.c_str());
-            OutputDebugStringA(("Corvane is already running (" + lockFile + ")\n").c_str());
+            std::fprintf(stderr, "corvane: Corvane is already running (%s)\n", lock.file.c_str());
+            OutputDebugStringA(("Corvane is already running (" + lock.file + ")\n").c_str());
             m_steps.push_back("second instance");
             return false;
         case InstanceLock::unavailable: {
-            const std::string line = lockFile + ": " + std::strerror(errno) + "; a second Corvane is not kept out";
+            const std::string line =
+                lock.file + ": " + std::strerror(lock.error) + "; a second Corvane is not kept out";
             std::fprintf(stderr, "corvane: %s\n", line.c_str());
             OutputDebugStringA((line + "\n").c_str());
             break;
@@ -193,9 +234,9 @@ int CorvaneApp::Teardown()
         CloseHandle(m_mutex);
         m_mutex = nullptr;
     }
-    if (m_instanceLock >= 0) {
-        ::close(m_instanceLock);
-        m_instanceLock = -1;
+    for (int& lock : m_instanceLocks) {
+        if (lock >= 0) ::close(lock);
+        lock = -1;
     }
     return 0;
 }

@@ -62,8 +62,9 @@ private:
     std::vector<std::string> m_steps;
     std::unique_ptr<CMainWnd> m_window;
     HANDLE m_mutex = nullptr;
-    // Without the bus: the lock file that keeps this the only instance (-1 when none).
-    int m_instanceLock = -1;
+    // Without the bus: the lock files that keep this the only instance, the runtime folder's and
+    // the config folder's (-1 where none is held).
+    int m_instanceLocks[2] = {-1, -1};
     int m_loadedFonts = 0;
 };
 

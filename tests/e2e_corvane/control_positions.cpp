@@ -13,6 +13,7 @@
 
 #include "devices/JunovaUSBDevice.h"
 #include "devices/mouse/screen/ScreenWnd.h"
+#include "panels/DeviceOption.h"
 #include "platform/dui/UIContainer.h"
 #include "platform/dui/UICombo.h"
 #include "platform/dui/UIEdit.h"
@@ -210,6 +211,13 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::fflush(stdout);
         return;
     }
+    if (line == "hovertip") {
+        // Whether the window shows a tooltip, and the text of the one under the pointer.
+        std::printf("hovertip %d %s\n", wnd && wnd->m_pm.IsToolTipShown() ? 1 : 0,
+                    wnd ? Utf8(wnd->m_pm.GetHoverToolTip()).c_str() : "-");
+        std::fflush(stdout);
+        return;
+    }
     if (line == "selkey") {
         // The key the current page's key panel edits.
         CJunovaUSBDevice* page = wnd ? wnd->GetCurrentDevice() : nullptr;
@@ -382,6 +390,23 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         // The current page's device kind (-1 without one).
         CJunovaUSBDevice* page = wnd ? wnd->GetCurrentDevice() : nullptr;
         std::printf("kind %d\n", page ? page->GetDeviceKind() : -1);
+        std::fflush(stdout);
+        return;
+    }
+    if (line == "bar") {
+        // The device bar in order, each entry as kind:shown:selected, then the kind of the
+        // page the page tabs show (-1 for none).
+        std::string out;
+        auto* bar = wnd ? static_cast<CContainerUI*>(wnd->m_pm.FindControl(L"device_select_layout")) : nullptr;
+        for (int i = 0; bar && i < bar->GetCount(); ++i) {
+            auto* entry = dynamic_cast<CDeviceOptionUI*>(bar->GetItemAt(i));
+            if (!entry) continue;
+            out += " " + std::to_string(entry->GetDeviceKind()) + ":" + (entry->IsShown() ? "1" : "0") + ":" +
+                   (entry->IsSelected() ? "1" : "0");
+        }
+        auto* pages = wnd ? dynamic_cast<CTabLayoutUI*>(wnd->m_pm.FindControl(L"device_switch")) : nullptr;
+        auto* page = pages ? dynamic_cast<CJunovaUSBDevice*>(pages->GetItemAt(pages->GetCurSel())) : nullptr;
+        std::printf("bar%s page %d\n", out.c_str(), page ? page->GetDeviceKind() : -1);
         std::fflush(stdout);
         return;
     }

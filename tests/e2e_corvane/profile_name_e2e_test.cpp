@@ -110,6 +110,14 @@ TEST_F(ProfileNameE2E, KeysInTheNameFieldEditTheTextAndLeaveTheProfileAndTheMous
     EXPECT_EQ(list["profilelist"][2]["profilename"].asString(), "Profile3");
     EXPECT_EQ(Ask("sel device_profile_combo"), "1 Tournament");
     EXPECT_EQ(Writes(mouse, before), "") << "the keys switched the mouse's profile";
+    // The pointer resting on the field: its tooltip names the new name.
+    int px = 0, py = 0;
+    ASSERT_TRUE(Where("device_profile_combo", px, py));
+    Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py - 200) + " sleep 0.3 mousemove " +
+        std::to_string(px - 20) + " " + std::to_string(py));
+    EXPECT_TRUE(WaitFor([&] { return Ask("hovertip") == "1 Tournament"; })) << Ask("hovertip");
+    RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) +
+               "profile_name_tip.png");
 
     // A choice from the list still switches: it is the one switch the mouse hears of.
     ASSERT_EQ(Ask("choose device_profile_combo 2"), "1");

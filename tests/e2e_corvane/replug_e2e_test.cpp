@@ -204,6 +204,37 @@ TEST_F(ReplugE2E, MouseKeyListFillsAfterAReplugBesideOtherDevices)
     Shot("replug_key_list");
 }
 
+// The first device found opens, not the first of the bar: the pad plugged before the mouse is
+// current at the start, though the mouse's entry comes first. A device that comes back never
+// takes the page from the one shown; the current one going hands it to the first shown entry.
+TEST_F(ReplugE2E, TheFirstDeviceFoundOpensAndADeviceThatComesBackDoesNotTakeThePage)
+{
+    // Entries in bar order as kind:shown:selected (mouse 2, keyboard 1, pad 3), then the page shown.
+    const auto bar = [&](const std::string& expected) {
+        return WaitFor([&] { return Ask("bar") == expected; }, 30000);
+    };
+    sim::DeviceId pad = simulator.plug(sim::models::mousePad());
+    sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    EXPECT_TRUE(bar("2:1:0 1:0:0 3:1:1 page 3")) << Ask("bar");
+    EXPECT_EQ(Kind(), 3);
+    Shot("replug_first_found");
+
+    ASSERT_TRUE(simulator.unplug(mouse));
+    EXPECT_TRUE(bar("2:0:0 1:0:0 3:1:1 page 3")) << Ask("bar");
+    mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    EXPECT_TRUE(bar("2:1:0 1:0:0 3:1:1 page 3")) << "the mouse that came back took the page: " << Ask("bar");
+    EXPECT_EQ(Kind(), 3);
+
+    ASSERT_TRUE(simulator.unplug(pad));
+    EXPECT_TRUE(bar("2:1:1 1:0:0 3:0:0 page 2")) << Ask("bar");
+    EXPECT_EQ(Kind(), 2);
+    pad = simulator.plug(sim::models::mousePad());
+    EXPECT_TRUE(bar("2:1:1 1:0:0 3:1:0 page 2")) << "the pad that came back took the page: " << Ask("bar");
+    EXPECT_EQ(Kind(), 2);
+    Shot("replug_pad_back");
+}
+
 // A key save the mouse did not take: after the reconnect the program asked for, one click on
 // Save puts the profile's keys into the mouse.
 TEST_F(ReplugE2E, KeySaveRefusedByTheMouseIsDoneByOneClickAfterTheReconnect)

@@ -2,6 +2,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "panel_fixture.h"
@@ -296,6 +297,62 @@ TEST_F(ProfilePanelTest, RenameResults) {
     // No selection: nothing to rename.
     Combo()->SelectItem(-1);
     EXPECT_EQ(m_panel->RenameProfile(L"Free"), 0);
+}
+
+// The name field's tooltip names what the field shows, whatever changed it.
+TEST_F(ProfilePanelTest, NameTipFollowsTheShownName) {
+    m_dir.Write("user/ProfileList.ini",
+                R"({"profilelist":[{"profilename":"Game","profileUUID":"u0"},{"profilename":"Work","profileUUID":"u1"},)"
+                R"({"profilename":"Evil","profileUUID":"../outside"}],"profileselect":0})");
+    m_dir.Write("user/u0.Json", R"({"profilename":"Game","profileUUID":"u0"})");
+    m_dir.Write("user/u1.Json", R"({"profilename":"Work","profileUUID":"u1"})");
+    Load();
+    const auto tip = [&] { return Combo()->GetToolTip().Str(); };
+    const auto type = [&](const std::wstring& text) {
+        Combo()->SetEditText(L"");
+        for (wchar_t ch : text) {
+            TEventUI event{};
+            event.Type = UIEVENT_CHAR;
+            event.chKey = ch;
+            Combo()->DoEvent(event);
+        }
+    };
+    EXPECT_EQ(tip(), L"Game");
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::wstring shown;
+    } steps[] = {
+        {"typed", [&] { type(L"GAME"); }, L"GAME"},
+        {"renamed", [&] { EXPECT_EQ(m_panel->RenameProfile(L"GAME"), 1); }, L"GAME"},
+        {"a taken name typed and refused", [&] { type(L"work"); EXPECT_EQ(m_panel->RenameProfile(L"work"), 0); },
+         L"work"},
+        {"a rename that could not be written",
+         [&] {
+             type(L"Other");
+             paneltest::WritesFail fail;
+             EXPECT_EQ(m_panel->RenameProfile(L"Other"), -1);
+         },
+         L"Other"},
+        {"switched", [&] { m_panel->SelectProfile(1, true); }, L"Work"},
+        // Chosen from the list, as the drop list does, then refused by the panel.
+        {"a refused entry chosen",
+         [&] {
+             Combo()->SelectItem(2);
+             m_panel->SelectProfile(Combo()->GetCurSel(), false);
+             EXPECT_EQ(Combo()->GetCurSel(), 0);
+         },
+         L"GAME"},
+        {"a refused entry chosen by the panel", [&] { m_panel->SelectProfile(2, false); }, L"GAME"},
+        {"switched back", [&] { m_panel->SelectProfile(1, true); }, L"Work"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(Combo()->GetEditText().Str(), step.shown) << step.what;
+        EXPECT_EQ(tip(), step.shown) << step.what;
+    }
+    EXPECT_EQ(m_panel->TakeRefusedEntries().size(), 1u);
 }
 
 TEST_F(ProfilePanelTest, WriteFailuresReportAndChangeNothing) {

@@ -155,14 +155,15 @@ TEST_F(ShootTest, FileWithoutReadPermissionIsKeptAsideForAnUnprivilegedUser) {
     m_dir.Write("user/ShootData_1.Shoot", mine);
     ASSERT_EQ(::chmod((m_dir / "user/ShootData_1.Shoot").c_str(), 0600), 0);
     ASSERT_EQ(::chown((m_dir / "user").c_str(), test_support::kNobody, test_support::kNobody), 0);
-    const int result = test_support::RunAsNobody([&] {
+    const test_support::NobodyRun result = test_support::RunAsNobody([&] {
         Start();
         const std::vector<UserNotice> told = user_notices::Take();
         if (told != std::vector<UserNotice>{{L"file_kept_text", {UserPath(1), UserPath(1, ".unreadable-1")}}}) return 1;
         return File(1) == m_dir.Read("defaults/ShootData_1.Shoot") ? 0 : 2;
     });
-    if (result == -1) GTEST_SKIP() << "cannot run as the user nobody here";
-    EXPECT_EQ(result, 0);
+    if (!result.Ran()) GTEST_SKIP() << result.Describe();
+    ASSERT_FALSE(result.Crashed()) << result.Describe();
+    EXPECT_EQ(result.code, 0) << result.Describe();
     EXPECT_EQ(m_dir.Read("user/ShootData_1.Shoot.unreadable-1"), mine);
     EXPECT_EQ(File(1), Default(1));
 }
@@ -175,7 +176,7 @@ TEST_F(ShootTest, FileThatCannotBeReadNorMovedIsLeftAndNeverWritten) {
     m_dir.Write("user/ShootData_1.Shoot", mine);
     ASSERT_EQ(::chmod((m_dir / "user/ShootData_1.Shoot").c_str(), 0600), 0);
     ASSERT_EQ(::chmod((m_dir / "user").c_str(), 0755), 0);
-    const int result = test_support::RunAsNobody([&] {
+    const test_support::NobodyRun result = test_support::RunAsNobody([&] {
         Start();
         if (user_notices::Take() != std::vector<UserNotice>{{L"file_left_text", {UserPath(1)}}}) return 1;
         m_shoot->SelectGun(1);
@@ -185,8 +186,9 @@ TEST_F(ShootTest, FileThatCannotBeReadNorMovedIsLeftAndNeverWritten) {
         if (user_notices::Take() != std::vector<UserNotice>{{L"shoot_save_refused_text", {UserPath(1)}}}) return 3;
         return 0;
     });
-    if (result == -1) GTEST_SKIP() << "cannot run as the user nobody here";
-    EXPECT_EQ(result, 0);
+    if (!result.Ran()) GTEST_SKIP() << result.Describe();
+    ASSERT_FALSE(result.Crashed()) << result.Describe();
+    EXPECT_EQ(result.code, 0) << result.Describe();
     EXPECT_EQ(File(1), mine);
     EXPECT_FALSE(m_dir.Exists("user/ShootData_1.Shoot.unreadable-1"));
 }

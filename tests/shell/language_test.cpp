@@ -1,6 +1,8 @@
 // The language list, the saved language id and the face each language takes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "handler_fixture.h"
 #include "shell/Language.h"
 #include "shell_fixture.h"
@@ -105,6 +107,27 @@ TEST_F(LanguageChoice, ChoiceTheStoreCannotTakeAppliesAndIsSaidOnce)
     SendMessageW(wnd->GetHWND(), shell::kLanguageChangedMessage, 2, 0);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_NE(Registry().find("LANGUAGE=dword:00000208"), std::string::npos) << Registry();
+}
+
+// The box is worded in the language chosen, as every text the user reads.
+TEST_F(LanguageChoice, ChoiceTheStoreCannotTakeIsSaidInTheChosenLanguage)
+{
+    const std::string texts = root + "/lan_test.xml";
+    std::ofstream(texts, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Language>\n"
+           "  <Text id=\"language_save_erro_text\" value=\"Sprache nicht in %s gespeichert.\"/>\n</Language>\n";
+    WriteLanguageConfig(R"({"Language":[)"
+                        R"({"Language_name":"English","Language_file":"lan_en.xml","Language_ID":1033},)"
+                        R"({"Language_name":"Test","Language_file":")" + texts + R"(","Language_ID":1031}]})");
+    const std::string before = Registry();
+    HeldLock held(root + "/config/Dodaruvuri/registry.lock");
+    ASSERT_TRUE(held.Held());
+
+    SendMessageW(wnd->GetHWND(), shell::kLanguageChangedMessage, 1, 0);
+    const std::string file = root + "/config/Dodaruvuri/registry.ini";
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::wstring>{L"Sprache nicht in " + std::wstring(file.begin(), file.end()) + L" gespeichert."});
+    EXPECT_EQ(Registry(), before);
 }
 
 }  // namespace

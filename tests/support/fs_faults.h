@@ -3,10 +3,14 @@
 // child process (root reads and writes past file modes, so a permission case needs another user).
 #pragma once
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -64,19 +68,89 @@ private:
     bool m_ok = false;
 };
 
-// Runs work in a child process as the user nobody; the child's exit status (work's result),
-// or -1 when the child could not drop to that user or did not end normally.
-inline int RunAsNobody(const std::function<int()>& work)
+// How work run as the user nobody ended.
+struct NobodyRun {
+    enum class End { exited, crashed, notNobody };
+    End end = End::notNobody;
+    int code = 0;     // the work's result (exited), the signal (crashed)
+    std::string why;  // what kept the child from becoming nobody (notNobody)
+
+    bool Ran() const { return end != End::notNobody; }
+    bool Crashed() const { return end == End::crashed; }
+    // For a test's failure message.
+    std::string Describe() const
+    {
+        switch (end) {
+        case End::exited: return "the work returned " + std::to_string(code);
+        case End::crashed: {
+            if (code <= 0) return "the work ended, but how could not be learnt";
+            const char* name = ::sigabbrev_np(code);
+            return "the work crashed with SIG" + std::string(name != nullptr ? name : "?") + " (" +
+                   std::to_string(code) + ")";
+        }
+        case End::notNobody: break;
+        }
+        return "could not run as the user nobody: " + why;
+    }
+};
+
+// Runs work in a child process as the user nobody. A child that could not become nobody (the
+// test does not run as root) is told apart from one whose work crashed: the first is a reason
+// to skip, the second a failure.
+inline NobodyRun RunAsNobody(const std::function<int()>& work)
 {
+    NobodyRun run;
+    // The child writes one byte once it is nobody; a closed pipe without it means it never was.
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        run.why = std::string("pipe: ") + std::strerror(errno);
+        return run;
+    }
     const pid_t pid = ::fork();
-    if (pid < 0) return -1;
+    if (pid < 0) {
+        run.why = std::string("fork: ") + std::strerror(errno);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return run;
+    }
     if (pid == 0) {
-        if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(255);
+        ::close(ready[0]);
+        if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(1);
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+        ::close(ready[1]);
         ::_exit(work() & 0xFF);
     }
+    ::close(ready[1]);
+    char byte = 0;
+    ssize_t got;
+    do {
+        got = ::read(ready[0], &byte, 1);
+    } while (got < 0 && errno == EINTR);
+    ::close(ready[0]);
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+    pid_t waited;
+    do {
+        waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (got != 1) {
+        run.why = "setresuid to " + std::to_string(kNobody) + " failed (not root?)";
+        return run;
+    }
+    if (waited != pid) {
+        // The work ran but its end is unknown: that is no reason to skip.
+        run.end = NobodyRun::End::crashed;
+        run.code = -1;
+        return run;
+    }
+    if (WIFSIGNALED(status)) {
+        run.end = NobodyRun::End::crashed;
+        run.code = WTERMSIG(status);
+    } else {
+        run.end = NobodyRun::End::exited;
+        run.code = WEXITSTATUS(status);
+    }
+    return run;
 }
 
 }  // namespace test_support

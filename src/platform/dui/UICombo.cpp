@@ -577,6 +577,8 @@ UINT CComboExUI::GetControlFlags() const { return IsEnabled() ? (UIFLAG_TABSTOP 
 
 void CComboExUI::SetEditText(LPCTSTR pstrText) {
     m_edit.SetText(pstrText != nullptr ? pstrText : L"");
+    // The tooltip names what the field shows, whoever set it.
+    SetToolTip(m_edit.Text().c_str());
     m_nScrollX = 0;
     if (IsFocused()) KeepCaretVisible();
     Invalidate();
@@ -589,6 +591,7 @@ bool CComboExUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
 }
 
 void CComboExUI::OnEditChanged() {
+    SetToolTip(m_edit.Text().c_str());
     KeepCaretVisible();
     Invalidate();
     if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
