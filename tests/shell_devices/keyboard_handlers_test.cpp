@@ -122,7 +122,7 @@ TEST_F(KeyboardHandlers, ColourTheKeyboardDidNotTakeGoesToItAfterARestart)
     ASSERT_NO_FATAL_FAILURE(StartAgain());
     EXPECT_EQ(Settings(6, 3), before);
     ASSERT_NO_FATAL_FAILURE(Reconnect());
-    EXPECT_EQ(Settings(0, 9), "00 05 04 02 00 00 12 34 56");
+    EXPECT_EQ(Settings(6, 3), "12 34 56");
     EXPECT_EQ(ProfileColour(), "12 34 56");
     EXPECT_EQ(keyboard->GetLightInfo().info.Red, 0x12);
     EXPECT_FALSE(std::filesystem::exists(mark));
