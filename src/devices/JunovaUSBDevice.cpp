@@ -6,6 +6,7 @@
 #include "device_io/ProfilePaths.h"
 #include "device_io/ProfileValue.h"
 #include "device_io/UserNotices.h"
+#include "devices/SettingsOwedMark.h"
 #include "devices/headset/JunovaDO6533Device.h"
 #include "devices/mousepad/JunovaMousePadDevice.h"
 #include "panels/DeviceKeyButton.h"
@@ -526,10 +527,37 @@ void CJunovaUSBDevice::CollectSetAsideDocuments(CBasicProfiledata& data)
 
 void CJunovaUSBDevice::NoteSettingsWrite(bool taken)
 {
-    if (taken)
+    if (!taken && !m_transport.IsOpen())
+        return;
+    std::lock_guard lock(m_owedMarkLock);
+    const CDuiString folder = GetUserFolder();
+    if (taken) {
         m_settingsWriteOwed = false;
-    else if (m_transport.IsOpen())
-        m_settingsWriteOwed = true;
+        m_owedMarkMissing = false;
+        // A mark left in place makes the next run write the profile's values once more: no loss.
+        if (!settings_owed::Clear(folder))
+            Trace(CDuiString(L"cannot remove ") + settings_owed::MarkPath(folder) + L"\n");
+        return;
+    }
+    const bool wasOwed = m_settingsWriteOwed.exchange(true);
+    if ((wasOwed && !m_owedMarkMissing) || folder.IsEmpty())
+        return;
+    m_owedMarkMissing = !settings_owed::Mark(folder);
+    if (m_owedMarkMissing && !m_owedMarkTold) {
+        m_owedMarkTold = true;
+        user_notices::PostPath(L"write_owed_unmarked_text", settings_owed::MarkPath(folder));
+    }
+}
+
+bool CJunovaUSBDevice::SettingsWriteOwedAtOpening()
+{
+    std::lock_guard lock(m_owedMarkLock);
+    if (!m_owedMarkRead) {
+        m_owedMarkRead = true;
+        if (settings_owed::IsMarked(GetUserFolder()))
+            m_settingsWriteOwed = true;
+    }
+    return m_settingsWriteOwed.load();
 }
 
 void RegisterDevicePageControls()

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "device_io/BasicProfiledata.h"
@@ -224,13 +225,18 @@ public:
 
     // True after a settings write that the connected device did not take, until one it takes:
     // the profile then holds values the device lacks, and the next opening writes them to the
-    // device instead of reading the device's over the profile.
+    // device instead of reading the device's over the profile. The owed write is also marked in
+    // the user folder (settings_owed), so a later run owes it too.
     bool IsSettingsWriteOwed() const { return m_settingsWriteOwed.load(); }
 
 protected:
     // Every page kind's WriteSettings reports here whether the device took it. A write that
-    // found the connection closed owes nothing: no device was there to refuse it.
+    // found the connection closed owes nothing: no device was there to refuse it. A refusal
+    // writes the mark, a write taken removes it; a mark that cannot be written is told once.
     void NoteSettingsWrite(bool taken);
+    // What a page kind's opening asks: whether a write is owed, by this run or by the mark an
+    // earlier run left (read at the page's first opening).
+    bool SettingsWriteOwedAtOpening();
     // Shared helpers of the page kinds.
     // User document (user folder + profile file name + ".Json") and config document (user
     // folder + config file name + ".config") of the profile data.
@@ -304,6 +310,12 @@ protected:
     CHidTransport m_syncTransport;
     // The mouse writes its settings from its light thread too, at the end of a screen upload.
     std::atomic<bool> m_settingsWriteOwed{false};
+    // Keeps the flag and the mark in the user folder in step between the two threads.
+    std::mutex m_owedMarkLock;
+    bool m_owedMarkRead = false;
+    // The mark could not be written: the next refusal tries again; the user was told once.
+    bool m_owedMarkMissing = false;
+    bool m_owedMarkTold = false;
     // The macro list could not be read nor moved, and the user was told.
     bool m_macroListLeftTold = false;
     // The light threads whose frames reach no device sleep on it while nobody sees them.

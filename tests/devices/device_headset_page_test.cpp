@@ -104,6 +104,29 @@ TEST_F(HeadsetPageTest, LightTheHeadsetRefusedGoesToItAtTheNextOpening)
     EXPECT_FALSE(m_page->IsSettingsWriteOwed());
 }
 
+// A light the headset refused outlasts the program: the next start's page, the headset
+// plugged throughout, writes the profile's light at its opening and the mark goes.
+TEST_F(HeadsetPageTest, LightTheHeadsetRefusedGoesToItAfterARestart)
+{
+    ASSERT_TRUE(m_memory->write("settings", 0, Bytes(512, 0)));
+    Open();
+    m_page->OnDeviceOpened();
+    m_page->StopLightThread();
+    m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    Light(3, 4, 1, 0x80);
+    m_page->SaveProfile();
+    EXPECT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdStatusFF);
+    EXPECT_EQ(UserFile("SettingsOwed.config"), "{\r\n   \"SettingsOwed\" : true\r\n}\r\n\r\n");
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    EXPECT_EQ(Hex(*m_memory->read("settings", 0, 9), 0, 9), "00 00 00 00 00 00 00 00 00");
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Hex(*m_memory->read("settings", 0, 9), 0, 9), "00 09 04 03 00 00 80 00 00");
+    EXPECT_EQ(ProfileColour(), "80 00 00");
+    EXPECT_EQ(UserFile("SettingsOwed.config"), "(none)");
+    EXPECT_FALSE(m_page->IsSettingsWriteOwed());
+}
+
 TEST_F(HeadsetPageTest, LedFrameIsTwelveReportsSentOffTheUiThread)
 {
     Open();

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include "device_io/UserNotices.h"
 #include "devices/mousepad/JunovaMousePadDevice.h"
+#include "support/fs_faults.h"
 #include "peripheral_fixture.h"
 
 namespace {
@@ -164,6 +166,110 @@ TEST_F(PadPageTest, LightThePadRefusedGoesToItAtTheNextOpening)
     Simulator().clearTraffic(m_id);
     ASSERT_NO_FATAL_FAILURE(Reopen());
     EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x03, 0x03, 0x02, 0x05, 0x05}));
+}
+
+// The mark a refusal leaves in the model's folder: the light stays owed when the program ends
+// before the pad takes it. The next start's page writes the profile's light at its opening
+// (the pad plugged only after the start) and removes the mark once the pad takes it.
+TEST_F(PadPageTest, LightThePadRefusedGoesToItAfterARestart)
+{
+    Open();
+    m_page->OnDeviceOpened();
+    m_page->StopLightThread();
+    const std::string before = Hex(*m_memory->read("settings", 0, 21), 0, 21);
+    m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    Light(3, 1);
+    m_page->SaveProfile();
+    EXPECT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdStatusFF);
+    EXPECT_EQ(UserFile("SettingsOwed.config"), "{\r\n   \"SettingsOwed\" : true\r\n}\r\n\r\n");
+
+    // The pad is away at the start and comes back later, its memory as it was.
+    const Bytes kept = *m_memory->read("settings", 0, 21);
+    Simulator().unplug(m_id);
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    m_id = Simulator().plug(sim::models::mousePad());
+    m_fw = Simulator().firmwareAs<sim::models::MousePadFirmware>(m_id);
+    m_memory = m_fw->memory();
+    ASSERT_TRUE(m_memory->write("settings", 0, kept));
+    EXPECT_EQ(Hex(kept, 0, 21), before);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Hex(*m_memory->read("settings", 0, 21), 0, 21),
+              "00 03 04 03 40 01 11 22 33 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14");
+    EXPECT_EQ(ProfileColour(), "11 22 33");
+    EXPECT_EQ(UserFile("SettingsOwed.config"), "(none)");
+    EXPECT_FALSE(m_page->IsSettingsWriteOwed());
+
+    // Taken: the start after that reads the pad's bytes again and writes nothing.
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    Simulator().clearTraffic(m_id);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x03, 0x03, 0x02, 0x05, 0x05}));
+}
+
+// What a start finds in the mark's place. Only a mark that says it owes nothing lets the pad's
+// bytes come over the profile; a damaged one writes the profile's light, which loses nothing.
+TEST_F(PadPageTest, MarkThatCannotBeReadOwesTheWrite)
+{
+    struct Case {
+        const char* text;
+        bool owed;
+    };
+    const Case cases[] = {
+        {"{\"SettingsOwed\": true}", true},
+        {"{\"SettingsOwed\": false}", false},
+        {"{\"SettingsOwed\": 0}", true},
+        {"{\"SettingsOwed\": tr", true},
+        {"[false]", true},
+        {"", true},
+        {"\xEF\xBB\xBF\x00\xFF", true},
+    };
+    const std::vector<int> reads{0x01, 0x03, 0x03, 0x02, 0x05, 0x05};
+    const std::vector<int> readsAndWrite{0x01, 0x03, 0x03, 0x02, 0x05, 0x05, 0x01, 0x06, 0x02};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_home.Write("Dodaruvuri/MousePad/SettingsOwed.config", c.text);
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        Simulator().clearTraffic(m_id);
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(Commands(), c.owed ? readsAndWrite : reads);
+        EXPECT_EQ(UserFile("SettingsOwed.config"), c.owed ? "(none)" : c.text);
+    }
+    // A folder in the mark's place cannot be read either.
+    std::filesystem::create_directories(m_home.Root() / "Dodaruvuri/MousePad/SettingsOwed.config/x");
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    Simulator().clearTraffic(m_id);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Commands(), readsAndWrite);
+}
+
+// A folder that takes no file: the refusal stays owed for this run, and the user is told once
+// that it will not outlast it.
+TEST_F(PadPageTest, MarkThatCannotBeWrittenIsToldOnceAndTheRunStillOwes)
+{
+    Open();
+    m_page->OnDeviceOpened();
+    m_page->StopLightThread();
+    const std::filesystem::path folder = m_home.Root() / "Dodaruvuri/MousePad";
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(folder);
+    ASSERT_TRUE(readOnly.Ok());
+    user_notices::Take();
+    for (int refusal = 0; refusal < 2; ++refusal) {
+        m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+        Light(3, 1);
+        EXPECT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdStatusFF);
+        EXPECT_TRUE(m_page->IsSettingsWriteOwed());
+    }
+    std::vector<UserNotice> told;
+    for (const UserNotice& notice : user_notices::Take())
+        if (notice.textId == L"write_owed_unmarked_text") told.push_back(notice);
+    EXPECT_EQ(told, (std::vector<UserNotice>{
+                        {L"write_owed_unmarked_text", {(folder / "SettingsOwed.config").wstring()}}}));
+    EXPECT_EQ(UserFile("SettingsOwed.config"), "(none)");
+
+    Simulator().clearTraffic(m_id);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x03, 0x03, 0x02, 0x05, 0x05, 0x01, 0x06, 0x02}));
+    EXPECT_FALSE(m_page->IsSettingsWriteOwed());
 }
 
 TEST_F(PadPageTest, FirstWriteWithoutAReadTakesTheDevicesBytesOrSendsNothing)

@@ -9,12 +9,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "device_fixture.h"
+#include "device_io/JsonFileHelper.h"
 #include "page_fixture.h"
 #include "panels/DeviceOption.h"
 #include "panels/PanelControls.h"
@@ -88,6 +92,22 @@ protected:
     void SetUp() override
     {
         UISetMessageBoxResponder([](HWND, const std::wstring&, const std::wstring&, UINT) { return 1; });
+        ASSERT_NO_FATAL_FAILURE(MakePage());
+        HostWindow::messages.clear();
+        m_id = Simulator().plug(m_setup.device());
+        m_fw = Simulator().firmwareAs<Firmware>(m_id);
+        m_memory = m_fw->memory();
+    }
+    void TearDown() override
+    {
+        ClosePage();
+        m_host.reset();
+        Simulator().unplug(m_id);
+        UISetMessageBoxResponder(nullptr);
+    }
+    // The page on a fresh host, named as the program names it at a start; nothing opened.
+    void MakePage()
+    {
         m_page = new Page;
         m_entry = testsupport::HostPageWithEntry(m_pm, m_setup.managerName, m_page, m_host);
         ASSERT_NE(m_entry, nullptr);
@@ -97,21 +117,42 @@ protected:
         m_page->SetLedCount(m_setup.leds);
         m_page->SetDefaultLightIndex(m_setup.defaultLight);
         m_page->LoadMacroAndLightLists();
-        HostWindow::messages.clear();
-        m_id = Simulator().plug(m_setup.device());
-        m_fw = Simulator().firmwareAs<Firmware>(m_id);
-        m_memory = m_fw->memory();
     }
-    void TearDown() override
+    void ClosePage()
     {
         m_page->CloseSyncChannel();
         m_page->StopLightThread();
         CHidTransport& t = m_page->GetCommandTransport();
         t.m_bOpen = FALSE;
         t.m_channelA.Close();
+    }
+    // The program's end and the next start: the page goes with its connection closed and a new
+    // one is made; only the user folder and the device's memory are left of the first run.
+    void StartAgain()
+    {
+        ClosePage();
         m_host.reset();
-        Simulator().unplug(m_id);
-        UISetMessageBoxResponder(nullptr);
+        // The new dialog takes the old one's place, and the old page is deleted with it.
+        ASSERT_NO_FATAL_FAILURE(MakePage());
+    }
+    // A file of the model's user folder, or "(none)" when it is not there.
+    std::string UserFile(const std::string& name) const
+    {
+        const std::filesystem::path path = m_home.Root() / "Dodaruvuri" / m_setup.model / name;
+        if (!std::filesystem::exists(path)) return "(none)";
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Red, green and blue of the profile document's light as "RR GG BB".
+    std::string ProfileColour() const
+    {
+        Json::Value doc;
+        if (!ParseJsonText(UserFile(WideToUtf8(m_setup.profileFile) + ".Json"), doc)) return "(unparsable)";
+        const Json::Value& info = doc["Device"][0]["LightInfo"];
+        char text[16];
+        std::snprintf(text, sizeof text, "%02X %02X %02X", info["Red"].asUInt(), info["Green"].asUInt(),
+                      info["Blue"].asUInt());
+        return text;
     }
     void Open()
     {

@@ -120,7 +120,7 @@ protected:
     void Shot(const std::string& name)
     {
         RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + name + ".png");
-    }
+    }    void RefuseOneColour(sim::DeviceId mouse);
 };
 
 // Receiver alone, screen editor open: unplugging hides the board (it takes no stroke over the
@@ -301,6 +301,67 @@ TEST_F(ReplugE2E, ColourTheMouseRefusedIsOnItAfterTheReconnect)
     EXPECT_EQ(ProfileColour(), "FF 80 00");
     EXPECT_EQ(Ask("window MsgWnd"), "none");
     Shot("replug_colour_after");
+}
+
+// A colour swatch clicked once while the mouse refuses its settings, the box answered; the
+// profile holds the colour, the mouse does not, and the owed write is marked in the user folder.
+void ReplugE2E::RefuseOneColour(sim::DeviceId mouse)
+{
+    ASSERT_TRUE(ClickPlaced("deng_Op_tab"));
+    ASSERT_TRUE(WaitFor([&] { return Placed("color_option_1"); }));
+    const std::string before = Settings(6, 3);
+    ASSERT_NE(before, "FF 80 00");
+    auto firmware = simulator.firmwareAs<sim::models::MouseFirmware>(mouse);
+    ASSERT_NE(firmware, nullptr);
+    firmware->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1000});
+    ASSERT_TRUE(ClickPlaced("color_option_1"));
+    ASSERT_TRUE(WaitFor([&] { return Ask("window MsgWnd") != "none"; }, 15000)) << "the refusal was not told";
+    EXPECT_TRUE(WaitFor([&] {
+        return BoxText() ==
+               "The change is kept in the profile, but the device did not take it. Reconnect the device and try again.";
+    })) << BoxText();
+    ASSERT_TRUE(ConfirmBox());
+    EXPECT_EQ(Settings(6, 3), before);
+    EXPECT_TRUE(WaitFor([&] { return ProfileColour() == "FF 80 00"; })) << ProfileColour();
+    EXPECT_EQ(UserFile("mouse/SettingsOwed.config"), "{\r\n   \"SettingsOwed\" : true\r\n}\r\n\r\n");
+    firmware->clearFaults();
+}
+
+// The refused colour outlasts the program: Corvane ended as an installer ends it and started
+// again with the mouse there, taking settings again: the mouse and the profile hold the colour,
+// and the mark is gone.
+TEST_F(ReplugE2E, ColourTheMouseRefusedIsOnItAfterARestart)
+{
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_NO_FATAL_FAILURE(RefuseOneColour(mouse));
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    ASSERT_TRUE(WaitFor([&] { return Kind() == 2 && !Shown("No_device_Link"); }, 30000)) << Ask("kind");
+    EXPECT_TRUE(WaitFor([&] { return Settings(5, 4) == "00 FF 80 00"; }, 15000)) << Settings(5, 4);
+    EXPECT_EQ(ProfileColour(), "FF 80 00");
+    EXPECT_TRUE(WaitFor([&] { return UserFile("mouse/SettingsOwed.config").empty(); })) << "the mark stays";
+    EXPECT_EQ(Ask("window MsgWnd"), "none");
+    Shot("replug_colour_after_restart");
+}
+
+// As above, with the mouse away at the new start and plugged later in that run.
+TEST_F(ReplugE2E, ColourTheMouseRefusedIsOnItWhenItComesBackAfterARestart)
+{
+    sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_NO_FATAL_FAILURE(RefuseOneColour(mouse));
+
+    ASSERT_TRUE(simulator.unplug(mouse));
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    ASSERT_TRUE(WaitFor([&] { return Shown("No_device_Link"); }));
+    EXPECT_NE(Settings(5, 4), "00 FF 80 00");
+    mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    ASSERT_TRUE(WaitFor([&] { return Kind() == 2 && !Shown("No_device_Link"); }, 30000)) << Ask("kind");
+    EXPECT_TRUE(WaitFor([&] { return Settings(5, 4) == "00 FF 80 00"; }, 15000)) << Settings(5, 4);
+    EXPECT_EQ(ProfileColour(), "FF 80 00");
+    EXPECT_TRUE(WaitFor([&] { return UserFile("mouse/SettingsOwed.config").empty(); })) << "the mark stays";
+    EXPECT_EQ(Ask("window MsgWnd"), "none");
 }
 
 // The key save the mouse refused stays on offer after the reconnect when the user leaves the key

@@ -105,6 +105,30 @@ TEST_F(KeyboardHandlers, ColourTheKeyboardDidNotTakeGoesToItAtTheReconnect)
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
 }
 
+// The colour the keyboard refused outlasts the program: the next start's page, the keyboard
+// plugged again after it, writes the profile's colour over the keyboard's settings and the mark
+// in the user folder goes.
+TEST_F(KeyboardHandlers, ColourTheKeyboardDidNotTakeGoesToItAfterARestart)
+{
+    const std::string before = Settings(6, 3);
+    Simulator().firmwareAs<sim::models::KeyboardFirmware>(cable)->injectFault(
+        sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    keyboard->GetLightPanel()->SetPaletteColor(0xFF123456);
+    Send(Find(L"deng_Color_Pallet"), L"colorchanged");
+    ASSERT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
+    const std::string mark = root + "/data/Dodaruvuri/keyboard/SettingsOwed.config";
+    EXPECT_TRUE(std::filesystem::exists(mark));
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    EXPECT_EQ(Settings(6, 3), before);
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    EXPECT_EQ(Settings(6, 3), "12 34 56");
+    EXPECT_EQ(ProfileColour(), "12 34 56");
+    EXPECT_EQ(keyboard->GetLightInfo().info.Red, 0x12);
+    EXPECT_FALSE(std::filesystem::exists(mark));
+    EXPECT_FALSE(keyboard->IsSettingsWriteOwed());
+}
+
 TEST_F(KeyboardHandlers, PollingRateGoesToTheProfileAndTheDevice)
 {
     auto* option = Find<COptionUI>(L"polling_rate_option_3");

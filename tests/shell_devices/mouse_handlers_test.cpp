@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "panels/KeySetControl.h"
 #include "panels/LightControl.h"
@@ -238,6 +239,14 @@ protected:
         mouse->GetLightPanel()->SetPaletteColor(argb);
         Send(Find(L"deng_Color_Pallet"), L"colorchanged");
     }
+    // The owed-write mark of the mouse's user folder, or "(none)".
+    std::string MarkFile() const
+    {
+        const std::filesystem::path path = root + "/data/Dodaruvuri/mouse/SettingsOwed.config";
+        if (!std::filesystem::exists(path)) return "(none)";
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     // "RR GG BB" of the profile document on disk.
     std::string ProfileColour()
     {
@@ -284,6 +293,35 @@ TEST_F(MouseReconnect, ColourTheMouseDidNotTakeGoesToItAtTheReconnect)
         EXPECT_FALSE(mouse->IsSettingsWriteOwed());
         EXPECT_TRUE(boxes.empty());
     }
+}
+
+// The colour the mouse refused outlasts the program: the next start's page, the mouse away at
+// the start and plugged later, brings the profile's colour to it, and the mark goes once the
+// mouse takes it. The start after that reads the mouse's own colour into the profile again.
+TEST_F(MouseReconnect, ColourTheMouseRefusedGoesToItAfterARestart)
+{
+    const std::string before = Settings(6, 3);
+    CableFirmware()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    PickColour(0xFF1A2B3C);
+    ASSERT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
+    EXPECT_EQ(MarkFile(), "{\r\n   \"SettingsOwed\" : true\r\n}\r\n\r\n");
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    EXPECT_EQ(Settings(6, 3), before);
+    Replug();
+    Open();
+    EXPECT_EQ(Settings(6, 3), "1A 2B 3C");
+    EXPECT_EQ(ProfileColour(), "1A 2B 3C");
+    EXPECT_EQ(mouse->GetLightInfo().info.Red, 0x1A);
+    EXPECT_EQ(MarkFile(), "(none)");
+    EXPECT_FALSE(mouse->IsSettingsWriteOwed());
+
+    ASSERT_TRUE(memory->write("settings", 6, Bytes{0x40, 0x50, 0x60}));
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    Replug();
+    Open();
+    EXPECT_EQ(ProfileColour(), "40 50 60");
+    EXPECT_EQ(mouse->GetLightInfo().info.Red, 0x40);
 }
 
 TEST_F(MouseReconnect, ColourRefusedAgainAtTheReconnectWaitsForTheNextOne)

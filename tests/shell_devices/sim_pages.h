@@ -65,6 +65,15 @@ protected:
     void SetUp() override
     {
         HandlerFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(BuildPage());
+        cable = Simulator().plug(sim::models::mouseOnCable(memory));
+        receiver = Simulator().plug(sim::models::mouseReceiver(memory));
+        ASSERT_NO_FATAL_FAILURE(OpenOnCableAndReceiver(*mouse, FindPath(cable, 1, 4), FindPath(receiver, 0, 5)));
+        Simulator().clearTraffic(cable);
+    }
+    // The page built from its layout inside the window and set up as the binding does.
+    void BuildPage()
+    {
         CDialogBuilder builder;
         CControlUI* built = builder.Create(L"XML\\DeviceXml\\mousedevice.xml", nullptr, wnd, &wnd->m_pm);
         mouse = dynamic_cast<CJunovaMouseDevice*>(built);
@@ -83,11 +92,18 @@ protected:
         mouse->InitPage();
         pages.pages.push_back(mouse);
         pages.current = mouse;
-
-        cable = Simulator().plug(sim::models::mouseOnCable(memory));
-        receiver = Simulator().plug(sim::models::mouseReceiver(memory));
-        ASSERT_NO_FATAL_FAILURE(OpenOnCableAndReceiver(*mouse, FindPath(cable, 1, 4), FindPath(receiver, 0, 5)));
-        Simulator().clearTraffic(cable);
+    }
+    // The program's end and the next start: the page goes with its connection closed and the
+    // mouse unplugged, and a new page is built; the user folder and the mouse's memory remain.
+    void StartAgain()
+    {
+        CloseAndUnplug(mouse, cable, receiver);
+        cable = receiver = 0;
+        pages.current = nullptr;
+        pages.pages.clear();
+        Root()->Remove(mouse);
+        mouse = nullptr;
+        ASSERT_NO_FATAL_FAILURE(BuildPage());
     }
     void TearDown() override
     {
@@ -143,6 +159,15 @@ protected:
     void SetUp() override
     {
         HandlerFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(BuildPage());
+        cable = Simulator().plug(sim::models::keyboardOnCable(memory));
+        receiver = Simulator().plug(sim::models::keyboardReceiver(memory));
+        ASSERT_NO_FATAL_FAILURE(OpenOnCableAndReceiver(*keyboard, SimulatedMouse::FindPath(cable, 1, 4),
+                                                       SimulatedMouse::FindPath(receiver, 1, 4)));
+        Simulator().clearTraffic(cable);
+    }
+    void BuildPage()
+    {
         CDialogBuilder builder;
         CControlUI* built = builder.Create(L"XML\\DeviceXml\\keyboarddevice.xml", nullptr, wnd, &wnd->m_pm);
         keyboard = dynamic_cast<CJunovaKeyboardDevice*>(built);
@@ -159,12 +184,17 @@ protected:
         keyboard->InitPage();
         pages.pages.push_back(keyboard);
         pages.current = keyboard;
-
-        cable = Simulator().plug(sim::models::keyboardOnCable(memory));
-        receiver = Simulator().plug(sim::models::keyboardReceiver(memory));
-        ASSERT_NO_FATAL_FAILURE(OpenOnCableAndReceiver(*keyboard, SimulatedMouse::FindPath(cable, 1, 4),
-                                                       SimulatedMouse::FindPath(receiver, 1, 4)));
-        Simulator().clearTraffic(cable);
+    }
+    // As the mouse's: the page goes, the keyboard unplugged, and a new page is built.
+    void StartAgain()
+    {
+        CloseAndUnplug(keyboard, cable, receiver);
+        cable = receiver = 0;
+        pages.current = nullptr;
+        pages.pages.clear();
+        Root()->Remove(keyboard);
+        keyboard = nullptr;
+        ASSERT_NO_FATAL_FAILURE(BuildPage());
     }
     void TearDown() override
     {

@@ -103,7 +103,7 @@ void CJunovaDO6533Device::OnDeviceOpened()
     ReadSettingsFromDevice(nullptr);
     LoadProfile();
     // A settings write the headset did not take is still owed: the profile's light goes to it now.
-    if (IsSettingsWriteOwed()) WriteSettings(0, 0, 1, 0, 0);
+    if (SettingsWriteOwedAtOpening()) WriteSettings(0, 0, 1, 0, 0);
     ReadAudioSettings();
     RefreshControls();
     StartLightThread();

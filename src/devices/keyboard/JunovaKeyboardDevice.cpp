@@ -68,7 +68,7 @@ void CJunovaKeyboardDevice::OnDeviceOpened()
     LoadProfile();
     // A settings write the keyboard did not take is still owed: the profile's values go to the
     // keyboard over its own bytes, and the keyboard's do not come over the profile.
-    if (IsSettingsWriteOwed())
+    if (SettingsWriteOwedAtOpening())
         WriteOwedSettings();
     else
         ReadSettingsFromDevice(nullptr);

@@ -170,7 +170,7 @@ void CJunovaMouseDevice::OnDeviceOpened()
     // A settings write the mouse did not take is still owed: the page keeps the profile's values
     // and the settings write below (with the screen's language) brings them to the mouse. The
     // mouse's own bytes are read first, as that write sends them back.
-    if (IsSettingsWriteOwed())
+    if (SettingsWriteOwedAtOpening())
         ReadDeviceOwnSettings();
     else
         ReadSettingsFromDevice(nullptr);
