@@ -205,6 +205,7 @@ struct DamagedAudio {
     std::string bytes;
     bool othersStay;  // an object whose "Device" alone is broken: the rest is the user's
 };
+void PrintTo(const DamagedAudio& c, std::ostream* os) { *os << c.name; }
 
 class DamagedAudioFile : public AudioLightMain, public ::testing::WithParamInterface<DamagedAudio> {};
 

@@ -95,6 +95,7 @@ struct DamagedColours {
     const char* name;
     std::string bytes;
 };
+void PrintTo(const DamagedColours& c, std::ostream* os) { *os << c.name; }
 
 class DamagedColourFile : public ColorPickerFile, public ::testing::WithParamInterface<DamagedColours> {};
 

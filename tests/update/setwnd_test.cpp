@@ -544,6 +544,7 @@ struct DamagedDate {
     const char* name;
     std::string bytes;
 };
+void PrintTo(const DamagedDate& c, std::ostream* os) { *os << c.name; }
 
 class DamagedCheckDate : public CheckDateFileTest, public ::testing::WithParamInterface<DamagedDate> {};
 
