@@ -2,6 +2,7 @@
 
 #include "device_io/ProfilePaths.h"
 #include "device_io/ProfileValue.h"
+#include "device_io/UserFile.h"
 #include "device_io/UserNotices.h"
 #include "panels/KeyCodeTables.h"
 #include "panels/PanelControls.h"
@@ -83,20 +84,13 @@ void CShootControlUI::InitControls() {
         case FileState::Nothing:
             CopyDefaultShootFile(gun);
             break;
-        case FileState::Unreadable: {
+        case FileState::Unreadable:
             // The user's patterns may still be in there: the file is kept under a new name
             // before the default takes its place, or left alone when it cannot be moved.
-            std::filesystem::path kept;
-            if (profile_value::KeepAside(profile_value::ToFsPath(path), kept)) {
-                user_notices::Post(L"file_kept_text", {user_notices::ShownPath(path), user_notices::ShownPath(kept)});
-                CopyDefaultShootFile(gun);
-            } else {
-                user_notices::PostPath(L"file_left_text", path);
-            }
+            if (user_file::SetAside(path) == user_file::Aside::Kept) CopyDefaultShootFile(gun);
             break;
-        }
         case FileState::NotAFile:
-            user_notices::PostPath(L"file_left_text", path);
+            user_file::SetAside(path);
             break;
         }
     }

@@ -1,11 +1,10 @@
 // The main window's audio-light styles and its exchanges with the outside windows.
-#include <filesystem>
-
 #include "device_io/JsonFileHelper.h"
-#include "device_io/ProfileValue.h"
+#include "device_io/UserFile.h"
 #include "devices/JunovaUSBDevice.h"
 #include "shell/MainWnd.h"
 #include "shell/ShellMessages.h"
+#include "shell/StoreFiles.h"
 
 namespace shell {
 
@@ -31,17 +30,11 @@ void WriteTraced(const std::wstring& path, const Json::Value& doc)
     }
 }
 
-// A user file that exists but cannot be read is moved aside first; false when it is there and
-// could not be moved, so nothing may be written over it.
-bool ClearUnreadable(const std::wstring& path)
+// Whether the user file may be written: an unusable one is kept aside first, and one that
+// cannot be moved is never written over.
+bool MayReplace(const std::wstring& path, StoreFile found)
 {
-    std::error_code ec;
-    const std::filesystem::path fsPath = profile_value::ToFsPath(CDuiString(path.c_str()));
-    if (!std::filesystem::exists(fsPath, ec)) return true;
-    std::filesystem::path keptAs;
-    if (profile_value::KeepAside(fsPath, keptAs)) return true;
-    DebugOutput(L"AudioFile.json is unreadable and could not be moved aside");
-    return false;
+    return found != StoreFile::Unusable || user_file::SetAside(CDuiString(path.c_str())) == user_file::Aside::Kept;
 }
 
 HWND FindAudioHelper() { return FindWindowW(kAudioHelperClass, kAudioHelperTitle); }
@@ -62,6 +55,23 @@ bool SendBlock(HWND to, HWND from, ULONG_PTR kind, std::vector<std::uint8_t>& bl
 
 }  // namespace
 
+StoreFile ReadAudioFile(const std::wstring& path, Json::Value& doc)
+{
+    switch (user_file::Inspect(CDuiString(path.c_str()), doc)) {
+    case user_file::Found::Nothing:
+        return StoreFile::Nothing;
+    case user_file::Found::Object: {
+        const Json::Value device = doc.get("Device", Json::Value());
+        if (device.isNull() || device.isObject()) return StoreFile::Usable;
+        // The styles are the broken part: the file's other members stay.
+        doc.removeMember("Device");
+        return StoreFile::Unusable;
+    }
+    default:
+        return StoreFile::Unusable;
+    }
+}
+
 void CMainWnd::SetAudioFilePath(const CDuiString& path)
 {
     if (!path.IsEmpty()) m_audio.filePath = path;
@@ -71,20 +81,23 @@ void CMainWnd::LoadAudioLightStyles()
 {
     const std::wstring user = UserAudioPath();
     JsonFileHelper files;
-    Json::Value userDoc = files.LoadJsonFile(user.c_str());
-    const Json::Value* device = DeviceMember(userDoc);
+    Json::Value userDoc;
+    const StoreFile found = ReadAudioFile(user, userDoc);
+    const Json::Value* device = found == StoreFile::Usable ? DeviceMember(userDoc) : nullptr;
     m_audio.document = device != nullptr ? *device : Json::Value();
     SetAudioFilePath(CDuiString(user.c_str()));
     if (m_audio.document.isNull()) {
         const Json::Value templ = files.LoadJsonFile(TemplatePath().c_str());
         const Json::Value* templDevice = DeviceMember(templ);
         if (templDevice != nullptr) {
-            if (userDoc.isObject()) {
-                // The file's other members are the user's: only "Device" comes from the template.
-                userDoc["Device"] = *templDevice;
-                WriteTraced(user, userDoc);
-            } else if (ClearUnreadable(user)) {
-                WriteTraced(user, templ);
+            if (MayReplace(user, found)) {
+                if (userDoc.isObject()) {
+                    // The file's other members are the user's: only "Device" comes from the template.
+                    userDoc["Device"] = *templDevice;
+                    WriteTraced(user, userDoc);
+                } else {
+                    WriteTraced(user, templ);
+                }
             }
             m_audio.document = *templDevice;
         }
@@ -113,18 +126,20 @@ void CMainWnd::ResetAudioLightStyles()
 {
     const std::wstring user = UserAudioPath();
     JsonFileHelper files;
-    Json::Value userDoc = files.LoadJsonFile(user.c_str());
+    Json::Value userDoc;
+    const StoreFile found = ReadAudioFile(user, userDoc);
     const Json::Value templ = files.LoadJsonFile(TemplatePath().c_str());
     const Json::Value* templDevice = DeviceMember(templ);
     if (templDevice == nullptr) {
         // Without a template the user's file stays as it is.
         DebugOutput(L"AudioFile template missing: styles not reset");
-    } else if (userDoc.isObject()) {
-        userDoc["Device"] = *templDevice;
-        WriteTraced(user, userDoc);
-        m_audio.document = *templDevice;
-    } else if (ClearUnreadable(user)) {
-        WriteTraced(user, templ);
+    } else if (MayReplace(user, found)) {
+        if (userDoc.isObject()) {
+            userDoc["Device"] = *templDevice;
+            WriteTraced(user, userDoc);
+        } else {
+            WriteTraced(user, templ);
+        }
         m_audio.document = *templDevice;
     }
     ReadAudioLightStyles();
@@ -133,11 +148,9 @@ void CMainWnd::ResetAudioLightStyles()
 void CMainWnd::WriteDeviceMember(const Json::Value& value, const CDuiString& path)
 {
     const std::wstring file = path.GetData();
-    Json::Value doc = JsonFileHelper().LoadJsonFile(file.c_str());
-    if (!doc.isObject()) {
-        if (!ClearUnreadable(file)) return;
-        doc = Json::Value(Json::objectValue);
-    }
+    Json::Value doc;
+    if (!MayReplace(file, ReadAudioFile(file, doc))) return;
+    if (!doc.isObject()) doc = Json::Value(Json::objectValue);
     doc["Device"] = value;
     WriteTraced(file, doc);
 }

@@ -295,6 +295,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     }
     // Notices kept while the window was hidden.
     if (uMsg == WM_SHOWWINDOW && wParam) PostMessageW(m_hWnd, WM_USER_NOTICES_MSG, 0, 0);
+    // ... and while a window of ours held this one.
+    if (uMsg == WM_ENABLE && wParam) PostMessageW(m_hWnd, WM_USER_NOTICES_MSG, 0, 0);
     // The scan reports a claim or release once: it is bound or unbound also while asleep.
     if (uMsg == WM_DEVICE_ARRIVED_MSG || uMsg == WM_DEVICE_REMOVED_MSG) {
         if (uMsg == WM_DEVICE_ARRIVED_MSG)

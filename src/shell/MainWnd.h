@@ -305,7 +305,8 @@ public:
     // Message boxes of the handlers over the main window: a language text by id, or a literal
     // text. The button chosen (IDOK, IDCANCEL).
     int ShowTextBox(const wchar_t* textId, bool withCancel, bool owned = true);
-    int ShowLiteralBox(const CDuiString& text);
+    // Owned by this window unless another owner is given.
+    int ShowLiteralBox(const CDuiString& text, HWND owner = nullptr);
     // The language text of an id, read back through the hidden label "str_test".
     CDuiString LanguageText(const wchar_t* textId);
     // Shows each waiting user notice in a box of its own, once, while the window is shown (a

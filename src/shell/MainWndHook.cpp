@@ -214,9 +214,9 @@ int CMainWnd::ShowTextBox(const wchar_t* textId, bool withCancel, bool owned)
     return confirmed == 1 ? IDOK : IDCANCEL;
 }
 
-int CMainWnd::ShowLiteralBox(const CDuiString& text)
+int CMainWnd::ShowLiteralBox(const CDuiString& text, HWND owner)
 {
-    CMsgWnd::MessageBox(m_hWnd, L"", text.GetData(), m_dpi, 0, CMsgWnd::kConfirmOnly);
+    CMsgWnd::MessageBox(owner != nullptr ? owner : m_hWnd, L"", text.GetData(), m_dpi, 0, CMsgWnd::kConfirmOnly);
     return IDOK;
 }
 
@@ -225,11 +225,22 @@ void CMainWnd::ShowUserNotices()
     // A box runs its own message loop, which may bring the next wake-up: the notices posted
     // meanwhile wait for this loop, so boxes never stack.
     if (m_showingNotices || !IsWindowVisible(m_hWnd)) return;
+    // Over the colour picker or the settings window the box is theirs, so the user sees it at
+    // once and that window stays the one in front when it closes. Behind any other window of
+    // ours (a box, a file dialog) the notices wait until this window is enabled again.
+    HWND owner = m_hWnd;
+    if (!IsWindowEnabled(m_hWnd)) {
+        owner = nullptr;
+        for (HWND open : {m_hColorWnd, m_hSetWnd}) {
+            if (open != nullptr && IsWindow(open) && IsWindowVisible(open) && IsWindowEnabled(open)) owner = open;
+        }
+        if (owner == nullptr) return;
+    }
     m_showingNotices = true;
     for (std::vector<UserNotice> notices = user_notices::Take(); !notices.empty(); notices = user_notices::Take()) {
         for (const UserNotice& notice : notices) {
             const std::wstring text = user_notices::Compose(LanguageText(notice.textId.c_str()).Str(), notice.args);
-            ShowLiteralBox(CDuiString(text.c_str()));
+            ShowLiteralBox(CDuiString(text.c_str()), owner);
         }
     }
     m_showingNotices = false;

@@ -1,6 +1,7 @@
 #include "update/SetWnd.h"
 
 #include "device_io/JsonFileHelper.h"
+#include "device_io/UserFile.h"
 #include "platform/dui/UIMessageBox.h"
 #include "platform/win32/win32.h"
 
@@ -203,6 +204,27 @@ void CSetWnd::SetUpdateEntries(const std::vector<UpdateEntry>& entries)
     m_entries = entries;
 }
 
+update::CheckDateFile update::ReadCheckDateFile(const std::wstring& path, CDuiString& date)
+{
+    Json::Value doc;
+    switch (user_file::Inspect(CDuiString(path.c_str()), doc)) {
+    case user_file::Found::Nothing:
+        return CheckDateFile::Nothing;
+    case user_file::Found::Object:
+        break;
+    default:
+        return CheckDateFile::Unusable;
+    }
+    const Json::Value last = doc.get("updatelasttime", Json::Value());
+    if (last.isNull()) return CheckDateFile::Nothing;
+    if (!last.isObject()) return CheckDateFile::Unusable;
+    const Json::Value value = last.get("value", Json::Value());
+    if (value.isNull()) return CheckDateFile::Nothing;
+    if (!value.isString()) return CheckDateFile::Unusable;
+    date = Utf8ToDuiString(value.asString());
+    return CheckDateFile::Usable;
+}
+
 void CSetWnd::OnWindowInit(TNotifyUI&)
 {
     if (m_threads[kList] != nullptr) {
@@ -221,25 +243,17 @@ void CSetWnd::OnWindowInit(TNotifyUI&)
     for (int slot : {kDownload, kInstall}) {
         m_workEvents[slot] = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     }
-    const JsonFileHelper files;
     const std::wstring folder = DataFolder();
     // Without the data folder the date is neither read nor written anywhere else.
     const std::wstring path = folder.empty() ? std::wstring() : folder + L"updatetime.config";
-    const Json::Value stored = files.LoadJsonFile(path.c_str());
-    const Json::Value* value = nullptr;
-    if (stored.isObject() && stored.isMember("updatelasttime") && stored["updatelasttime"].isObject() &&
-        stored["updatelasttime"].isMember("value")) {
-        value = &stored["updatelasttime"]["value"];
-    }
+    CDuiString stored;
+    const update::CheckDateFile found =
+        path.empty() ? update::CheckDateFile::Nothing : update::ReadCheckDateFile(path, stored);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (value == nullptr || value->isNull()) {
-            m_lastCheckDate = Today();
-        } else {
-            m_lastCheckDate = Utf8ToDuiString(value->isString() ? value->asString() : std::string());
-        }
+        m_lastCheckDate = found == update::CheckDateFile::Usable ? stored : Today();
     }
-    if (value == nullptr || value->isNull()) {
+    if (found != update::CheckDateFile::Usable) {
         WriteCheckDate();
     }
     LPTHREAD_START_ROUTINE procs[3] = {&CSetWnd::ListThreadProc, &CSetWnd::DownloadThreadProc,
@@ -269,11 +283,18 @@ void CSetWnd::FillLanguageList()
 
 void CSetWnd::WriteCheckDate() const
 {
-    Json::Value doc;
-    doc["updatelasttime"]["value"] = WideToUtf8(Today().GetData());
     const std::wstring folder = DataFolder();
     if (folder.empty()) return;
-    JsonFileHelper().WriteJsonFile((folder + L"updatetime.config").c_str(), doc);
+    const std::wstring path = folder + L"updatetime.config";
+    // What cannot be read is kept aside first; when it cannot be moved nothing is written.
+    CDuiString stored;
+    if (update::ReadCheckDateFile(path, stored) == update::CheckDateFile::Unusable &&
+        user_file::SetAside(CDuiString(path.c_str())) == user_file::Aside::Left) {
+        return;
+    }
+    Json::Value doc;
+    doc["updatelasttime"]["value"] = WideToUtf8(Today().GetData());
+    JsonFileHelper().WriteJsonFile(path.c_str(), doc);
 }
 
 CDuiString CSetWnd::LocalPathFor(const CDuiString& name) const

@@ -38,6 +38,12 @@ std::atomic<int>& InstallingFlag();
 // The installer status message's name.
 inline constexpr wchar_t kInstallerStatusName[] = L"{4695579F-999A-41d4-9FAF-EFFCE93EBF15}";
 
+enum class CheckDateFile { Nothing, Usable, Unusable };
+// "updatetime.config" as the window reads it: {"updatelasttime": {"value": text}} gives the date.
+// Missing, empty, or an object without that value (null included) holds no date; anything else
+// is unusable and is never written over.
+CheckDateFile ReadCheckDateFile(const std::wstring& path, CDuiString& date);
+
 }  // namespace update
 
 class CSetWnd : public WindowImplBase {

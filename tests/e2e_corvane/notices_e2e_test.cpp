@@ -88,4 +88,23 @@ TEST_F(NoticesE2E, RenameInAReadOnlyFolderIsSaidAndTheNameStays)
     EXPECT_EQ(Boxes(), 0);
 }
 
+// A damaged "AudioFile.json" at start: the box names the file and the copy kept beside it, which
+// holds the user's bytes, and the styles file is the program's template again.
+TEST_F(NoticesE2E, DamagedAudioStylesFileIsKeptAsideAndSaid)
+{
+    const std::string damaged = "{ \"Device\" : { \"AudioLightInfo\" : { \"nAudioStyle\" : 2,";
+    RunCommand("mkdir -p '" + home + "/data/Dodaruvuri'");
+    std::ofstream(home + "/data/Dodaruvuri/AudioFile.json", std::ios::binary) << damaged;
+    Start();
+    const std::string original = home + "/data/Dodaruvuri/AudioFile.json";
+    const std::string kept = original + ".unreadable-1";
+    ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 30000)) << "no box";
+    EXPECT_EQ(BoxText(), original + " could not be read. It was kept as " + kept +
+                             ", and the defaults are used in its place.");
+    ASSERT_TRUE(ConfirmBox());
+    EXPECT_EQ(RunCommand("cat '" + kept + "'"), damaged);
+    EXPECT_TRUE(ParseUserJson(UserFile("AudioFile.json"))["Device"]["AudioLightInfo"].isObject());
+    EXPECT_EQ(Boxes(), 0);
+}
+
 }  // namespace

@@ -1,5 +1,10 @@
 // Audio-light edits of the main window on a page with the shipped lighting panel, and the DPI
 // colour picker's refusals.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "device_io/UserNotices.h"
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "handler_fixture.h"
 #include "modal_driver.h"
@@ -142,6 +147,92 @@ TEST_F(AudioHandlers, StageColourBeyondTheStagesGrowsTheList)
     // Stage 8 does not exist.
     wnd->OpenColorSelectWnd(8);
     EXPECT_EQ(FindWindowW(L"ColorSelectWnd", nullptr), nullptr);
+}
+
+// Notices that come while a window holds the main window: over the colour picker or Settings
+// they are shown at once, in a box of that window's (the main window is disabled beneath it);
+// behind any other window they wait until the main window is enabled again.
+class ModalNotices : public HandlerFixture {
+protected:
+    void SetUp() override
+    {
+        HandlerFixture::SetUp();
+        user_notices::Take();
+        UISetMessageBoxResponder([this](HWND owner, const std::wstring& text, const std::wstring&, UINT type) {
+            owners.push_back(owner);
+            boxes.push_back({text, type});
+            return IDOK;
+        });
+        std::filesystem::create_directories(root + "/data/Dodaruvuri");
+    }
+    void TearDown() override
+    {
+        HandlerFixture::TearDown();
+        user_notices::Take();
+    }
+    // Opens a window with `open`; once the window of that class is laid out (its file read), the
+    // boxes shown before the next step are counted and the window is closed by `close`.
+    void WhileOpen(const wchar_t* className, const std::function<void()>& open,
+                   const std::function<void(WindowImplBase*)>& close)
+    {
+        ModalDriver driver;
+        driver.Then([&] {
+            auto* window = ModalDriver::Find<WindowImplBase>(className);
+            ASSERT_NE(window, nullptr);
+            held = window->GetHWND();
+            static_cast<CUIHostOffscreen*>(window->GetHost())->Render();
+            // The notice's wake-up is queued before this step.
+            driver.Then([&, className] {
+                boxesWhileOpen = boxes.size();
+                close(ModalDriver::Find<WindowImplBase>(className));
+            });
+        });
+        open();
+    }
+    std::vector<HWND> owners;
+    HWND held = nullptr;
+    std::size_t boxesWhileOpen = 0;
+};
+
+TEST_F(ModalNotices, OverTheColourPickerAtOnce)
+{
+    auto* mouse = AddPage<CJunovaMouseDevice>(2);
+    mouse->SetDpiStages(std::vector<DpiStage>(3));
+    std::ofstream(root + "/data/Dodaruvuri/color_option_info.config") << "{ broken";
+    WhileOpen(L"ColorSelectWnd", [&] { wnd->OpenColorSelectWnd(1); },
+              [](WindowImplBase* picker) { ModalDriver::Click(picker, L"okbtn"); });
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(boxesWhileOpen, 1u);
+    ASSERT_FALSE(owners.empty());
+    EXPECT_EQ(owners[0], held);
+    EXPECT_NE(boxes[0].text.find(L"color_option_info.config.unreadable-1"), std::wstring::npos) << boxes[0].text;
+}
+
+TEST_F(ModalNotices, OverSettingsAtOnce)
+{
+    std::ofstream(root + "/data/Dodaruvuri/updatetime.config") << "2026-1-2";
+    WhileOpen(L"SetWnd", [&] { wnd->OpenSetWnd(1); },
+              [](WindowImplBase* settings) { settings->SendMessage(WM_CLOSE, IDCANCEL, 0); });
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(boxesWhileOpen, 1u);
+    ASSERT_FALSE(owners.empty());
+    EXPECT_EQ(owners[0], held);
+    EXPECT_NE(boxes[0].text.find(L"updatetime.config.unreadable-1"), std::wstring::npos) << boxes[0].text;
+}
+
+TEST_F(ModalNotices, BehindAnyOtherWindowOnceTheMainWindowIsEnabled)
+{
+    EnableWindow(wnd->GetHWND(), FALSE);
+    user_notices::Post(L"file_left_text", {L"/data/x.json"});
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    EXPECT_TRUE(boxes.empty());
+    EnableWindow(wnd->GetHWND(), TRUE);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.size() == 1; }));
+    EXPECT_EQ(owners[0], wnd->GetHWND());
 }
 
 }  // namespace

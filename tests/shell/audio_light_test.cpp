@@ -6,12 +6,14 @@
 #include <chrono>
 
 #include "bus/peer.h"
+#include "device_io/UserNotices.h"
 #include "secondary_fixture.h"
 #include "shell/AudioLight.h"
 #include "shell/MainWnd.h"
 #include "shell/ShellMessages.h"
 #include "shell/Startup.h"
 #include "shell/windows/MusicWnd.h"
+#include "support/fs_faults.h"
 #include "support/message_pump.h"
 
 namespace {
@@ -108,13 +110,29 @@ protected:
         SecondaryWindows::SetUp();
         setenv("CORVANE_BUS_DIR", busDir.path().c_str(), 1);
         WriteThreeLanguages();
+        user_notices::Take();
+        UISetMessageBoxResponder([this](HWND, const std::wstring& text, const std::wstring&, UINT) {
+            boxes.push_back(text);
+            return IDOK;
+        });
     }
     void TearDown() override
     {
         if (app) app->Teardown();
         peers.clear();
+        user_notices::Take();
         SecondaryWindows::TearDown();
     }
+    // Runs every message already waiting (a notice's wake-up is posted when the notice is).
+    static void Drain()
+    {
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    static std::wstring W8(const std::string& s) { return std::wstring(s.begin(), s.end()); }
     void WriteUserAudioFile(const std::string& text)
     {
         std::filesystem::create_directories(root + "/data/Dodaruvuri");
@@ -154,6 +172,7 @@ protected:
     static std::string Pid(pid_t pid) { return std::to_string(pid); }
 
     bustest::BusDir busDir;
+    std::vector<std::wstring> boxes;
     std::unique_ptr<shell::CorvaneApp> app;
     std::vector<std::unique_ptr<bustest::Peer>> peers;
 };
@@ -181,13 +200,82 @@ TEST_F(AudioLightMain, MissingDeviceMemberComesFromTheTemplateAndTheRestStays)
     EXPECT_EQ(wnd->AudioLight().styles.names[0].Str(), L"第一组");
 }
 
-TEST_F(AudioLightMain, UnreadableUserFileIsKeptAsideBeforeTheTemplateReplacesIt)
+struct DamagedAudio {
+    const char* name;
+    std::string bytes;
+    bool othersStay;  // an object whose "Device" alone is broken: the rest is the user's
+};
+void PrintTo(const DamagedAudio& c, std::ostream* os) { *os << c.name; }
+
+class DamagedAudioFile : public AudioLightMain, public ::testing::WithParamInterface<DamagedAudio> {};
+
+// A user file that cannot be read is kept as it was under a new name before the template takes
+// its place, and the main window's box names both files, once.
+TEST_P(DamagedAudioFile, IsKeptAsideBeforeTheTemplateIsWrittenAndSaidOnce)
 {
     ShipDefault("AudioFile.json");
-    WriteUserAudioFile("{\"Device\": ");
+    WriteUserAudioFile(GetParam().bytes);
+    shell::CMainWnd* wnd = Start();
+    ASSERT_TRUE(test_support::PumpUntil([&] { return !boxes.empty(); }, 10000)) << "no box";
+    const std::string kept = UserFile("AudioFile.json.unreadable-1");
+    EXPECT_EQ(Read(kept), GetParam().bytes);
+    const Json::Value now = ParseJson(Read(UserFile("AudioFile.json")));
+    EXPECT_EQ(now["Device"], ParseJson(Read(root + "/prog/DefaultData/AudioFile.json"))["Device"]);
+    EXPECT_EQ(now["Other"]["keep"].asInt(), GetParam().othersStay ? 1 : 0);
+    EXPECT_EQ(wnd->AudioLight().styles.names[0].Str(), L"第一组");
+    // Reset and save work on the new file, and say nothing more.
+    wnd->ResetAudioLightStyles();
+    wnd->SaveAudioFile();
+    Drain();
+    EXPECT_EQ(Read(kept), GetParam().bytes);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{W8(UserFile("AudioFile.json")) + L" could not be read. It was kept as " +
+                                               W8(kept) + L", and the defaults are used in its place."});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedAudioFile,
+    ::testing::Values(DamagedAudio{"Truncated", "{\"Device\": ", false}, DamagedAudio{"NotJson", "AudioFile", false},
+                      DamagedAudio{"NotAnObject", R"([{"Device":{}}])", false},
+                      DamagedAudio{"DeviceNotAnObject", R"({"Other":{"keep":1},"Device":[1,2]})", true},
+                      DamagedAudio{"Binary", std::string("\x7f\x00\xff{\"Device\"", 12), false}),
+    [](const ::testing::TestParamInfo<DamagedAudio>& info) { return std::string(info.param.name); });
+
+TEST_F(AudioLightMain, EmptyUserFileTakesTheTemplateUnsaid)
+{
+    ShipDefault("AudioFile.json");
+    WriteUserAudioFile("");
     Start();
-    EXPECT_EQ(Read(UserFile("AudioFile.json.unreadable-1")), "{\"Device\": ");
-    EXPECT_NE(Read(UserFile("AudioFile.json")).find("nAudioStyle"), std::string::npos);
+    Drain();
+    EXPECT_EQ(ParseJson(Read(UserFile("AudioFile.json"))), ParseJson(Read(root + "/prog/DefaultData/AudioFile.json")));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(UserFile("AudioFile.json.unreadable-1")));
+}
+
+// A damaged file that cannot be moved stays as it is through start, reset and save, and the box
+// says so once.
+TEST_F(AudioLightMain, UnmovableDamagedFileIsLeftNeverWrittenAndSaidOnce)
+{
+    ShipDefault("AudioFile.json");
+    const std::string damaged = R"({"Device":{"AudioLightInfo":{"nAudioStyle":2,)";
+    WriteUserAudioFile(damaged);
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(root + "/data/Dodaruvuri");
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    shell::CMainWnd* wnd = Start();
+    ASSERT_TRUE(test_support::PumpUntil([&] { return !boxes.empty(); }, 10000)) << "no box";
+    // The template's styles are in use meanwhile.
+    EXPECT_EQ(wnd->AudioLight().styles.names[0].Str(), L"第一组");
+    wnd->ResetAudioLightStyles();
+    wnd->SaveAudioFile();
+    Drain();
+    EXPECT_EQ(Read(UserFile("AudioFile.json")), damaged);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{W8(UserFile("AudioFile.json")) +
+                                               L" could not be read and was left as it is. Nothing is saved over it."});
+    // Writable again, the save keeps it aside before writing.
+    ASSERT_TRUE(readOnly.SetReadOnly(false));
+    wnd->SaveAudioFile();
+    EXPECT_EQ(Read(UserFile("AudioFile.json.unreadable-1")), damaged);
+    EXPECT_EQ(ParseJson(Read(UserFile("AudioFile.json")))["Device"]["AudioLightInfo"]["nStyleName1"].asString(),
+              "第一组");
 }
 
 TEST_F(AudioLightMain, WithoutATemplateTheUserFileIsLeftAlone)

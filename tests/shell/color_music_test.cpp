@@ -4,6 +4,7 @@
 
 #include <json/json.h>
 
+#include "device_io/UserNotices.h"
 #include "platform/dui/UIColorPalette.h"
 #include "platform/dui/UIOption.h"
 #include "platform/dui/UISlider.h"
@@ -11,6 +12,7 @@
 #include "secondary_fixture.h"
 #include "shell/windows/ColorSelectWnd.h"
 #include "shell/windows/MusicWnd.h"
+#include "support/fs_faults.h"
 
 namespace {
 
@@ -59,13 +61,103 @@ TEST_F(ColorPicker, FreshUserFolderGetsTheDefaultBeforeTheWindowShows)
     EXPECT_FALSE(Find(*wnd, L"7color_layout")->IsVisible());
 }
 
-TEST_F(ColorPicker, UnreadableUserFileIsKeptAsideAndReplaced)
+// ---- the picker's file when it cannot be read
+
+class ColorPickerFile : public ColorPicker {
+protected:
+    void SetUp() override
+    {
+        ColorPicker::SetUp();
+        user_notices::Take();
+        std::filesystem::create_directories(Folder());
+    }
+    void TearDown() override
+    {
+        user_notices::Take();
+        ColorPicker::TearDown();
+    }
+    std::string Folder() const { return root + "/data/Dodaruvuri"; }
+    std::string File() const { return UserFile("color_option_info.config"); }
+    void Seed(const std::string& bytes) const { std::ofstream(File(), std::ios::binary) << bytes; }
+    Json::Value Default() const { return ParseJson(Read(root + "/prog/DefaultData/color_option_info.config")); }
+    static std::wstring W8(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+    // Picks a colour into collected slot 3, which saves the file.
+    static void PickIntoSlot3(CColorSelectWnd& wnd)
+    {
+        Option(wnd, L"collect_color_option_3")->Selected(true);
+        auto* palette = static_cast<CColorPaletteUI*>(Find(wnd, L"Pallet")->GetInterface(DUI_CTR_COLORPALETTE));
+        palette->SetSelectColor(0xFF123456);
+        wnd.m_pm.SendNotify(palette, L"colorchanged");
+    }
+};
+
+struct DamagedColours {
+    const char* name;
+    std::string bytes;
+};
+void PrintTo(const DamagedColours& c, std::ostream* os) { *os << c.name; }
+
+class DamagedColourFile : public ColorPickerFile, public ::testing::WithParamInterface<DamagedColours> {};
+
+// The picker opening over a file it cannot read keeps it as it was under a new name before the
+// default takes its place, and says so once.
+TEST_P(DamagedColourFile, IsKeptAsideBeforeTheDefaultIsWrittenAndSaidOnce)
 {
-    std::filesystem::create_directories(root + "/data/Dodaruvuri");
-    std::ofstream(UserFile("color_option_info.config")) << "{ broken";
+    Seed(GetParam().bytes);
     auto wnd = Open();
-    EXPECT_EQ(Read(UserFile("color_option_info.config.unreadable-1")), "{ broken");
-    EXPECT_TRUE(UserDoc().isMember("coloroptioninfo"));
+    const std::string kept = File() + ".unreadable-1";
+    EXPECT_EQ(Read(kept), GetParam().bytes);
+    EXPECT_EQ(UserDoc(), Default());
+    const std::vector<UserNotice> told{{L"file_kept_text", {W8(File()), W8(kept)}}};
+    EXPECT_EQ(user_notices::Take(), told);
+    // Saving a colour afterwards writes the new file; the kept one stays as it was.
+    PickIntoSlot3(*wnd);
+    EXPECT_EQ(UserDoc()["coloroptioninfo"]["palletDialogcollectcoloroption"][3]["color"].asString(), "FF123456");
+    EXPECT_EQ(Read(kept), GetParam().bytes);
+    EXPECT_TRUE(user_notices::Take().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedColourFile,
+    ::testing::Values(DamagedColours{"Truncated", R"({ "coloroptioninfo" : { "palletDialogcoloroption" : [)"},
+                      DamagedColours{"NotJson", "coloroptioninfo"},
+                      DamagedColours{"NotAnObject", R"([ { "coloroptioninfo" : {} } ])"},
+                      DamagedColours{"InfoNotAnObject", R"({ "coloroptioninfo" : [ 1, 2 ] })"},
+                      DamagedColours{"Binary", std::string("\x00\x01\xff\xfe{\"", 6)}),
+    [](const ::testing::TestParamInfo<DamagedColours>& info) { return std::string(info.param.name); });
+
+TEST_F(ColorPickerFile, EmptyFileTakesTheDefaultUnsaid)
+{
+    Seed("");
+    auto wnd = Open();
+    EXPECT_EQ(UserDoc(), Default());
+    EXPECT_TRUE(user_notices::Take().empty());
+    EXPECT_FALSE(std::filesystem::exists(File() + ".unreadable-1"));
+}
+
+// A damaged file that cannot be moved stays as it is: the picker shows the default, a picked
+// colour is not saved over the file, and the user is told once however often the picker opens.
+TEST_F(ColorPickerFile, UnmovableDamagedFileIsLeftNeverWrittenAndSaidOnce)
+{
+    const std::string damaged = R"({ "coloroptioninfo" : { "palletDialogcollectcoloroption" : [ { "col)";
+    Seed(damaged);
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(Folder());
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    {
+        auto wnd = Open();
+        EXPECT_EQ(wnd->GetPresetIndex(), Default()["coloroptioninfo"]["palletDialogcoloroption_selectitem"].asInt());
+        PickIntoSlot3(*wnd);
+        EXPECT_EQ(wnd->GetColor(), 0xFF123456u);
+    }
+    auto again = Open();
+    const std::vector<UserNotice> told{{L"file_left_text", {W8(File())}}};
+    EXPECT_EQ(user_notices::Take(), told);
+    EXPECT_EQ(Read(File()), damaged);
+    // Writable again, a save keeps the file aside before writing.
+    ASSERT_TRUE(readOnly.SetReadOnly(false));
+    PickIntoSlot3(*again);
+    EXPECT_EQ(Read(File() + ".unreadable-1"), damaged);
+    EXPECT_EQ(UserDoc()["coloroptioninfo"]["palletDialogcollectcoloroption"][3]["color"].asString(), "FF123456");
 }
 
 struct EditCase {

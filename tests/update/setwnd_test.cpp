@@ -5,6 +5,8 @@
 #include "platform/win32/bus.h"
 #include "platform/win32/localtime.h"
 #include "platform/win32/win32.h"
+#include "device_io/UserNotices.h"
+#include "support/fs_faults.h"
 #include "support/update_server.h"
 #include "update/SetWnd.h"
 #include "update/update_fixture.h"
@@ -513,6 +515,111 @@ TEST_F(SetWndTest, LanguageChoiceGoesToTheOwnerAndDpiIsChecked)
     const SIZE size = wnd->GetWindowSize();
     EXPECT_EQ(size.cx, 788);
     EXPECT_EQ(size.cy, 625);
+}
+
+// ---- the date of the last check ("updatetime.config")
+
+class CheckDateFileTest : public SetWndTest {
+protected:
+    void SetUp() override
+    {
+        SetWndTest::SetUp();
+        user_notices::Take();
+        setenv("CORVANE_UPDATE_BASE_URL", "", 1);
+        std::filesystem::create_directories(Folder());
+    }
+    void TearDown() override
+    {
+        SetWndTest::TearDown();
+        user_notices::Take();
+    }
+    std::string Folder() const { return root + "/data/Dodaruvuri"; }
+    std::string File() const { return Folder() + "/updatetime.config"; }
+    void Seed(const std::string& bytes) { std::ofstream(File(), std::ios::binary) << bytes; }
+    static std::wstring W8(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+    static constexpr char kToday[] = "{\r\n   \"updatelasttime\" : {\r\n      \"value\" : \"2026-3-4\"\r\n   }\r\n}\r\n\r\n";
+};
+
+struct DamagedDate {
+    const char* name;
+    std::string bytes;
+};
+void PrintTo(const DamagedDate& c, std::ostream* os) { *os << c.name; }
+
+class DamagedCheckDate : public CheckDateFileTest, public ::testing::WithParamInterface<DamagedDate> {};
+
+// Settings opening over a file it cannot read: the file is kept as it was under a new name
+// before today's date is written, and the user is told once where it went.
+TEST_P(DamagedCheckDate, IsKeptAsideBeforeTodayIsWrittenAndSaidOnce)
+{
+    Seed(GetParam().bytes);
+    Open({});
+    const std::string kept = File() + ".unreadable-1";
+    EXPECT_EQ(Read(kept), GetParam().bytes);
+    EXPECT_EQ(Read(File()), kToday);
+    EXPECT_EQ(wnd->GetLastCheckDate().Str(), L"2026-3-4");
+    const std::vector<UserNotice> told{{L"file_kept_text", {W8(File()), W8(kept)}}};
+    EXPECT_EQ(user_notices::Take(), told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedCheckDate,
+    ::testing::Values(DamagedDate{"Truncated", R"({"updatelasttime" : {"value" : "2025-1)"},
+                      DamagedDate{"NotJson", "2025-12-1"}, DamagedDate{"NotAnObject", R"(["2025-12-1"])"},
+                      DamagedDate{"DateNotAnObject", R"({"updatelasttime" : "2025-12-1"})"},
+                      DamagedDate{"ValueNotText", R"({"updatelasttime" : {"value" : 20251201}})"},
+                      DamagedDate{"Binary", std::string("\x89\x00\xff\xfe{\"x", 6)}),
+    [](const ::testing::TestParamInfo<DamagedDate>& info) { return std::string(info.param.name); });
+
+// Nothing to keep: a missing or empty file, or one without a date, gets today's date unsaid.
+TEST_F(CheckDateFileTest, NoDateIsWrittenWithoutANotice)
+{
+    for (const char* bytes : {"", "{}", R"({"updatelasttime" : null})", R"({"updatelasttime" : {"value" : null}})"}) {
+        SCOPED_TRACE(bytes);
+        Seed(bytes);
+        Open({});
+        EXPECT_EQ(Read(File()), kToday);
+        EXPECT_TRUE(user_notices::Take().empty());
+        EXPECT_FALSE(std::filesystem::exists(File() + ".unreadable-1"));
+        wnd.reset();
+    }
+    std::filesystem::remove(File());
+    Open({});
+    EXPECT_EQ(Read(File()), kToday);
+    EXPECT_TRUE(user_notices::Take().empty());
+}
+
+TEST_F(CheckDateFileTest, StoredDateIsShownAndTheFileStays)
+{
+    const std::string stored = R"({"updatelasttime":{"value":"2025-12-1"}})";
+    Seed(stored);
+    Open({});
+    EXPECT_EQ(wnd->GetLastCheckDate().Str(), L"2025-12-1");
+    EXPECT_EQ(Read(File()), stored);
+    EXPECT_TRUE(user_notices::Take().empty());
+}
+
+// A file that cannot be moved out of the way stays as it is, whatever opens Settings, and the
+// user is told so once.
+TEST_F(CheckDateFileTest, UnmovableDamagedFileIsLeftAndSaidOnce)
+{
+    const std::string damaged = R"({"updatelasttime" : {"val)";
+    Seed(damaged);
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(Folder());
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    for (int open = 0; open < 2; ++open) {
+        Open({});
+        EXPECT_EQ(wnd->GetLastCheckDate().Str(), L"2026-3-4");
+        wnd.reset();
+    }
+    const std::vector<UserNotice> told{{L"file_left_text", {W8(File())}}};
+    EXPECT_EQ(user_notices::Take(), told);
+    // Writable again, it is still not written over: it is kept aside first.
+    ASSERT_TRUE(readOnly.SetReadOnly(false));
+    EXPECT_EQ(Read(File()), damaged);
+    Open({});
+    EXPECT_EQ(Read(File() + ".unreadable-1"), damaged);
+    EXPECT_EQ(Read(File()), kToday);
 }
 
 }  // namespace

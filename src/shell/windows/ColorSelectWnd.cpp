@@ -2,13 +2,13 @@
 
 #include <cwchar>
 #include <cwctype>
-#include <filesystem>
 
 #include "device_io/JsonFileHelper.h"
-#include "device_io/ProfileValue.h"
+#include "device_io/UserFile.h"
 #include "platform/dui/UIColorPalette.h"
 #include "platform/dui/UIOption.h"
 #include "shell/MainWnd.h"
+#include "shell/StoreFiles.h"
 
 namespace shell {
 
@@ -88,6 +88,40 @@ Json::Value& ArraySlot(Json::Value& array, int index)
 
 }  // namespace
 
+StoreFile ReadColorOptionFile(const std::wstring& path, Json::Value& doc)
+{
+    switch (user_file::Inspect(CDuiString(path.c_str()), doc)) {
+    case user_file::Found::Nothing:
+        return StoreFile::Nothing;
+    case user_file::Found::Object: {
+        const Json::Value info = doc.get("coloroptioninfo", Json::Value());
+        if (info.isNull() || info.isObject()) return StoreFile::Usable;
+        doc = Json::Value();
+        return StoreFile::Unusable;
+    }
+    default:
+        return StoreFile::Unusable;
+    }
+}
+
+ColorOptionInfo ReadColorOptionInfo(const Json::Value& doc)
+{
+    ColorOptionInfo out;
+    const Json::Value* info = Member(doc, "coloroptioninfo");
+    if (info == nullptr) return out;
+    if (const Json::Value* sel = Member(*info, kPresetSelect)) {
+        if (sel->isIntegral()) out.presetIndex = sel->asInt();
+    }
+    const Json::Value* slots = Member(*info, kCollected);
+    for (int i = 0; slots != nullptr && slots->isArray() && i < CColorSelectWnd::kSwatches; ++i) {
+        const Json::Value& entry = (*slots)[static_cast<Json::ArrayIndex>(i)];
+        DWORD color = 0;
+        if (!entry.isObject() || !ParseArgb(jsonread::String(entry, "color"), color)) continue;
+        out.collected[static_cast<std::size_t>(i)] = CollectedColor{color, Utf8ToDuiString(jsonread::String(entry, "UserData"))};
+    }
+    return out;
+}
+
 std::wstring CColorSelectWnd::UserFilePath() { return UserDataFile(kFileName); }
 std::wstring CColorSelectWnd::DefaultFilePath() { return GetDefaultDataFolder() + kFileName; }
 
@@ -116,11 +150,15 @@ COptionUI* CColorSelectWnd::Swatch(const wchar_t* prefix, int index)
     return c != nullptr ? static_cast<COptionUI*>(c->GetInterface(DUI_CTR_OPTION)) : nullptr;
 }
 
-Json::Value CColorSelectWnd::LoadUserDocument() const
+bool CColorSelectWnd::LoadUserDocument(Json::Value& doc) const
 {
-    Json::Value doc = JsonFileHelper().LoadJsonFile(UserFilePath().c_str());
+    const std::wstring user = UserFilePath();
+    if (ReadColorOptionFile(user, doc) == StoreFile::Unusable &&
+        user_file::SetAside(CDuiString(user.c_str())) == user_file::Aside::Left) {
+        return false;
+    }
     if (!doc.isObject()) doc = Json::Value(Json::objectValue);
-    return doc;
+    return true;
 }
 
 void CColorSelectWnd::WriteUserDocument(const Json::Value& doc) const
@@ -132,24 +170,17 @@ void CColorSelectWnd::WriteUserDocument(const Json::Value& doc) const
 
 void CColorSelectWnd::OnWindowInit(TNotifyUI&)
 {
-    JsonFileHelper files;
     const std::wstring user = UserFilePath();
-    Json::Value doc = files.LoadJsonFile(user.c_str());
-    if (doc.isNull()) {
-        // A file that is there but unreadable is moved aside, never overwritten.
-        bool free = true;
-        std::error_code ec;
-        const std::filesystem::path path = profile_value::ToFsPath(CDuiString(user.c_str()));
-        if (std::filesystem::exists(path, ec)) {
-            std::filesystem::path keptAs;
-            free = profile_value::KeepAside(path, keptAs);
-            if (!free) DebugOutput(L"color_option_info.config is unreadable and could not be moved aside");
-        }
-        const Json::Value defaults = files.LoadJsonFile(DefaultFilePath().c_str());
-        if (free && !defaults.isNull()) {
-            WriteUserDocument(defaults);
-            doc = defaults;
-        }
+    Json::Value doc;
+    const StoreFile found = ReadColorOptionFile(user, doc);
+    if (found != StoreFile::Usable) {
+        // An unusable file is kept aside before the default takes its place; one that cannot be
+        // moved stays as it is, and the default is only shown.
+        const bool free =
+            found == StoreFile::Nothing || user_file::SetAside(CDuiString(user.c_str())) == user_file::Aside::Kept;
+        const Json::Value defaults = JsonFileHelper().LoadJsonFile(DefaultFilePath().c_str());
+        if (free && !defaults.isNull()) WriteUserDocument(defaults);
+        doc = defaults;
     }
 
     SetColor(m_color);
@@ -158,27 +189,19 @@ void CColorSelectWnd::OnWindowInit(TNotifyUI&)
     }
     if (CControlUI* show = m_pm.FindControl(L"color_show_btn")) show->SetBkImage(m_sevenColor ? kSevenColorImage : L"");
 
-    const Json::Value* info = Member(doc, "coloroptioninfo");
-    if (info != nullptr) {
-        if (const Json::Value* sel = Member(*info, kPresetSelect)) {
-            if (sel->isIntegral()) m_presetIndex = sel->asInt();
-        }
-        const Json::Value* slots = Member(*info, kCollected);
-        for (int i = 0; slots != nullptr && slots->isArray() && i < kSwatches; ++i) {
-            const Json::Value& entry = (*slots)[static_cast<Json::ArrayIndex>(i)];
-            DWORD color = 0;
-            if (!entry.isObject() || !ParseArgb(jsonread::String(entry, "color"), color)) continue;
-            COptionUI* option = Swatch(kCollectPrefix, i);
-            if (option == nullptr) continue;
-            option->SetBkColor(kWhite);
-            option->SetSelectedBkColor(kWhite);
-            const CDuiString userData = Utf8ToDuiString(jsonread::String(entry, "UserData"));
-            option->SetUserData(userData.GetData());
-            if (userData.CompareNoCase(L"1") == 0) {
-                option->SetBkColor(color);
-                option->SetSelectedBkColor(color);
-                option->SetBorderSize(0);
-            }
+    const ColorOptionInfo info = ReadColorOptionInfo(doc);
+    if (info.presetIndex) m_presetIndex = *info.presetIndex;
+    for (int i = 0; i < kSwatches; ++i) {
+        const std::optional<CollectedColor>& slot = info.collected[static_cast<std::size_t>(i)];
+        COptionUI* option = slot ? Swatch(kCollectPrefix, i) : nullptr;
+        if (option == nullptr) continue;
+        option->SetBkColor(kWhite);
+        option->SetSelectedBkColor(kWhite);
+        option->SetUserData(slot->userData.GetData());
+        if (slot->userData.CompareNoCase(L"1") == 0) {
+            option->SetBkColor(slot->color);
+            option->SetSelectedBkColor(slot->color);
+            option->SetBorderSize(0);
         }
     }
     m_collectIndex = -1;
@@ -317,7 +340,8 @@ LRESULT CColorSelectWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
 
 void CColorSelectWnd::SavePresetColors()
 {
-    Json::Value doc = LoadUserDocument();
+    Json::Value doc;
+    if (!LoadUserDocument(doc)) return;
     Json::Value& info = ObjectMember(doc, "coloroptioninfo");
     Json::Value& presets = ArrayMember(info, kPresets);
     for (int i = 0; i < kSwatches; ++i) {
@@ -331,7 +355,8 @@ void CColorSelectWnd::SavePresetColors()
 
 void CColorSelectWnd::SaveCollectedColors()
 {
-    Json::Value doc = LoadUserDocument();
+    Json::Value doc;
+    if (!LoadUserDocument(doc)) return;
     Json::Value& info = ObjectMember(doc, "coloroptioninfo");
     Json::Value& slots = ArrayMember(info, kCollected);
     for (int i = 0; i < kSwatches; ++i) {

@@ -51,8 +51,9 @@ private:
     void ShowComponents(DWORD color);
     void SavePresetColors();
     void SaveCollectedColors();
-    // The user's document, an object whatever the file held; `section` is its "coloroptioninfo".
-    Json::Value LoadUserDocument() const;
+    // The user's document to save into, an object; false when the file is there, unusable and
+    // could not be kept aside (it is then never written).
+    bool LoadUserDocument(Json::Value& doc) const;
     void WriteUserDocument(const Json::Value& doc) const;
     COptionUI* Swatch(const wchar_t* prefix, int index);
 
