@@ -156,6 +156,7 @@ protected:
         EXPECT_LT(okX, left + width);
         EXPECT_GT(okY, top);
         EXPECT_LT(okY, top + height) << "OK lies outside the box";
+        EXPECT_LT(okY, kScreenHeight) << "OK is off the screen";
         if (const char* shot = std::getenv("CORVANE_E2E_SHOTS")) {
             RunCommand("import -display " + x.Display() + " -window root " + std::string(shot) + "/tall_notice.png");
         }
