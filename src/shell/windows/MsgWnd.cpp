@@ -148,8 +148,8 @@ void CMsgWnd::FitText()
 LRESULT CMsgWnd::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {
     if (uMsg != WM_KEYDOWN) return WindowImplBase::MessageHandler(uMsg, wParam, lParam, bHandled);
-    auto* scroll = static_cast<CContainerUI*>(m_pm.FindControl(L"MessageScroll"));
-    if (scroll != nullptr && scroll->GetInterface(DUI_CTR_CONTAINER) == nullptr) scroll = nullptr;
+    CControlUI* view = m_pm.FindControl(L"MessageScroll");
+    auto* scroll = view != nullptr ? static_cast<CContainerUI*>(view->GetInterface(DUI_CTR_CONTAINER)) : nullptr;
     bHandled = true;
     switch (wParam) {
     case duikey::kVkReturn: {
