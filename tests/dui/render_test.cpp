@@ -1,8 +1,10 @@
 // Image strings, shapes, images and text drawn by the render engine, checked at chosen pixels.
+#include <cairo-svg.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,72 @@ TEST(RenderEngine, LongSingleLineStaysOneLine) {
                 }
         EXPECT_GT(inked, 0) << align;
         EXPECT_LE(bottom - top, line) << align;
+    }
+}
+
+// The glyphs DrawText puts on the page, read from an SVG rendering: one entry per glyph drawn,
+// naming its outline, and the rows (baselines) they sit on.
+struct DrawnGlyphs {
+    std::vector<std::string> outlines;
+    std::set<std::string> rows;
+};
+
+DrawnGlyphs DrawToSvg(CPaintManagerUI& pm, const wchar_t* text, int width, int height) {
+    std::string svg;
+    auto sink = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* s = cairo_svg_surface_create_for_stream(sink, &svg, width, height);
+    cairo_t* cr = cairo_create(s);
+    RECT rc{0, 0, width, height};
+    CRenderEngine::DrawText(CRenderEngine::FromCairo(cr), &pm, rc, text, 0xFF000000, -1, DT_WORDBREAK);
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
+    DrawnGlyphs out;
+    const std::string ref = "xlink:href=\"#glyph";
+    for (size_t at = svg.find(ref); at != std::string::npos; at = svg.find(ref, at + 1)) {
+        const size_t end = svg.find('"', at + ref.size());
+        out.outlines.push_back(svg.substr(at + ref.size(), end - at - ref.size()));
+        const size_t tagEnd = svg.find("/>", at);
+        const size_t y = svg.find(" y=\"", at);
+        if (y != std::string::npos && y < tagEnd) out.rows.insert(svg.substr(y + 4, svg.find('"', y + 4) - y - 4));
+    }
+    return out;
+}
+
+// A word longer than its line (an id, a path) breaks where the room ends and shows its own
+// characters only: no hyphen is added at the break. The lines drawn are the lines measured.
+TEST(RenderEngine, WrappedWordsGainNoCharacter) {
+    CPaintManagerUI pm;
+    pm.SetDefaultFont(L"", 14, false, false, false);
+    const std::wstring id(300, L'A');
+    const std::wstring path =
+        L"/home/someone/.local/share/Dodaruvuri/mouse/Mousesettingssavedanddownloadedandrenamedmanytimesoverbytheuser.Json";
+    struct Case {
+        const char* what;
+        std::wstring text;
+        int width;
+    };
+    const Case cases[] = {
+        {"an id of one letter", id, 332},
+        {"an id, narrow", id, 97},
+        {"a path", path, 180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int line = CRenderEngine::GetTextSize(&pm, L"Xg", -1, DT_SINGLELINE).cy;
+        const SIZE measured = CRenderEngine::GetTextSize(&pm, c.text.c_str(), -1, DT_WORDBREAK, c.width);
+        ASSERT_GT(measured.cy, line) << "the text does not wrap at this width";
+        const DrawnGlyphs drawn = DrawToSvg(pm, c.text.c_str(), c.width, measured.cy + line);
+        EXPECT_EQ(drawn.outlines.size(), c.text.size()) << "a glyph was added or lost";
+        if (c.text == id) {
+            EXPECT_EQ(std::set<std::string>(drawn.outlines.begin(), drawn.outlines.end()).size(), 1u)
+                << "a glyph other than the letter's was drawn";
+        }
+        EXPECT_EQ(static_cast<int>(drawn.rows.size()), (measured.cy + line / 2) / line)
+            << "drawn and measured lines differ";
     }
 }
 

@@ -31,7 +31,11 @@ inline std::string Trim(std::string s)
 
 class CorvaneApp : public ::testing::Test {
 protected:
-    explicit CorvaneApp(std::string tempName) : m_tempName(std::move(tempName)) {}
+    // `screen`: the X screen's geometry ("WIDTHxHEIGHTxDEPTH").
+    explicit CorvaneApp(std::string tempName, const std::string& screen = "1024x768x24")
+        : x(screen), m_tempName(std::move(tempName))
+    {
+    }
 
     void SetUp() override
     {

@@ -2,8 +2,11 @@
 // and the user's bytes still on the disk.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 
 #include "app_fixture.h"
@@ -105,6 +108,97 @@ TEST_F(NoticesE2E, DamagedAudioStylesFileIsKeptAsideAndSaid)
     EXPECT_EQ(RunCommand("cat '" + kept + "'"), damaged);
     EXPECT_TRUE(ParseUserJson(UserFile("AudioFile.json"))["Device"]["AudioLightInfo"].isObject());
     EXPECT_EQ(Boxes(), 0);
+}
+
+// A screen of 1280 x 1024 and a list of 80 entries whose ids are no plain file names: the box
+// that names them all is taller than the screen would hold.
+class TallNoticeE2E : public CorvaneApp {
+protected:
+    static constexpr int kScreenWidth = 1280;
+    static constexpr int kScreenHeight = 1024;
+    TallNoticeE2E() : CorvaneApp("tall-notice-e2e", "1280x1024x24") {}
+
+    void SeedRefusedEntries()
+    {
+        const std::string folder = home + "/data/Dodaruvuri/mouse";
+        RunCommand("mkdir -p '" + folder + "'");
+        std::ofstream list(folder + "/ProfileList.ini");
+        list << "{\n\"profilelist\" : [\n{ \"profilename\" : \"Profile1\", \"profileUUID\" : \"" << kId
+             << "\", \"profileislink\" : 0, \"profilelinkmame\" : \"\" }";
+        for (int i = 1; i <= 80; ++i) {
+            list << ",\n{ \"profilename\" : \"Shared " << i << "\", \"profileUUID\" : \"../shared/team_profile_" << i
+                 << "\", \"profileislink\" : 0, \"profilelinkmame\" : \"\" }";
+        }
+        list << "\n],\n\"profileselect\" : 0\n}\n";
+    }
+    // The shown box's rectangle on the screen, as the X server has it.
+    bool BoxGeometry(int& left, int& top, int& width, int& height)
+    {
+        const std::string shell = RunCommand("DISPLAY=" + x.Display() +
+                                             " xdotool search --onlyvisible --name '^msgwnd$' getwindowgeometry --shell 2>/dev/null");
+        std::istringstream in(shell);
+        std::string line;
+        int found = 0;
+        while (std::getline(in, line)) {
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") left = value, ++found;
+            if (key == "Y") top = value, ++found;
+            if (key == "WIDTH") width = value, ++found;
+            if (key == "HEIGHT") height = value, ++found;
+        }
+        return found == 4;
+    }
+    // The box lies on the screen with its OK button; then the given answer closes it, and the
+    // window behind takes one click on its DPI section.
+    void AnswerTheTallBox(const std::function<void()>& answer)
+    {
+        SeedRefusedEntries();
+        simulator.plug(sim::models::mouseOnCable(memory));
+        Start();
+        ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 30000)) << "no box";
+        const std::string text = BoxText();
+        EXPECT_NE(text.find("\"Shared 1\" (id \"../shared/team_profile_1\")"), std::string::npos) << text;
+        EXPECT_NE(text.find("\"Shared 80\" (id \"../shared/team_profile_80\")"), std::string::npos) << text;
+        int left = -1, top = -1, width = 0, height = 0;
+        ASSERT_TRUE(WaitFor([&] { return BoxGeometry(left, top, width, height); }));
+        EXPECT_GE(left, 0);
+        EXPECT_GE(top, 0);
+        EXPECT_LE(left + width, kScreenWidth);
+        EXPECT_LE(top + height, kScreenHeight) << "the box is " << height << " px tall";
+        EXPECT_GT(height, 300) << "the box did not grow with its text";
+        int okX = 0, okY = 0;
+        ASSERT_TRUE(WhereIn("MsgWnd", "confirm_btn", okX, okY));
+        EXPECT_GT(okX, left);
+        EXPECT_LT(okX, left + width);
+        EXPECT_GT(okY, top);
+        EXPECT_LT(okY, top + height) << "OK lies outside the box";
+        EXPECT_LT(okY, kScreenHeight) << "OK is off the screen";
+        if (const char* shot = std::getenv("CORVANE_E2E_SHOTS")) {
+            RunCommand("import -display " + x.Display() + " -window root " + std::string(shot) + "/tall_notice.png");
+        }
+        answer();
+        ASSERT_TRUE(WaitFor([&] { return !BoxShown(); })) << "the box stayed";
+        EXPECT_EQ(Boxes(), 0);
+        EXPECT_TRUE(ClickFor("mouse_device_seting_option_2", [&] { return Shown("DPI_edit_3"); }))
+            << "the window behind the box did not take the click";
+    }
+};
+
+TEST_F(TallNoticeE2E, BoxOfEightyRefusedEntriesStaysOnTheScreenAndOkClosesIt)
+{
+    AnswerTheTallBox([&] {
+        int px = 0, py = 0;
+        ASSERT_TRUE(WhereIn("MsgWnd", "confirm_btn", px, py));
+        ClickPoint(px, py);
+    });
+}
+
+TEST_F(TallNoticeE2E, BoxOfEightyRefusedEntriesClosesOnReturn)
+{
+    AnswerTheTallBox([&] { Xdo("key Return"); });
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 
 class XvfbServer {
 public:
-    // Starts Xvfb on a free display; Ok() tells whether it came up.
-    XvfbServer();
+    // Starts Xvfb on a free display with one screen of that geometry ("WIDTHxHEIGHTxDEPTH");
+    // Ok() tells whether it came up.
+    explicit XvfbServer(const std::string& screen = "1024x768x24");
     ~XvfbServer();
     bool Ok() const { return !m_display.empty(); }
     // ":N"

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/dui/UIContainer.h"
+#include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UILabel.h"
 #include "platform/dui/UIMessageBox.h"
 #include "platform/dui/UIRender.h"
@@ -119,6 +121,158 @@ TEST_F(SecondaryWindows, MessageBoxGrowsToShowItsWholeText)
             ModalDriver::Click(box, L"confirm_btn");
         });
         EXPECT_EQ(CMsgWnd::MessageBox(nullptr, L"", c.text.c_str(), c.dpi, 0, CMsgWnd::kConfirmOnly), 1);
+    }
+}
+
+// A 1280 x 1024 screen with a panel along its bottom, put back to the default afterwards.
+class SmallScreen {
+public:
+    static constexpr RECT kWork{0, 0, 1280, 1000};
+    SmallScreen()
+    {
+        Win32SetScreenSize(1280, 1024);
+        Win32SetWorkArea(&kWork);
+    }
+    ~SmallScreen()
+    {
+        Win32SetWorkArea(nullptr);
+        Win32SetScreenSize(1920, 1080);
+    }
+    SmallScreen(const SmallScreen&) = delete;
+    SmallScreen& operator=(const SmallScreen&) = delete;
+};
+
+std::wstring EightyRefusedEntries()
+{
+    std::wstring text;
+    for (int i = 1; i <= 80; ++i) {
+        text += L"Entry " + std::to_wstring(i) + L" of ProfileList.ini names no profile file: ids/with/slash" +
+                std::to_wstring(i) + L"\n";
+    }
+    return text + L"The last line of the notice.";
+}
+
+// The box as a user meets a text far taller than the screen: inside the work area, OK inside the
+// box and shown, the text scrolling (End, then the wheel back) down to its last line.
+void CheckTallBox(CMsgWnd* box)
+{
+    const RECT work = SmallScreen::kWork;
+    RECT window{};
+    GetWindowRect(box->GetHWND(), &window);
+    EXPECT_GE(window.left, work.left);
+    EXPECT_GE(window.top, work.top);
+    EXPECT_LE(window.right, work.right);
+    EXPECT_LE(window.bottom, work.bottom) << "the box is " << window.bottom - window.top << " px tall";
+    auto* host = static_cast<CUIHostOffscreen*>(box->GetHost());
+    host->Render();
+    CControlUI* ok = box->m_pm.FindControl(L"confirm_btn");
+    EXPECT_TRUE(ok->IsVisible());
+    const RECT at = ok->GetPos();
+    EXPECT_GE(at.top, 0);
+    EXPECT_LE(at.bottom, window.bottom - window.top) << "OK is outside the box";
+    EXPECT_LE(window.top + at.bottom, work.bottom) << "OK is off the screen";
+    EXPECT_GT(at.bottom - at.top, 0);
+
+    auto* view = static_cast<CContainerUI*>(box->m_pm.FindControl(L"MessageScroll"));
+    ASSERT_NE(view, nullptr) << "the text has no scrolling view";
+    auto* text = static_cast<CLabelUI*>(box->m_pm.FindControl(L"MessageText"));
+    RECT padding = text->GetTextPadding();
+    box->m_pm.GetDPIObj()->Scale(&padding);
+    const RECT shown = view->GetPos();
+    RECT label = text->GetPos();
+    const SIZE needed = CRenderEngine::GetTextSize(&box->m_pm, text->GetText(), text->GetFont(),
+                                                   text->GetTextStyle() | DT_WORDBREAK,
+                                                   label.right - label.left - padding.left - padding.right);
+    EXPECT_GE(label.bottom - label.top - padding.top - padding.bottom, needed.cy) << "the text is cut off";
+    EXPECT_GT(label.bottom, shown.bottom) << "the text fits: nothing to scroll";
+    EXPECT_LE(at.top, shown.bottom + box->m_pm.GetDPIObj()->Scale(16)) << "OK is not right below the text";
+
+    host->KeyDown(duikey::kVkEnd);
+    host->Render();
+    label = text->GetPos();
+    EXPECT_LE(label.bottom - padding.bottom, shown.bottom) << "the last line cannot be scrolled to";
+    EXPECT_GE(label.bottom - padding.bottom, shown.bottom - padding.bottom - needed.cy / 2);
+    const LONG end = label.top;
+    host->Wheel((shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2, 1);
+    host->Render();
+    EXPECT_GT(text->GetPos().top, end) << "the wheel does not scroll the text";
+    EXPECT_EQ(ok->GetPos().top, at.top) << "OK moved with the text";
+}
+
+// 80 refused entries or one 5,000-character name: the box keeps to the screen's work area at
+// each scale and the text scrolls inside it.
+TEST_F(SecondaryWindows, MessageBoxStaysInsideTheWorkArea)
+{
+    SmallScreen screen;
+    struct Case {
+        const char* what;
+        std::wstring text;
+        int dpi;
+    };
+    const Case cases[] = {
+        {"80 lines", EightyRefusedEntries(), 96},
+        {"80 lines, scaled", EightyRefusedEntries(), 144},
+        {"one long name", std::wstring(5000, L'N'), 96},
+        {"one long name, scaled", std::wstring(5000, L'N'), 144},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool seen = false;
+        driver.Then([&] {
+            CMsgWnd* box = ModalDriver::Find<CMsgWnd>(L"MsgWnd");
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            CheckTallBox(box);
+            ModalDriver::Click(box, L"confirm_btn");
+        });
+        EXPECT_EQ(CMsgWnd::MessageBox(nullptr, L"", c.text.c_str(), c.dpi, 0, CMsgWnd::kConfirmOnly), 1);
+        EXPECT_TRUE(seen);
+    }
+}
+
+// Return answers as OK and Escape as the close button, on a short box and on one taller than the
+// screen; Return on a focused Cancel is Cancel's.
+TEST_F(SecondaryWindows, MessageBoxAnswersReturnAndEscape)
+{
+    SmallScreen screen;
+    struct Case {
+        const char* what;
+        std::wstring text;
+        UINT key;
+        const wchar_t* focused;
+        int result;
+    };
+    const Case cases[] = {
+        {"short, Return", L"The file could not be imported.", duikey::kVkReturn, nullptr, 1},
+        {"short, Escape", L"The file could not be imported.", duikey::kVkEscape, nullptr, 0},
+        {"tall, Return", EightyRefusedEntries(), duikey::kVkReturn, nullptr, 1},
+        {"tall, Escape", EightyRefusedEntries(), duikey::kVkEscape, nullptr, 0},
+        {"Cancel focused, Return", L"Delete it?", duikey::kVkReturn, L"cancel_btn", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool stayed = false;
+        driver.Then([&] {
+            CMsgWnd* box = ModalDriver::Find<CMsgWnd>(L"MsgWnd");
+            ASSERT_NE(box, nullptr);
+            auto* host = static_cast<CUIHostOffscreen*>(box->GetHost());
+            host->Render();
+            if (c.focused != nullptr) box->m_pm.FindControl(c.focused)->SetFocus();
+            host->KeyDown(c.key);
+            host->KeyUp(c.key);
+            // Queued behind whatever the key posted: a box the key left open is closed with its
+            // button, and the case fails.
+            const HWND shown = box->GetHWND();
+            driver.Then([&stayed, shown] {
+                if (!IsWindow(shown)) return;
+                stayed = true;
+                ModalDriver::Click(ModalDriver::Find<CMsgWnd>(L"MsgWnd"), L"closebtn");
+            });
+        });
+        EXPECT_EQ(CMsgWnd::MessageBox(nullptr, L"", c.text.c_str(), 96, 0, CMsgWnd::kConfirmCancel), c.result);
+        MSG pending{};
+        while (PeekMessageW(&pending, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&pending);
+        EXPECT_FALSE(stayed) << "the key did not close the box";
     }
 }
 

@@ -56,15 +56,17 @@ PangoLayout* CUIToolTipX11::MakeLayout(cairo_t* cr) const {
     const auto titleBytes = static_cast<guint>(text.size());
     text += duiutil::ToUtf8(m_text);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    // A long word wraps without a hyphen added, as every text of the toolkit does.
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
     if (titleBytes > 0) {
-        PangoAttrList* attrs = pango_attr_list_new();
         PangoAttribute* bold = pango_attr_weight_new(PANGO_WEIGHT_BOLD);
         bold->start_index = 0;
         bold->end_index = titleBytes;
         pango_attr_list_insert(attrs, bold);
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
     }
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
     pango_layout_set_width(layout, m_pm.GetDPIObj()->Scale(kMaxTextWidth) * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     return layout;

@@ -1,5 +1,6 @@
 #include "platform/dui/WindowImplBase.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/dui/UIControl.h"
@@ -110,13 +111,21 @@ void CWindowWnd::CenterWindow() {
     if (!m_hWnd) return;
     RECT rc{};
     ::GetWindowRect(m_hWnd, &rc);
-    RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    RECT work{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) work = monitor.rcWork;
+    RECT area = work;
     HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
     if (!owner) owner = ::GetParent(m_hWnd);
     if (owner && ::IsWindowVisible(owner)) ::GetWindowRect(owner, &area);
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
     int x = area.left + ((area.right - area.left) - w) / 2;
     int y = area.top + ((area.bottom - area.top) - h) / 2;
+    // Centred on an owner near the screen's edge (or one larger than the screen), the window is
+    // moved back into the work area; a window larger than the area keeps its top left corner in it.
+    x = std::max<int>(work.left, std::min<int>(x, work.right - w));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - h));
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

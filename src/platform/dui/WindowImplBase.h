@@ -64,7 +64,8 @@ public:
     UINT ShowModal();
     // Closes the window: posts WM_CLOSE with nRet as wParam (the ShowModal result).
     void Close(UINT nRet = IDOK);
-    // Centres on the owner window, or on the screen without one.
+    // Centres on the owner window, or on the work area without one; the window is kept inside
+    // the work area.
     void CenterWindow();
     void SetIcon(UINT nRes);
     UINT GetIcon() const { return m_nIcon; }

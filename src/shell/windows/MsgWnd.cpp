@@ -1,7 +1,9 @@
 #include "shell/windows/MsgWnd.h"
 
+#include <algorithm>
 #include <string>
 
+#include "platform/dui/UIContainer.h"
 #include "platform/dui/UILabel.h"
 #include "platform/dui/UIMessageBox.h"
 #include "platform/dui/UIRender.h"
@@ -49,6 +51,17 @@ int CMsgWnd::MessageBox(HWND owner, LPCTSTR title, LPCTSTR text, int dpi, int re
     box->FitText();
     box->CenterWindow();
     return box->ShowModal() == 1 ? 1 : 0;
+}
+
+// The work area of the screen the window is on (the whole screen when the desktop names none).
+RECT CMsgWnd::WorkAreaOf(HWND hwnd)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) return info.rcWork;
+    RECT work{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
 }
 
 void CMsgWnd::OnFinalMessage(HWND) { delete this; }
@@ -106,23 +119,58 @@ void CMsgWnd::SetButtonMode(int mode)
 
 void CMsgWnd::FitText()
 {
-    auto* label = static_cast<CLabelUI*>(m_pm.FindControl(L"MessageText"));
-    if (!label || label->GetText().IsEmpty()) return;
     RECT rc{};
     ::GetWindowRect(m_hWnd, &rc);
-    CDPI* dpi = m_pm.GetDPIObj();
-    RECT padding = label->GetTextPadding();
-    dpi->Scale(&padding);
-    // Everything but the text keeps the height the layout gives it: the caption and the buttons.
-    const int others = dpi->Scale(kCaptionHeight + kButtonRowHeight + 2 * kBorder);
-    const int width = rc.right - rc.left - padding.left - padding.right;
-    if (width <= 0) return;
-    const SIZE text = CRenderEngine::GetTextSize(&m_pm, label->GetText(), label->GetFont(),
-                                                 label->GetTextStyle() | DT_WORDBREAK, width);
-    const int needed = others + padding.top + text.cy + padding.bottom;
-    if (needed <= rc.bottom - rc.top) return;
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right - rc.left, needed,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT work = WorkAreaOf(m_hWnd);
+    // The box never outgrows the screen: a text taller than that scrolls between the caption and
+    // the buttons, which stay in view.
+    const int width = std::min<int>(rc.right - rc.left, work.right - work.left);
+    int height = std::min<int>(rc.bottom - rc.top, work.bottom - work.top);
+    auto* label = static_cast<CLabelUI*>(m_pm.FindControl(L"MessageText"));
+    if (label != nullptr && !label->GetText().IsEmpty()) {
+        CDPI* dpi = m_pm.GetDPIObj();
+        RECT padding = label->GetTextPadding();
+        dpi->Scale(&padding);
+        // Everything but the text keeps the height the layout gives it: the caption and the buttons.
+        const int others = dpi->Scale(kCaptionHeight + kButtonRowHeight + 2 * kBorder);
+        const int room = width - padding.left - padding.right;
+        if (room > 0) {
+            const SIZE text = CRenderEngine::GetTextSize(&m_pm, label->GetText(), label->GetFont(),
+                                                         label->GetTextStyle() | DT_WORDBREAK, room);
+            const int needed = others + padding.top + text.cy + padding.bottom;
+            height = std::max(height, std::min<int>(needed, work.bottom - work.top));
+        }
+    }
+    if (width == rc.right - rc.left && height == rc.bottom - rc.top) return;
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CMsgWnd::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
+{
+    if (uMsg != WM_KEYDOWN) return WindowImplBase::MessageHandler(uMsg, wParam, lParam, bHandled);
+    CControlUI* view = m_pm.FindControl(L"MessageScroll");
+    auto* scroll = view != nullptr ? static_cast<CContainerUI*>(view->GetInterface(DUI_CTR_CONTAINER)) : nullptr;
+    bHandled = true;
+    switch (wParam) {
+    case duikey::kVkReturn: {
+        // A focused button answers Return itself; otherwise Return is the confirm button.
+        CControlUI* focus = m_pm.GetFocus();
+        if (focus != nullptr && focus->GetInterface(DUI_CTR_BUTTON) != nullptr) {
+            bHandled = false;
+            return 0;
+        }
+        Close(1);
+        return 1;
+    }
+    case duikey::kVkEscape: Close(0); return 1;
+    case duikey::kVkUp: if (scroll) scroll->LineUp(); return 1;
+    case duikey::kVkDown: if (scroll) scroll->LineDown(); return 1;
+    case duikey::kVkPrior: if (scroll) scroll->PageUp(); return 1;
+    case duikey::kVkNext: if (scroll) scroll->PageDown(); return 1;
+    case duikey::kVkHome: if (scroll) scroll->HomeUp(); return 1;
+    case duikey::kVkEnd: if (scroll) scroll->EndDown(); return 1;
+    default: bHandled = false; return 0;
+    }
 }
 
 void CMsgWnd::SetDPI(int dpi)

@@ -24,14 +24,19 @@ public:
     void InitWindow() override;
     void OnClick(TNotifyUI& msg) override;
     LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+    // Return confirms (unless a focused button takes it), Escape closes as the close button does,
+    // and the arrow, page, Home and End keys scroll a text taller than the box.
+    LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
     void SetTitle(LPCTSTR title);
     void SetText(LPCTSTR text, bool resourceText);
     void SetButtonMode(int mode);
     // The DPI setter: applied to every paint manager of the process.
     void SetDPI(int dpi);
-    // Grows the box so that its whole text shows (a text naming two paths wraps to many lines).
+    // Grows the box so that its whole text shows (a text naming two paths wraps to many lines), up
+    // to the height of the screen's work area; a text taller than that scrolls inside the box.
     void FitText();
+    static RECT WorkAreaOf(HWND hwnd);
     int GetDPI() const { return m_dpi; }
 
     DUI_DECLARE_MESSAGE_MAP()
