@@ -28,6 +28,20 @@ protected:
             << "\", \"profileislink\" : 0, \"profilelinkmame\" : \"\" }\n],\n\"profileselect\" : 0\n}\n";
         std::ofstream(Folder() + "/" + kId + ".Json", std::ios::binary) << document;
     }
+    // The control has its place on the screen (its tab is shown).
+    bool Placed(const std::string& name)
+    {
+        int l = 0, t = 0, r = 0, b = 0;
+        return Rect(name, l, t, r, b, 0) && r > l && b > t;
+    }
+    bool ClickPlaced(const std::string& name)
+    {
+        return WaitFor([&] { return Placed(name); }, 15000) && Click(name);
+    }
+    void Shot(const std::string& name)
+    {
+        RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + name + ".png");
+    }
 };
 
 // A damaged profile document: the page comes up with the defaults, the box says where the user's
@@ -85,6 +99,42 @@ TEST_F(NoticesE2E, RenameInAReadOnlyFolderIsSaidAndTheNameStays)
     EXPECT_EQ(Ask("edittext device_profile_combo"), "Profile1");
     EXPECT_EQ(Ask("sel device_profile_combo"), "0 Profile1");
     EXPECT_EQ(UserFile("mouse/ProfileList.ini"), list);
+    EXPECT_EQ(Boxes(), 0);
+}
+
+// The mouse's folder read-only from the start: the opening's own save is told once, and still
+// every colour the user picks afterwards is told with the profile's path; the file stays as it was.
+TEST_F(NoticesE2E, EveryChangeThatCouldNotBeSavedIsTold)
+{
+    SeedProfile("{ \"Device\" : [ {} ], \"profilename\" : \"Profile1\" }");
+    const std::string file = Folder() + "/" + kId + ".Json";
+    const std::string before = UserFile(std::string("mouse/") + kId + ".Json");
+    ASSERT_FALSE(before.empty());
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(Folder());
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    const std::string told = "The profile could not be saved to " + file + ".";
+
+    // The page's own save at its opening: one box.
+    ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 30000)) << "the opening's save was not told";
+    EXPECT_EQ(BoxText(), told);
+    ASSERT_TRUE(ConfirmBox());
+    ASSERT_TRUE(WaitFor([&] { return SettingsWrites(mouse) >= 1; }, 30000)) << "the opening wrote no settings";
+
+    ASSERT_TRUE(ClickPlaced("deng_Op_tab"));
+    ASSERT_TRUE(ClickPlaced("color_option_1"));
+    ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 15000)) << "the colour's save was not told";
+    EXPECT_EQ(BoxText(), told);
+    Shot("notices_colour_not_saved");
+    ASSERT_TRUE(ConfirmBox());
+
+    ASSERT_TRUE(ClickPlaced("color_option_5"));
+    ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 15000)) << "the second change was not told";
+    EXPECT_EQ(BoxText(), told);
+    ASSERT_TRUE(ConfirmBox());
+
+    EXPECT_EQ(UserFile(std::string("mouse/") + kId + ".Json"), before);
     EXPECT_EQ(Boxes(), 0);
 }
 
