@@ -380,11 +380,13 @@ protected:
         const std::wstring shown = std::filesystem::path(ProfileFile()).lexically_normal().wstring();
         return user_notices::Compose(Text(L"profile_save_erro_text"), {shown});
     }
-    // The boxes the window shows once the action is over (the notices come by a posted message).
-    std::vector<std::wstring> BoxesAfter(bool expectOne = true)
+    // The boxes of the action, with the notices the window shows once it is over. Only the
+    // notices' wake-ups are dispatched: the window's own device scan must not bind the mouse too.
+    std::vector<std::wstring> BoxesAfter()
     {
-        handlertest::PumpUntil([&] { return !boxes.empty(); }, expectOne ? 200 : 10);
-        handlertest::PumpUntil([] { return false; }, 5);
+        MSG msg{};
+        while (PeekMessageW(&msg, wnd->GetHWND(), shell::WM_USER_NOTICES_MSG, shell::WM_USER_NOTICES_MSG, PM_REMOVE))
+            DispatchMessageW(&msg);
         std::vector<std::wstring> out = BoxTexts();
         boxes.clear();
         return out;
@@ -413,7 +415,7 @@ TEST_F(MouseReadOnlyProfile, EveryChangeThatCouldNotBeSavedIsTold)
     mouse->SaveProfile();
     EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{NotSaved()});
     mouse->SaveProfile();
-    EXPECT_TRUE(BoxesAfter(false).empty());
+    EXPECT_TRUE(BoxesAfter().empty());
 
     struct Case {
         const char* name;
@@ -465,7 +467,7 @@ TEST_F(MouseReadOnlyProfile, EveryChangeThatCouldNotBeSavedIsTold)
     // Once the folder takes writes again, the same Save works and greys.
     ASSERT_TRUE(readOnly.SetReadOnly(false));
     SendNamed(L"key_butt_prosave", L"click");
-    EXPECT_TRUE(BoxesAfter(false).empty());
+    EXPECT_TRUE(BoxesAfter().empty());
     EXPECT_FALSE(save->IsEnabled());
     EXPECT_TRUE(wnd->IsKeyEditSaved());
     Json::Value doc;
