@@ -110,9 +110,12 @@ void CMainWnd::Notify(TNotifyUI& msg)
         Trace(std::wstring(msg.sType.GetData()) + L" " + (msg.pSender ? msg.pSender->GetName().GetData() : L""));
     }
     const CDuiString& type = msg.sType;
-    // What the user did runs as one action: its failed saves are told (user_notices).
+    // What the user did runs as one action: its failed saves are told (user_notices). While the
+    // notices' boxes are up, a field losing its focus to a box is no new action: told again, its
+    // save would bring the next box.
     std::optional<user_notices::UserAction> action;
-    if (type != L"windowinit" && type != L"windowsize" && type.CompareNoCase(L"timer") != 0) action.emplace();
+    if (!m_showingNotices && type != L"windowinit" && type != L"windowsize" && type.CompareNoCase(L"timer") != 0)
+        action.emplace();
     if (type == L"windowinit") {
         OnWindowInit();
     } else if (type == L"windowsize") {

@@ -225,6 +225,8 @@ void CMainWnd::ShowUserNotices()
     // A box runs its own message loop, which may bring the next wake-up: the notices posted
     // meanwhile wait for this loop, so boxes never stack.
     if (m_showingNotices || !IsWindowVisible(m_hWnd)) return;
+    // What the boxes bring about (a field's focus lost to them) is not the user's action.
+    user_notices::ProgramWork own;
     m_showingNotices = true;
     for (std::vector<UserNotice> notices = user_notices::Take(); !notices.empty(); notices = user_notices::Take()) {
         for (const UserNotice& notice : notices) {

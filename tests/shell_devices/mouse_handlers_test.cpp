@@ -385,7 +385,9 @@ protected:
     std::vector<std::wstring> BoxesAfter()
     {
         MSG msg{};
-        while (PeekMessageW(&msg, wnd->GetHWND(), shell::WM_USER_NOTICES_MSG, shell::WM_USER_NOTICES_MSG, PM_REMOVE))
+        for (int i = 0; i < 10 && PeekMessageW(&msg, wnd->GetHWND(), shell::WM_USER_NOTICES_MSG,
+                                               shell::WM_USER_NOTICES_MSG, PM_REMOVE);
+             ++i)
             DispatchMessageW(&msg);
         std::vector<std::wstring> out = BoxTexts();
         boxes.clear();
@@ -474,6 +476,27 @@ TEST_F(MouseReadOnlyProfile, EveryChangeThatCouldNotBeSavedIsTold)
     std::ifstream(ProfileFile()) >> doc;
     EXPECT_EQ(doc["Device"][0]["KeyList"][4]["Assignment"].asInt(), 0x101000);
     EXPECT_EQ(doc["Device"][0]["DPIStages"]["StageDPIs"][3]["StageDPIX"].asInt(), 12000);
+}
+
+// A typed DPI value is saved when its field loses the focus, also to the box that tells of a
+// failed save: that is no new change, and one box follows, not one box after the other.
+TEST_F(MouseReadOnlyProfile, AFieldLosingItsFocusToTheBoxBringsNoFurtherBox)
+{
+    CControlUI* edit = Find(L"DPI_edit_3");
+    ASSERT_NE(edit, nullptr);
+    test_support::FolderMount readOnly =
+        test_support::FolderMount::ReadOnly(std::filesystem::path(ProfileFile()).parent_path());
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    UISetMessageBoxResponder([&](HWND, const std::wstring& text, const std::wstring&, UINT) {
+        boxes.push_back({text, 0});
+        // The box takes the focus from the field (a few times at most, should each bring a box).
+        if (boxes.size() < 5) Send(edit, L"killfocus");
+        return IDOK;
+    });
+    edit->SetText(L"12000");
+    Send(edit, L"killfocus");
+    EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{NotSaved()});
+    EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{});
 }
 
 }  // namespace
