@@ -138,4 +138,40 @@ TEST_F(NoticesE2E, EveryChangeThatCouldNotBeSavedIsTold)
     EXPECT_EQ(Boxes(), 0);
 }
 
+// A macro saved twice into a folder that is read-only: each Save brings its box with the macro's
+// file, and the files stay as they were.
+TEST_F(NoticesE2E, EveryMacroSaveThatFailsIsTold)
+{
+    SeedProfile("{ \"Device\" : [ {} ], \"profilename\" : \"Profile1\" }");
+    const std::string guid = "2026_01_01_00_00_00_009";
+    std::ofstream(Folder() + "/macro.config") << R"({"MacroInfo":[{"MacroName":"Reload","Guid":")" << guid << R"("}]})";
+    const std::string mac = R"({"Events":[],"Guid":")" + guid + R"(","MacroName":"Reload","Version":64})";
+    std::ofstream(Folder() + "/" + guid + ".mac") << mac;
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(Folder());
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    // The opening's own save of the profile is told first.
+    ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 30000)) << "the opening's save was not told";
+    ASSERT_TRUE(ConfirmBox());
+
+    ASSERT_TRUE(ClickPlaced("macro_Op_tab"));
+    ASSERT_TRUE(WaitFor([&] { return Shown("macro_btn_save") && Items("macro_name_list") == 1; }))
+        << Items("macro_name_list");
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(Rect("macro_name_list", left, top, right, bottom));
+    ClickPoint((left + right) / 2, top + 15);
+    ASSERT_TRUE(WaitFor([&] { return Ask("sel macro_name_list") == "0 Reload"; })) << Ask("sel macro_name_list");
+    const std::string told = "The macro could not be saved to " + Folder() + "/" + guid + ".mac.";
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_TRUE(Click("macro_btn_save"));
+        ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 15000)) << "the save was not told";
+        EXPECT_EQ(BoxText(), told);
+        ASSERT_TRUE(ConfirmBox());
+    }
+    EXPECT_EQ(UserFile("mouse/" + guid + ".mac"), mac);
+    EXPECT_EQ(Boxes(), 0);
+}
+
 }  // namespace
