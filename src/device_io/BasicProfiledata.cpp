@@ -157,7 +157,7 @@ Json::Value CBasicProfiledata::ReadUserDocument(const CDuiString& path, bool& bl
     if (!fs::is_regular_file(file, ec)) {
         blocked = true;
         m_setAside.push_back({path, {}});
-        TellOnce(L"file_left_text", path);
+        Tell(L"file_left_text", path);
         return {};
     }
     // An empty file holds nothing to keep.
@@ -189,7 +189,7 @@ Json::Value CBasicProfiledata::ReadUserDocument(const CDuiString& path, bool& bl
         // Cannot move it: leave it untouched, and make sure nobody writes over it.
         blocked = true;
         m_setAside.push_back({path, {}});
-        TellOnce(L"file_left_text", path);
+        Tell(L"file_left_text", path);
         return {};
     }
     m_setAside.push_back({path, FromFsPath(keptAs)});
@@ -221,8 +221,10 @@ Json::Value CBasicProfiledata::LoadInto(const CDuiString& path, Json::Value& pro
         profile = TemplateProfile();
         if (Json::Value* slot = Slot(Slot(doc, "Device"), m_profileIndex))
             *slot = profile;
-        if (!blocked && !path.IsEmpty() && m_fileHelper.WriteJsonFile(path, doc) != 0)
-            TellOnce(L"profile_save_erro_text", path);
+        if (!blocked && !path.IsEmpty() && m_fileHelper.WriteJsonFile(path, doc) != 0) {
+            user_notices::NoteFailedSave();
+            Tell(L"profile_save_erro_text", path);
+        }
     }
     cache.path = path;
     cache.document = doc;
@@ -253,10 +255,9 @@ int CBasicProfiledata::SaveOtherProfile(const CDuiString& path)
     return SaveProfile(m_otherProfile, path);
 }
 
-void CBasicProfiledata::TellOnce(const wchar_t* textId, const CDuiString& path)
+void CBasicProfiledata::Tell(const wchar_t* textId, const CDuiString& path)
 {
-    if (m_told.insert(std::wstring(textId) + L"\n" + path.Str()).second)
-        user_notices::PostPath(textId, path);
+    m_told.Tell(textId, path);
 }
 
 int CBasicProfiledata::SaveProfile(Json::Value profile, const CDuiString& path)
@@ -265,15 +266,13 @@ int CBasicProfiledata::SaveProfile(Json::Value profile, const CDuiString& path)
     const int error = WriteProfile(std::move(profile), path);
     if (error == 0) {
         // Written again: a later failure there is news to the user.
-        const std::wstring tail = L"\n" + path.Str();
-        std::erase_if(m_told, [&](const std::wstring& key) {
-            return key.size() >= tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0;
-        });
-    } else if (!path.IsEmpty() && !IsDefaultDocument(path) &&
-               !m_told.contains(std::wstring(L"file_left_text\n") + path.Str())) {
-        // (A document left in place was told of as such: no second notice for the same file.)
-        TellOnce(L"profile_save_erro_text", path);
+        m_told.Forget(path);
+        return 0;
     }
+    user_notices::NoteFailedSave();
+    // A document left in place was told of as such (within this action): no second notice.
+    if (!path.IsEmpty() && !IsDefaultDocument(path) && !m_told.Told(L"file_left_text", path))
+        Tell(L"profile_save_erro_text", path);
     return error;
 }
 

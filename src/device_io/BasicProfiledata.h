@@ -4,14 +4,13 @@
 // setters change it in memory and Save writes it back into the document, keeping every other
 // member of the document. A user document that cannot be read is never written over: it is
 // renamed aside (TakeSetAsideDocuments tells the caller) and the profile restarts from the
-// template. The user hears of it through user_notices, as of a failed save; a failed save or a
-// document that had to be left in place is told once, until a save to that path works again.
+// template. The user hears of it through user_notices, as of a failed save: told every time for
+// a user's action, once per file for the program's own saves (user_notices::FailureMemory).
 // Every operation takes the object's lock, so the light thread may read while the UI thread
 // changes the profile.
 #pragma once
 
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "device_io/JsonFileHelper.h"
 #include "device_io/LightInfoRecord.h"
 #include "device_io/ProfileTypes.h"
+#include "device_io/UserNotices.h"
 #include "platform/dui/CDuiString.h"
 
 // A user document that could not be read, and the name it was kept under. keptAs is empty
@@ -116,8 +116,8 @@ private:
     Json::Value ReadUserDocument(const CDuiString& path, bool& blocked);
     // SaveProfile without the notices.
     int WriteProfile(Json::Value profile, const CDuiString& path);
-    // Posts the notice about path unless it was posted since the last save there worked.
-    void TellOnce(const wchar_t* textId, const CDuiString& path);
+    // Posts the notice about path as user_notices::FailureMemory rules.
+    void Tell(const wchar_t* textId, const CDuiString& path);
     static std::vector<KeyInfo> ReadKeyList(Json::Value& profile);
     static void WriteKeyList(Json::Value& profile, const std::vector<KeyInfo>& keys);
 
@@ -142,5 +142,5 @@ private:
     CachedDocument m_currentDocument;
     CachedDocument m_otherDocument;
     std::vector<SetAsideDocument> m_setAside;
-    std::set<std::wstring> m_told;
+    user_notices::FailureMemory m_told;
 };

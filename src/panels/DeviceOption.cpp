@@ -1,5 +1,6 @@
 #include "panels/DeviceOption.h"
 
+#include "device_io/UserNotices.h"
 #include "panels/PanelControls.h"
 #include "platform/win32/trace.h"
 #include "platform/win32/window.h"
@@ -43,7 +44,11 @@ bool CDeviceOptionUI::Activate() {
 }
 
 void CDeviceOptionUI::DoEvent(TEventUI& event) {
-    if (event.Type == UIEVENT_TIMER) OnTimer(static_cast<UINT>(event.wParam));
+    if (event.Type == UIEVENT_TIMER) {
+        // The device's opening and its link: the program's own doing, whatever box is open.
+        user_notices::ProgramWork own;
+        OnTimer(static_cast<UINT>(event.wParam));
+    }
     CHorizontalLayoutUI::DoEvent(event);
 }
 

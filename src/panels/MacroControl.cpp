@@ -182,7 +182,8 @@ bool CMacroControlUI::WriteConfig(const Json::Value& config) {
         std::filesystem::path keptAs;
         if (!profile_value::KeepAside(file, keptAs)) {
             OutputDebugStringW(L"macro: macro.config cannot be read nor kept aside; not written\n");
-            user_notices::PostPath(L"file_left_text", path);
+            user_notices::NoteFailedSave();
+            m_told.Tell(L"file_left_text", path);
             return false;
         }
         OutputDebugStringW((L"macro: unreadable macro.config kept as " + keptAs.wstring() + L"\n").c_str());
@@ -191,8 +192,11 @@ bool CMacroControlUI::WriteConfig(const Json::Value& config) {
     const int error = m_json.WriteJsonFile(path.GetData(), config);
     if (error != 0) {
         OutputDebugStringW((L"macro: writing macro.config failed, error " + std::to_wstring(error) + L"\n").c_str());
+        user_notices::NoteFailedSave();
+        m_told.Tell(L"macro_list_save_erro_text", path);
         return false;
     }
+    m_told.Forget(path);
     return true;
 }
 
@@ -263,7 +267,11 @@ CDuiString CMacroControlUI::RenameMacro(int& index) {
     }
     Json::Value config = ReadConfig();
     config["MacroInfo"][static_cast<Json::ArrayIndex>(s)]["MacroName"] = WideToUtf8(name.GetData());
-    if (!WriteConfig(config)) return CDuiString();
+    if (!WriteConfig(config)) {
+        // Not a taken name: the list could not be saved, and that is told on its own.
+        index = -1;
+        return CDuiString();
+    }
     auto* row = static_cast<CListTextElementUI*>(list->GetItemAt(s)->GetInterface(DUI_CTR_LISTTEXTELEMENT));
     if (row) row->SetText(0, name.GetData());
     if (edit) edit->SetText(name);
@@ -499,9 +507,11 @@ bool CMacroControlUI::WriteMacroFile(const CDuiString& path) {
     if (error != 0) {
         OutputDebugStringW((L"macro: writing " + std::wstring(path.GetData()) + L" failed, error " +
                             std::to_wstring(error) + L"\n").c_str());
-        user_notices::PostPath(L"macro_save_erro_text", path);
+        user_notices::NoteFailedSave();
+        m_told.Tell(L"macro_save_erro_text", path);
         return false;
     }
+    m_told.Forget(path);
     for (int i = 0; i < actions->GetCount(); ++i)
         actions->GetItemAt(i)->SetUserData(Utf8ToDuiString(rowTexts[static_cast<std::size_t>(i)]).GetData());
     return true;

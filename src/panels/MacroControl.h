@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device_io/JsonFileHelper.h"
+#include "device_io/UserNotices.h"
 #include "platform/dui/UILayouts.h"
 #include "platform/input/hook.h"
 #include "platform/win32/window.h"
@@ -60,8 +61,8 @@ public:
     int GetSelectedMacroIndex();
     // The new name; empty with 50 macros or when "macro.config" could not be written.
     CDuiString AddMacro();
-    // (new name, index); ("", -1) nothing selected; ("IsEmpty", -1) blank name; ("", index) the
-    // name is taken or the list could not be written.
+    // (new name, index); ("", -1) nothing selected or the list could not be written (that is
+    // told as a notice); ("IsEmpty", -1) blank name; ("", index) the name is taken.
     CDuiString RenameMacro(int& index);
     // The removed index; -1 when nothing is selected or "macro.config" could not be written.
     int DeleteMacro();
@@ -156,6 +157,8 @@ private:
     CListExUI* m_nameList = nullptr;
     CListUI* m_actionList = nullptr;
     JsonFileHelper m_json;
+    // Failed saves of macro.config and the .mac files that were told.
+    user_notices::FailureMemory m_told;
     CDuiString m_folder;
     std::vector<CDuiString> m_names;
     CDuiString m_importPath;

@@ -3,6 +3,7 @@
 // the scan waits.
 #include <string>
 
+#include "device_io/UserNotices.h"
 #include "devices/JunovaUSBDevice.h"
 #include "panels/DeviceOption.h"
 #include "panels/MpDevicePower.h"
@@ -493,6 +494,8 @@ void CMainWnd::SwitchLink(int index)
         }
         if (option) {
             option->StartLinkWatchTimer(2000);
+            // The opening's saves are the program's own, also when the user's choice led here.
+            user_notices::ProgramWork own;
             page->OnDeviceOpened();
             if (m_hSetWnd && IsWindow(m_hSetWnd)) SendMessageW(m_hSetWnd, WM_CLOSE, 0, 0);
         }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 
 #include "devices/headset/JunovaDO6533Device.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
@@ -109,6 +110,12 @@ void CMainWnd::Notify(TNotifyUI& msg)
         Trace(std::wstring(msg.sType.GetData()) + L" " + (msg.pSender ? msg.pSender->GetName().GetData() : L""));
     }
     const CDuiString& type = msg.sType;
+    // What the user did runs as one action: its failed saves are told (user_notices). While the
+    // notices' boxes are up, a field losing its focus to a box is no new action: told again, its
+    // save would bring the next box.
+    std::optional<user_notices::UserAction> action;
+    if (!m_showingNotices && type != L"windowinit" && type != L"windowsize" && type.CompareNoCase(L"timer") != 0)
+        action.emplace();
     if (type == L"windowinit") {
         OnWindowInit();
     } else if (type == L"windowsize") {
@@ -308,10 +315,17 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     }
     if (!m_awake) return 0;
 
-    // Hook records and game events.
-    if (LRESULT result = 0; HandleHandlerMessage(uMsg, wParam, lParam, result)) {
+    // Hook records and game events. The records are the keys the user presses for a capture or a
+    // recording: part of what the user does.
+    LRESULT hookResult = 0;
+    bool hookRecord = false;
+    {
+        user_notices::UserAction action;
+        hookRecord = HandleHandlerMessage(uMsg, wParam, lParam, hookResult);
+    }
+    if (hookRecord) {
         bHandled = true;
-        return result;
+        return hookResult;
     }
     const int hookSlot = uMsg != 0 ? HookMessages().SlotOf(uMsg) : -1;
     if (hookSlot >= HookGameStart && hookSlot <= HookGameDeath) {
@@ -320,14 +334,19 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         return 0;
     }
 
-    // Mouse screen editor: the board's messages.
-    HandleScreenMessage(uMsg, wParam, lParam);
+    // Mouse screen editor: the board's messages, sent as the user works on it.
+    {
+        user_notices::UserAction action;
+        HandleScreenMessage(uMsg, wParam, lParam);
+    }
     switch (uMsg) {
     case WM_TRAY_NOTIFY_MSG: OnTrayNotify(lParam); break;
-    case WM_MENU_COMMAND_MSG:
+    case WM_MENU_COMMAND_MSG: {
+        user_notices::UserAction action;
         OnMenuCommandMessage(wParam);
         bHandled = true;
         return 0;
+    }
     case 1224: Trace(L"界面 DPI 1发生变化"); break;
     case WM_SETTING_PROGRESS_MSG:
         if (CControlUI* progress = m_pm.FindControl(L"setting_progress")) progress->SetVisible(true);
@@ -377,6 +396,8 @@ LRESULT CMainWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandle
     }
     if (wParam == kProfileApplyTimer) {
         KillTimer(m_hWnd, kProfileApplyTimer);
+        // The user's profile choice, applied once the choosing is over.
+        user_notices::UserAction action;
         ApplySelectedProfile();
         bHandled = true;
         return 0;

@@ -236,6 +236,8 @@ void CMainWnd::ShowUserNotices()
         }
         if (owner == nullptr) return;
     }
+    // What the boxes bring about (a field's focus lost to them) is not the user's action.
+    user_notices::ProgramWork own;
     m_showingNotices = true;
     for (std::vector<UserNotice> notices = user_notices::Take(); !notices.empty(); notices = user_notices::Take()) {
         for (const UserNotice& notice : notices) {

@@ -1,5 +1,6 @@
 // Key assignment handlers of the main window: the key panel of the current keyboard or mouse
 // page, applied to the page's key list and profile in memory, written on request.
+#include "device_io/UserNotices.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "panels/DeviceProfile.h"
@@ -152,13 +153,15 @@ void CMainWnd::WriteKeysToDevice()
     const int r = WriteMacrosOf(page);
     if (r != 0 && r != -1) return;
     NoteDeviceWrite(page, page->WriteCurrentKeyTable(0));
+    const unsigned long failedBefore = user_notices::FailedSaves();
     page->SaveProfile();
     if (auto* mouse = dynamic_cast<CJunovaMouseDevice*>(page)) {
         mouse->MarkChangedKeys();
     } else if (auto* keyboard = dynamic_cast<CJunovaKeyboardDevice*>(page)) {
         keyboard->MarkChangedKeys();
     }
-    SetKeyEditLock(false, true);
+    // A profile that could not be saved keeps Save offered, so the user can try again.
+    SetKeyEditLock(false, user_notices::FailedSaves() == failedBefore);
 }
 
 void CMainWnd::EnableProfileChoice(bool enabled)

@@ -31,6 +31,20 @@ protected:
             << "\", \"profileislink\" : 0, \"profilelinkmame\" : \"\" }\n],\n\"profileselect\" : 0\n}\n";
         std::ofstream(Folder() + "/" + kId + ".Json", std::ios::binary) << document;
     }
+    // The control has its place on the screen (its tab is shown).
+    bool Placed(const std::string& name)
+    {
+        int l = 0, t = 0, r = 0, b = 0;
+        return Rect(name, l, t, r, b, 0) && r > l && b > t;
+    }
+    bool ClickPlaced(const std::string& name)
+    {
+        return WaitFor([&] { return Placed(name); }, 15000) && Click(name);
+    }
+    void Shot(const std::string& name)
+    {
+        RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + name + ".png");
+    }
 };
 
 // A damaged profile document: the page comes up with the defaults, the box says where the user's
@@ -199,6 +213,78 @@ TEST_F(TallNoticeE2E, BoxOfEightyRefusedEntriesStaysOnTheScreenAndOkClosesIt)
 TEST_F(TallNoticeE2E, BoxOfEightyRefusedEntriesClosesOnReturn)
 {
     AnswerTheTallBox([&] { Xdo("key Return"); });
+}
+
+// The mouse's folder read-only from the start: the opening's own save is told once, and still
+// every colour the user picks afterwards is told with the profile's path; the file stays as it was.
+TEST_F(NoticesE2E, EveryChangeThatCouldNotBeSavedIsTold)
+{
+    SeedProfile("{ \"Device\" : [ {} ], \"profilename\" : \"Profile1\" }");
+    const std::string file = Folder() + "/" + kId + ".Json";
+    const std::string before = UserFile(std::string("mouse/") + kId + ".Json");
+    ASSERT_FALSE(before.empty());
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(Folder());
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    const std::string told = "The profile could not be saved to " + file + ".";
+
+    // The page's own save at its opening: one box.
+    ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 30000)) << "the opening's save was not told";
+    EXPECT_EQ(BoxText(), told);
+    ASSERT_TRUE(ConfirmBox());
+    ASSERT_TRUE(WaitFor([&] { return SettingsWrites(mouse) >= 1; }, 30000)) << "the opening wrote no settings";
+
+    ASSERT_TRUE(ClickPlaced("deng_Op_tab"));
+    ASSERT_TRUE(ClickPlaced("color_option_1"));
+    ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 15000)) << "the colour's save was not told";
+    EXPECT_EQ(BoxText(), told);
+    Shot("notices_colour_not_saved");
+    ASSERT_TRUE(ConfirmBox());
+
+    ASSERT_TRUE(ClickPlaced("color_option_5"));
+    ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 15000)) << "the second change was not told";
+    EXPECT_EQ(BoxText(), told);
+    ASSERT_TRUE(ConfirmBox());
+
+    EXPECT_EQ(UserFile(std::string("mouse/") + kId + ".Json"), before);
+    EXPECT_EQ(Boxes(), 0);
+}
+
+// A macro saved twice into a folder that is read-only: each Save brings its box with the macro's
+// file, and the files stay as they were.
+TEST_F(NoticesE2E, EveryMacroSaveThatFailsIsTold)
+{
+    SeedProfile("{ \"Device\" : [ {} ], \"profilename\" : \"Profile1\" }");
+    const std::string guid = "2026_01_01_00_00_00_009";
+    std::ofstream(Folder() + "/macro.config") << R"({"MacroInfo":[{"MacroName":"Reload","Guid":")" << guid << R"("}]})";
+    const std::string mac = R"({"Events":[],"Guid":")" + guid + R"(","MacroName":"Reload","Version":64})";
+    std::ofstream(Folder() + "/" + guid + ".mac") << mac;
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(Folder());
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    // The opening's own save of the profile is told first.
+    ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 30000)) << "the opening's save was not told";
+    ASSERT_TRUE(ConfirmBox());
+
+    ASSERT_TRUE(ClickPlaced("macro_Op_tab"));
+    ASSERT_TRUE(WaitFor([&] { return Shown("macro_btn_save") && Items("macro_name_list") == 1; }))
+        << Items("macro_name_list");
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(Rect("macro_name_list", left, top, right, bottom));
+    ClickPoint((left + right) / 2, top + 15);
+    ASSERT_TRUE(WaitFor([&] { return Ask("sel macro_name_list") == "0 Reload"; })) << Ask("sel macro_name_list");
+    const std::string told = "The macro could not be saved to " + Folder() + "/" + guid + ".mac.";
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_TRUE(Click("macro_btn_save"));
+        ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 15000)) << "the save was not told";
+        EXPECT_EQ(BoxText(), told);
+        ASSERT_TRUE(ConfirmBox());
+    }
+    EXPECT_EQ(UserFile("mouse/" + guid + ".mac"), mac);
+    EXPECT_EQ(Boxes(), 0);
 }
 
 }  // namespace

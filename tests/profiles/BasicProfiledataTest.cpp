@@ -625,6 +625,124 @@ TEST_F(ProfileNoticesTest, SavesIntoAReadOnlyFolderAreToldOnceUntilOneWorks)
     EXPECT_EQ(user_notices::Take(), once);
 }
 
+// Who saves decides how often a failure is told: the program's own saves once per file, a user's
+// action every time, one notice however often the action saves. After each step the notices are
+// taken, as the main window shows them once the action is over.
+TEST_F(ProfileNoticesTest, FailedSavesAreToldOncePerFileOrOncePerUserAction)
+{
+    const std::filesystem::path folder = Path("ro");
+    std::filesystem::create_directories(folder);
+    WriteText("ro/user.Json", R"({"Device": [{"Mine": 1}]})");
+    test_support::FolderMount mount = test_support::FolderMount::ReadOnly(folder);
+    if (!mount.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    m_data.SetUserPath(DuiPath("ro/user.Json"));
+    m_data.LoadProfile(DuiPath("ro/user.Json"));
+    m_data.SetLightInfo(Record(5));
+
+    enum Step { Own, Action, ActionSavingThrice, Works };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int> notices;  // taken after each step
+    };
+    const Case cases[] = {
+        {"own save twice", {Own, Own}, {1, 0}},
+        {"user's action twice", {Action, Action}, {1, 1}},
+        {"own save, then the user's action", {Own, Action, Own}, {1, 1, 0}},
+        {"several failed saves within one action", {ActionSavingThrice}, {1}},
+        {"a save that works in between", {Own, Works, Own}, {1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every case starts as after a save that worked.
+        ASSERT_TRUE(mount.SetReadOnly(false));
+        ASSERT_EQ(m_data.Save(), 0);
+        ASSERT_TRUE(mount.SetReadOnly(true));
+        const std::string before = ReadText("ro/user.Json");
+        user_notices::Take();
+        std::vector<int> told;
+        for (Step step : c.steps) {
+            std::vector<UserNotice> notices;
+            const auto take = [&] {
+                for (UserNotice& n : user_notices::Take()) notices.push_back(std::move(n));
+            };
+            const unsigned long failed = user_notices::FailedSaves();
+            int expectFailed = 1;
+            switch (step) {
+            case Own: EXPECT_EQ(m_data.Save(), EROFS); break;
+            case Action: {
+                user_notices::UserAction action;
+                EXPECT_EQ(m_data.Save(), EROFS);
+                break;
+            }
+            case ActionSavingThrice: {
+                user_notices::UserAction action;
+                for (int i = 0; i < 3; ++i) {
+                    take();  // as when a box showed the first notice meanwhile
+                    EXPECT_EQ(m_data.Save(), EROFS);
+                }
+                expectFailed = 3;
+                break;
+            }
+            case Works:
+                ASSERT_TRUE(mount.SetReadOnly(false));
+                EXPECT_EQ(m_data.Save(), 0);
+                ASSERT_TRUE(mount.SetReadOnly(true));
+                expectFailed = 0;
+                break;
+            }
+            EXPECT_EQ(user_notices::FailedSaves() - failed, static_cast<unsigned long>(expectFailed));
+            take();
+            for (const UserNotice& n : notices)
+                EXPECT_EQ(n, (UserNotice{L"profile_save_erro_text", {Shown("ro/user.Json")}}));
+            told.push_back(static_cast<int>(notices.size()));
+        }
+        EXPECT_EQ(told, c.notices);
+        if (c.steps.back() != Works) {
+            EXPECT_EQ(ReadText("ro/user.Json"), before);
+        }
+    }
+}
+
+// The program's own work inside a user's action (a device's report met while the action's box is
+// open) saves as the program: its failure is not told again.
+TEST_F(ProfileNoticesTest, ProgramWorkWithinAnActionIsToldAsTheProgramsOwn)
+{
+    const std::filesystem::path folder = Path("ro");
+    std::filesystem::create_directories(folder);
+    WriteText("ro/user.Json", R"({"Device": [{"Mine": 1}]})");
+    test_support::FolderMount mount = test_support::FolderMount::ReadOnly(folder);
+    if (!mount.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    m_data.SetUserPath(DuiPath("ro/user.Json"));
+    m_data.LoadProfile(DuiPath("ro/user.Json"));
+    EXPECT_EQ(m_data.Save(), EROFS);
+    EXPECT_EQ(user_notices::Take().size(), 1u);
+
+    user_notices::UserAction action;
+    const unsigned outer = user_notices::CurrentAction();
+    EXPECT_NE(outer, 0u);
+    {
+        user_notices::ProgramWork own;
+        EXPECT_EQ(user_notices::CurrentAction(), 0u);
+        EXPECT_EQ(m_data.Save(), EROFS);
+        EXPECT_TRUE(user_notices::Take().empty());
+        {
+            user_notices::UserAction nested;  // a click in the box's loop: an action of its own
+            EXPECT_NE(user_notices::CurrentAction(), outer);
+            EXPECT_EQ(m_data.Save(), EROFS);
+            EXPECT_EQ(user_notices::Take().size(), 1u);
+        }
+        EXPECT_EQ(user_notices::CurrentAction(), 0u);
+    }
+    EXPECT_EQ(user_notices::CurrentAction(), outer);
+    {
+        user_notices::UserAction inner;  // part of the same action
+        EXPECT_EQ(user_notices::CurrentAction(), outer);
+    }
+    EXPECT_EQ(m_data.Save(), EROFS);
+    EXPECT_EQ(user_notices::Take().size(), 1u);
+}
+
 TEST_F(ProfileNoticesTest, FullDiskIsToldAndTheDocumentStaysWhole)
 {
     test_support::FolderMount disk = test_support::FolderMount::Tmpfs(Path("small"), 64 * 1024);

@@ -115,6 +115,61 @@ TEST_F(MacroHandlers, SaveIntoAReadOnlyFolderIsToldWithThePath)
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
 }
 
+// In a folder that went read-only every save the user asks for is told, the macro's and the
+// macro list's alike, and the files stay as they were.
+TEST_F(MacroHandlers, EverySaveTheUserAsksForInAReadOnlyFolderIsTold)
+{
+    SendNamed(L"macro_btn_name_add", L"click");
+    Names()->SelectItem(0, false, false);
+    editor->LoadSelectedMacro();
+    SendNamed(L"macro_btn_save", L"click");
+    const std::wstring guid = Names()->GetItemAt(0)->GetUserData().Str();
+    const std::string file = root + "/macros/" + std::string(guid.begin(), guid.end()) + ".mac";
+    const std::string list = root + "/macros/macro.config";
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string fileBefore = read(file), listBefore = read(list);
+    ASSERT_FALSE(fileBefore.empty());
+    ASSERT_FALSE(listBefore.empty());
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(root + "/macros");
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    PumpUntil([] { return false; }, 5);
+    boxes.clear();
+    user_notices::Take();
+
+    const auto shown = [](const std::string& path) { return std::filesystem::path(path).lexically_normal().wstring(); };
+    const std::wstring macroNotSaved = user_notices::Compose(Text(L"macro_save_erro_text"), {shown(file)});
+    const std::wstring listNotSaved = user_notices::Compose(Text(L"macro_list_save_erro_text"), {shown(list)});
+    EXPECT_EQ(listNotSaved, L"The macro list could not be saved to " + shown(list) + L".");
+    struct Case {
+        const char* name;
+        const wchar_t* button;
+        std::vector<std::wstring> boxes;
+    };
+    const Case cases[] = {
+        {"save", L"macro_btn_save", {macroNotSaved}},
+        {"save again", L"macro_btn_save", {macroNotSaved}},
+        {"add", L"macro_btn_name_add", {Text(L"message_text_28"), listNotSaved}},
+        {"add again", L"macro_btn_name_add", {Text(L"message_text_28"), listNotSaved}},
+        {"rename", L"macro_btn_name_edit", {listNotSaved}},
+        {"delete", L"macro_btn_name_sub", {Text(L"message_text_4"), listNotSaved}},
+    };
+    editor->FindSubControl(L"macro_edit_macroname")->SetText(L"Fire");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendNamed(c.button, L"click");
+        ASSERT_TRUE(PumpUntil([&] { return boxes.size() >= c.boxes.size(); })) << "no box";
+        PumpUntil([] { return false; }, 5);
+        EXPECT_EQ(BoxTexts(), c.boxes);
+        boxes.clear();
+    }
+    EXPECT_EQ(Names()->GetCount(), 1);
+    EXPECT_EQ(read(file), fileBefore);
+    EXPECT_EQ(read(list), listBefore);
+}
+
 TEST_F(MacroHandlers, ActionRowMenuOpensAtTheRowAndItsChoiceEditsTheMacro)
 {
     SendNamed(L"macro_btn_name_add", L"click");

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+
+#include "device_io/UserNotices.h"
 
 #include "panels/KeySetControl.h"
 #include "panels/LightControl.h"
@@ -16,6 +19,7 @@
 #include "shell/MainWndHandlers.h"
 #include "shell/ShellMessages.h"
 #include "shell_devices/sim_pages.h"
+#include "support/fs_faults.h"
 
 namespace {
 
@@ -393,6 +397,143 @@ TEST_F(MouseReconnect, ReconnectWithNothingOwedTakesTheMousesColour)
     EXPECT_EQ(ProfileColour(), "40 50 60");
     EXPECT_EQ(mouse->GetLightInfo().info.Red, 0x40);
     EXPECT_EQ(Settings(6, 3), "40 50 60");
+}
+
+// ---- a profile folder that went read-only after the page opened
+class MouseReadOnlyProfile : public SimulatedMouse {
+protected:
+    std::string ProfileFile()
+    {
+        const std::wstring id = mouse->GetProfileFileName().GetData();
+        return root + "/data/Dodaruvuri/mouse/" + std::string(id.begin(), id.end()) + ".Json";
+    }
+    std::string ProfileText()
+    {
+        std::ifstream in(ProfileFile(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::wstring NotSaved()
+    {
+        const std::wstring shown = std::filesystem::path(ProfileFile()).lexically_normal().wstring();
+        return user_notices::Compose(Text(L"profile_save_erro_text"), {shown});
+    }
+    // The boxes of the action, with the notices the window shows once it is over. Only the
+    // notices' wake-ups are dispatched: the window's own device scan must not bind the mouse too.
+    std::vector<std::wstring> BoxesAfter()
+    {
+        MSG msg{};
+        for (int i = 0; i < 10 && PeekMessageW(&msg, wnd->GetHWND(), shell::WM_USER_NOTICES_MSG,
+                                               shell::WM_USER_NOTICES_MSG, PM_REMOVE);
+             ++i)
+            DispatchMessageW(&msg);
+        std::vector<std::wstring> out = BoxTexts();
+        boxes.clear();
+        return out;
+    }
+    std::string Keys(std::uint32_t offset, std::size_t length) const
+    {
+        return Hex(memory->read("keys", offset, length).value_or(Bytes{}));
+    }
+};
+
+// The page's own save spends its one notice; still each change the user makes afterwards is told
+// with the path, and the key edit's Save stays offered so the user can try again.
+TEST_F(MouseReadOnlyProfile, EveryChangeThatCouldNotBeSavedIsTold)
+{
+    auto* panel = shell::handlers::FindPanel<CKeySetControlUI>(mouse);
+    ASSERT_NE(panel, nullptr);
+    CControlUI* save = panel->FindSubControl(L"key_butt_prosave");
+    ASSERT_NE(save, nullptr);
+    const std::string before = ProfileText();
+    ASSERT_FALSE(before.empty());
+    test_support::FolderMount readOnly =
+        test_support::FolderMount::ReadOnly(std::filesystem::path(ProfileFile()).parent_path());
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+
+    // The program's own saves (as at an opening or on the mouse's report): told once.
+    mouse->SaveProfile();
+    EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{NotSaved()});
+    mouse->SaveProfile();
+    EXPECT_TRUE(BoxesAfter().empty());
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"colour",
+         [&] {
+             mouse->GetLightPanel()->SetPaletteColor(0xFF112233);
+             Send(Find(L"deng_Color_Pallet"), L"colorchanged");
+         }},
+        {"DPI",
+         [&] {
+             CControlUI* edit = Find(L"DPI_edit_3");
+             ASSERT_NE(edit, nullptr);
+             edit->SetText(L"12000");
+             Send(edit, L"killfocus");
+         }},
+        {"key",
+         [&] {
+             // Key 4, the back button at position 5 of the table, becomes the forward button.
+             mouse->SetFunctionPage(2);
+             mouse->SelectKey(4);
+             KeyInfo info = mouse->KeyAssignments()[4];
+             info.current = KeyAssignment{0, 0x10, 0x10, 0x00, 0};
+             mouse->SetSelectedKeyAssignment(info);
+             wnd->SetKeyEditLock(false, false);
+             SendNamed(L"key_butt_prosave", L"click");
+         }},
+        {"the same colour again",
+         [&] {
+             mouse->GetLightPanel()->SetPaletteColor(0xFF112233);
+             Send(Find(L"deng_Color_Pallet"), L"colorchanged");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{NotSaved()});
+        EXPECT_EQ(ProfileText(), before);
+    }
+    // The mouse took the key; the profile did not, so Save stays offered.
+    EXPECT_EQ(Settings(6, 3), "11 22 33");
+    EXPECT_EQ(mouse->GetDpiStages()[3].DpiX(), 12000);
+    EXPECT_EQ(Keys(15, 3), "10 10 00");
+    EXPECT_TRUE(save->IsEnabled()) << "Save greyed as after a save that worked";
+    EXPECT_FALSE(wnd->IsKeyEditSaved());
+
+    // Once the folder takes writes again, the same Save works and greys.
+    ASSERT_TRUE(readOnly.SetReadOnly(false));
+    SendNamed(L"key_butt_prosave", L"click");
+    EXPECT_TRUE(BoxesAfter().empty());
+    EXPECT_FALSE(save->IsEnabled());
+    EXPECT_TRUE(wnd->IsKeyEditSaved());
+    Json::Value doc;
+    std::ifstream(ProfileFile()) >> doc;
+    EXPECT_EQ(doc["Device"][0]["KeyList"][4]["Assignment"].asInt(), 0x101000);
+    EXPECT_EQ(doc["Device"][0]["DPIStages"]["StageDPIs"][3]["StageDPIX"].asInt(), 12000);
+}
+
+// A typed DPI value is saved when its field loses the focus, also to the box that tells of a
+// failed save: that is no new change, and one box follows, not one box after the other.
+TEST_F(MouseReadOnlyProfile, AFieldLosingItsFocusToTheBoxBringsNoFurtherBox)
+{
+    CControlUI* edit = Find(L"DPI_edit_3");
+    ASSERT_NE(edit, nullptr);
+    test_support::FolderMount readOnly =
+        test_support::FolderMount::ReadOnly(std::filesystem::path(ProfileFile()).parent_path());
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    UISetMessageBoxResponder([&](HWND, const std::wstring& text, const std::wstring&, UINT) {
+        boxes.push_back({text, 0});
+        // The box takes the focus from the field (a few times at most, should each bring a box).
+        if (boxes.size() < 5) Send(edit, L"killfocus");
+        return IDOK;
+    });
+    edit->SetText(L"12000");
+    Send(edit, L"killfocus");
+    EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{NotSaved()});
+    EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "device_io/UserNotices.h"
 #include "devices/KeyTexts.h"
 #include "devices/keyboard/KeyboardMacroData.h"
 #include "panels/KeyCodeTables.h"
@@ -51,6 +52,8 @@ LPVOID CJunovaKeyboardDevice::GetInterface(LPCTSTR pstrName)
 void CJunovaKeyboardDevice::DoEvent(TEventUI& event)
 {
     if (event.Type == UIEVENT_TIMER && event.wParam == kTimerSyncActions) {
+        // What the keyboard reported is applied as the program's own work, whatever box is open.
+        user_notices::ProgramWork own;
         if (m_pManager)
             m_pManager->KillTimer(this, kTimerSyncActions);
         ApplySyncActions();

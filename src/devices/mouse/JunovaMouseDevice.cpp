@@ -3,7 +3,9 @@
 #include "devices/mouse/screen/ScreenEditor.h"
 
 #include <cwchar>
+#include <optional>
 
+#include "device_io/UserNotices.h"
 #include "panels/DeviceKeyButton.h"
 #include "panels/DeviceProfile.h"
 #include "panels/KeySetControl.h"
@@ -42,6 +44,10 @@ LPVOID CJunovaMouseDevice::GetInterface(LPCTSTR pstrName)
 
 void CJunovaMouseDevice::DoEvent(TEventUI& event)
 {
+    // What the mouse reported is applied as the program's own work, whatever box is open.
+    std::optional<user_notices::ProgramWork> own;
+    if (event.Type == UIEVENT_TIMER)
+        own.emplace();
     if (event.Type == UIEVENT_TIMER && event.wParam == kTimerProfileSwitch) {
         if (m_pManager)
             m_pManager->KillTimer(this, kTimerProfileSwitch);
