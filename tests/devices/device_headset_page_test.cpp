@@ -30,6 +30,19 @@ protected:
         m_page->SetLightInfo(s);
         m_page->ApplyLightSettings();
     }
+
+    // A blank headset opened, which then refuses the light the profile keeps.
+    void RefuseALight()
+    {
+        ASSERT_TRUE(m_memory->write("settings", 0, Bytes(512, 0)));
+        Open();
+        m_page->OnDeviceOpened();
+        m_page->StopLightThread();
+        m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+        Light(3, 4, 1, 0x80);
+        m_page->SaveProfile();
+        EXPECT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdStatusFF);
+    }
 };
 
 }  // namespace
@@ -75,14 +88,7 @@ TEST_F(HeadsetPageTest, BlockIsReadAtIndexTimes33AndWrittenAtTheSlot)
 // a write on a closed connection owes nothing.
 TEST_F(HeadsetPageTest, LightTheHeadsetRefusedGoesToItAtTheNextOpening)
 {
-    ASSERT_TRUE(m_memory->write("settings", 0, Bytes(512, 0)));
-    Open();
-    m_page->OnDeviceOpened();
-    m_page->StopLightThread();
-    m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
-    Light(3, 4, 1, 0x80);
-    m_page->SaveProfile();
-    EXPECT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdStatusFF);
+    ASSERT_NO_FATAL_FAILURE(RefuseALight());
     EXPECT_TRUE(m_page->IsSettingsWriteOwed());
     EXPECT_EQ(Hex(*m_memory->read("settings", 0, 9), 0, 9), "00 00 00 00 00 00 00 00 00");
 
@@ -108,14 +114,7 @@ TEST_F(HeadsetPageTest, LightTheHeadsetRefusedGoesToItAtTheNextOpening)
 // plugged throughout, writes the profile's light at its opening and the mark goes.
 TEST_F(HeadsetPageTest, LightTheHeadsetRefusedGoesToItAfterARestart)
 {
-    ASSERT_TRUE(m_memory->write("settings", 0, Bytes(512, 0)));
-    Open();
-    m_page->OnDeviceOpened();
-    m_page->StopLightThread();
-    m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
-    Light(3, 4, 1, 0x80);
-    m_page->SaveProfile();
-    EXPECT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdStatusFF);
+    ASSERT_NO_FATAL_FAILURE(RefuseALight());
     EXPECT_EQ(UserFile("SettingsOwed.config"), "{\r\n   \"SettingsOwed\" : true\r\n}\r\n\r\n");
 
     ASSERT_NO_FATAL_FAILURE(StartAgain());

@@ -51,6 +51,21 @@ protected:
         m_page->ApplyLightSettings();
     }
 
+    // Opens the pad, and has it refuse the light the profile then keeps; the pad's settings bytes
+    // are as they were before the refusal.
+    std::string RefuseALight()
+    {
+        Open();
+        m_page->OnDeviceOpened();
+        m_page->StopLightThread();
+        const std::string before = Hex(*m_memory->read("settings", 0, 21), 0, 21);
+        m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+        Light(3, 1);
+        m_page->SaveProfile();
+        EXPECT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdStatusFF);
+        return before;
+    }
+
     // The page's light thread on a clock the test steps; the thread stops before the clock goes,
     // whatever fails.
     struct ManualClockThread {
@@ -145,14 +160,7 @@ TEST_F(PadPageTest, AFailingBlockWriteIsReportedAndTheSequenceStillCloses)
 // pad's own bytes; an opening with nothing owed writes nothing.
 TEST_F(PadPageTest, LightThePadRefusedGoesToItAtTheNextOpening)
 {
-    Open();
-    m_page->OnDeviceOpened();
-    m_page->StopLightThread();
-    const std::string before = Hex(*m_memory->read("settings", 0, 21), 0, 21);
-    m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
-    Light(3, 1);
-    m_page->SaveProfile();
-    EXPECT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdStatusFF);
+    const std::string before = RefuseALight();
     EXPECT_TRUE(m_page->IsSettingsWriteOwed());
     EXPECT_EQ(Hex(*m_memory->read("settings", 0, 21), 0, 21), before);
 
@@ -173,14 +181,7 @@ TEST_F(PadPageTest, LightThePadRefusedGoesToItAtTheNextOpening)
 // (the pad plugged only after the start) and removes the mark once the pad takes it.
 TEST_F(PadPageTest, LightThePadRefusedGoesToItAfterARestart)
 {
-    Open();
-    m_page->OnDeviceOpened();
-    m_page->StopLightThread();
-    const std::string before = Hex(*m_memory->read("settings", 0, 21), 0, 21);
-    m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
-    Light(3, 1);
-    m_page->SaveProfile();
-    EXPECT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdStatusFF);
+    const std::string before = RefuseALight();
     EXPECT_EQ(UserFile("SettingsOwed.config"), "{\r\n   \"SettingsOwed\" : true\r\n}\r\n\r\n");
 
     // The pad is away at the start and comes back later, its memory as it was.
