@@ -275,23 +275,7 @@ TEST_F(ReplugE2E, ColourTheMouseRefusedIsOnItAfterTheReconnect)
 {
     sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
     Start();
-    ASSERT_TRUE(ClickPlaced("deng_Op_tab"));
-    ASSERT_TRUE(WaitFor([&] { return Placed("color_option_1"); }));
-    const std::string before = Settings(6, 3);
-    ASSERT_NE(before, "FF 80 00");
-    auto firmware = simulator.firmwareAs<sim::models::MouseFirmware>(mouse);
-    ASSERT_NE(firmware, nullptr);
-    firmware->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1000});
-    ASSERT_TRUE(ClickPlaced("color_option_1"));
-    ASSERT_TRUE(WaitFor([&] { return Ask("window MsgWnd") != "none"; }, 15000)) << "the refusal was not told";
-    EXPECT_TRUE(WaitFor([&] {
-        return BoxText() ==
-               "The change is kept in the profile, but the device did not take it. Reconnect the device and try again.";
-    })) << BoxText();
-    Shot("replug_colour_refused");
-    ASSERT_TRUE(ConfirmBox());
-    EXPECT_EQ(Settings(6, 3), before);
-    EXPECT_TRUE(WaitFor([&] { return ProfileColour() == "FF 80 00"; })) << ProfileColour();
+    ASSERT_NO_FATAL_FAILURE(RefuseOneColour(mouse));
 
     ASSERT_TRUE(simulator.unplug(mouse));
     ASSERT_TRUE(WaitFor([&] { return Shown("No_device_Link"); }));
