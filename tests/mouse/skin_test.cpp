@@ -469,4 +469,8 @@ TEST(MouseLanguage, PositionOfTheConfiguredLanguage)
     EXPECT_EQ(mouse::LanguagePosition(config, 2052), 1);
     EXPECT_EQ(mouse::LanguagePosition(config, 1041), 0);
     EXPECT_EQ(mouse::LanguagePosition(Json::Value("not a list"), 2052), 0);
+    // An id beyond the signed range is no language id of ours, not a reason to stop.
+    config["Language"][0]["Language_ID"] = Json::UInt64(11507911421003184333ULL);
+    EXPECT_EQ(mouse::LanguagePosition(config, 2052), 1);
+    EXPECT_EQ(mouse::LanguagePosition(config, 1041), 0);
 }

@@ -105,7 +105,7 @@ int LanguagePosition(const Json::Value& config, long long languageId)
         return 0;
     const Json::Value& list = config["Language"];
     for (Json::ArrayIndex i = 0; i < list.size(); ++i)
-        if (list[i].isObject() && list[i]["Language_ID"].isIntegral() && list[i]["Language_ID"].asInt64() == languageId)
+        if (list[i].isObject() && list[i]["Language_ID"].isInt64() && list[i]["Language_ID"].asInt64() == languageId)
             return static_cast<int>(i);
     return 0;
 }
