@@ -229,6 +229,21 @@ TEST_F(ColorPicker, MalformedCollectedColoursLeaveTheirSlotsEmpty)
     EXPECT_EQ(Option(*wnd, L"collect_color_option_2")->GetBkColor(), 0xFFABCDEFu);
 }
 
+// A preset number no int can hold is passed over as any other unusable value, not a stop.
+TEST_F(ColorPicker, PresetChoiceBeyondTheIntRangeIsPassedOver)
+{
+    std::filesystem::create_directories(root + "/data/Dodaruvuri");
+    for (const char* number : {"3000000000", "-3000000000"}) {
+        SCOPED_TRACE(number);
+        std::ofstream(UserFile("color_option_info.config"))
+            << R"({"coloroptioninfo":{"palletDialogcoloroption_selectitem":)" << number << "}}";
+        int index = -1;
+        EXPECT_NO_THROW(index = Open()->GetPresetIndex());
+        EXPECT_GE(index, 0);
+        EXPECT_LT(index, shell::CColorSelectWnd::kSwatches);
+    }
+}
+
 TEST_F(ColorPicker, PresetChoiceIsSavedAndReadBack)
 {
     {

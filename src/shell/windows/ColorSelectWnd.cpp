@@ -110,7 +110,7 @@ ColorOptionInfo ReadColorOptionInfo(const Json::Value& doc)
     const Json::Value* info = Member(doc, "coloroptioninfo");
     if (info == nullptr) return out;
     if (const Json::Value* sel = Member(*info, kPresetSelect)) {
-        if (sel->isIntegral()) out.presetIndex = sel->asInt();
+        if (sel->isInt()) out.presetIndex = sel->asInt();
     }
     const Json::Value* slots = Member(*info, kCollected);
     for (int i = 0; slots != nullptr && slots->isArray() && i < CColorSelectWnd::kSwatches; ++i) {
