@@ -1,0 +1,159 @@
+// The message box as a user meets it: a notice shows its whole text with no scroll bar wherever
+// its paths wrap, and Return never answers a question.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app_fixture.h"
+#include "user_json.h"
+
+namespace {
+
+class BoxApp : public CorvaneApp {
+protected:
+    using CorvaneApp::CorvaneApp;
+
+    // The shown box's rectangle on the screen, as the X server has it.
+    bool BoxGeometry(int& left, int& top, int& width, int& height)
+    {
+        const std::string shell = RunCommand("DISPLAY=" + x.Display() +
+                                             " xdotool search --onlyvisible --name '^msgwnd$' getwindowgeometry --shell 2>/dev/null");
+        std::istringstream in(shell);
+        std::string line;
+        int found = 0;
+        while (std::getline(in, line)) {
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") left = value, ++found;
+            if (key == "Y") top = value, ++found;
+            if (key == "WIDTH") width = value, ++found;
+            if (key == "HEIGHT") height = value, ++found;
+        }
+        return found == 4;
+    }
+    // A control of the box as the program lays it out: its screen rectangle.
+    bool BoxRect(const std::string& name, int& left, int& top, int& right, int& bottom)
+    {
+        return WaitFor([&] {
+            std::istringstream in(Ask("wrect MsgWnd " + name));
+            return static_cast<bool>(in >> left >> top >> right >> bottom);
+        });
+    }
+};
+
+// The program's folder names a damaged "AudioFile.json" at start; the folder's path is as long as
+// the test's parameter makes it, so that the notice's two paths wrap at another place each time.
+class WrappedNoticeE2E : public BoxApp, public ::testing::WithParamInterface<int> {
+protected:
+    static constexpr int kScreenWidth = 1024;
+    static constexpr int kScreenHeight = 768;
+    WrappedNoticeE2E() : BoxApp("wrap-" + std::string(static_cast<std::size_t>(GetParam()), 'w')) {}
+};
+
+TEST_P(WrappedNoticeE2E, SetAsideFileNoticeShowsEveryLineWithoutAScrollBar)
+{
+    const std::string damaged = "{ \"Device\" : { \"AudioLightInfo\" : { \"nAudioStyle\" : 2,";
+    RunCommand("mkdir -p '" + home + "/data/Dodaruvuri'");
+    std::ofstream(home + "/data/Dodaruvuri/AudioFile.json", std::ios::binary) << damaged;
+    Start();
+    const std::string original = home + "/data/Dodaruvuri/AudioFile.json";
+    const std::string kept = original + ".unreadable-1";
+    ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 30000)) << "no box";
+    EXPECT_EQ(BoxText(), original + " could not be read. It was kept as " + kept +
+                             ", and the defaults are used in its place.");
+    int left = -1, top = -1, width = 0, height = 0;
+    ASSERT_TRUE(WaitFor([&] { return BoxGeometry(left, top, width, height); }));
+    EXPECT_EQ(width, 380);
+    EXPECT_GE(left, 0);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(left + width, kScreenWidth);
+    EXPECT_LE(top + height, kScreenHeight);
+    // The text lies whole inside its view (every line drawn in sight), as wide as the view: no bar.
+    int vl = 0, vt = 0, vr = 0, vb = 0, tl = 0, tt = 0, tr = 0, tb = 0;
+    ASSERT_TRUE(BoxRect("MessageScroll", vl, vt, vr, vb));
+    ASSERT_TRUE(BoxRect("MessageText", tl, tt, tr, tb));
+    EXPECT_GE(vl, left);
+    EXPECT_LE(vb, top + height);
+    EXPECT_GE(tt, vt) << "the text is scrolled";
+    EXPECT_LE(tb, vb) << "the text's last line is cut off at " << vb << " (the text ends at " << tb << ")";
+    EXPECT_EQ(tr, vr) << "a scroll bar narrows the text";
+    RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "wrapped_notice_" +
+               std::to_string(GetParam()) + ".png");
+    ASSERT_TRUE(ConfirmBox());
+    EXPECT_EQ(RunCommand("cat '" + kept + "'"), damaged);
+    EXPECT_TRUE(ParseUserJson(UserFile("AudioFile.json"))["Device"]["AudioLightInfo"].isObject());
+    EXPECT_EQ(Boxes(), 0);
+}
+
+// Lengths of the folder's name around one line's width of characters.
+INSTANTIATE_TEST_SUITE_P(FolderLengths, WrappedNoticeE2E, ::testing::Values(1, 4, 9, 13, 17, 22, 27, 33, 38, 44));
+
+constexpr char kFirst[] = "2026_01_01_00_00_00_001";
+constexpr char kSecond[] = "2026_01_01_00_00_00_002";
+
+class QuestionE2E : public BoxApp {
+protected:
+    QuestionE2E() : BoxApp("question-e2e") {}
+
+    std::string Folder() const { return home + "/data/Dodaruvuri/mouse"; }
+    // Two profiles, the first chosen, each with its document.
+    void SeedTwoProfiles()
+    {
+        RunCommand("mkdir -p '" + Folder() + "'");
+        std::ofstream(Folder() + "/ProfileList.ini")
+            << "{\n\"profilelist\" : [\n"
+            << "{ \"profilename\" : \"Profile1\", \"profileUUID\" : \"" << kFirst
+            << "\", \"profileislink\" : 0, \"profilelinkmame\" : \"\" },\n"
+            << "{ \"profilename\" : \"Profile2\", \"profileUUID\" : \"" << kSecond
+            << "\", \"profileislink\" : 0, \"profilelinkmame\" : \"\" }\n"
+            << "],\n\"profileselect\" : 0\n}\n";
+        for (const char* id : {kFirst, kSecond}) {
+            std::ofstream(Folder() + "/" + id + ".Json", std::ios::binary) << "{ \"Device\" : [ {} ] }";
+        }
+    }
+};
+
+// "Delete the selected profile?" with a stray Return: the question stays; Escape then closes it,
+// and both profiles and their files are as they were.
+TEST_F(QuestionE2E, ReturnDoesNotDeleteTheProfile)
+{
+    SeedTwoProfiles();
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Ask("sel device_profile_combo") == "0 Profile1"; }, 30000))
+        << Ask("sel device_profile_combo");
+    // The start's own saves are over once the mouse has its settings and the profile holds what
+    // the page read from it.
+    ASSERT_TRUE(WaitFor([&] { return SettingsWrites(mouse) >= 1; }, 30000)) << "the start wrote no settings";
+    ASSERT_TRUE(WaitFor([&] {
+        return ParseUserJson(UserFile(std::string("mouse/") + kFirst + ".Json"))["Device"][0].isMember("LightInfo");
+    })) << UserFile(std::string("mouse/") + kFirst + ".Json");
+    const std::string list = UserFile("mouse/ProfileList.ini");
+    const std::string first = UserFile(std::string("mouse/") + kFirst + ".Json");
+    const std::string second = UserFile(std::string("mouse/") + kSecond + ".Json");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+
+    ASSERT_TRUE(ClickFor("profile_fun_spread_btn", [&] { return Shown("device_sub_btn"); }, 1, 15000));
+    ASSERT_TRUE(ClickFor("device_sub_btn", [&] { return BoxShown() && BoxText() != "-"; }, 1, 15000)) << "no box";
+    EXPECT_EQ(BoxText(), "Delete the selected profile?");
+    RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "delete_question.png");
+    Xdo("key Return");
+    // Keys reach the box in order: an Escape after the Return closes a box that is still there,
+    // and lands on the main window (where it does nothing) if the Return answered it.
+    Xdo("key Escape");
+    ASSERT_TRUE(WaitFor([&] { return !BoxShown(); })) << "Escape did not close the box";
+    EXPECT_EQ(Ask("sel device_profile_combo"), "0 Profile1");
+    EXPECT_EQ(Items("device_profile_combo"), 2);
+    EXPECT_EQ(UserFile("mouse/ProfileList.ini"), list);
+    EXPECT_EQ(UserFile(std::string("mouse/") + kFirst + ".Json"), first);
+    EXPECT_EQ(UserFile(std::string("mouse/") + kSecond + ".Json"), second);
+    EXPECT_EQ(Boxes(), 0);
+}
+
+}  // namespace
