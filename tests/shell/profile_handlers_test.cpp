@@ -560,12 +560,15 @@ TEST_F(ProfileHandlers, RefusedEntriesAreShownCutAndKeptWhole)
         if (!shown.empty()) shown += L", ";
         shown += L"\"" + e.shownName + L"\" (id \"" + e.shownId + L"\")";
     }
-    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"These profiles of ProfileList.ini are not used, because their id "
-                                                    L"is no plain file name: " + shown +
-                                                    L". No file was read or written for them; correct or remove "
-                                                    L"them in ProfileList.ini."});
-    // The list names each entry whole still (compared, not printed: the longest has 200,000
-    // characters).
+    const std::wstring said = L"These profiles of ProfileList.ini are not used, because their id is no plain file "
+                              L"name: " + shown + L". No file was read or written for them; correct or remove them "
+                              L"in ProfileList.ini.";
+    const std::vector<std::wstring> texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    // Compared, not printed whole: a name shown uncut has 200,000 characters.
+    EXPECT_TRUE(texts[0] == said) << texts[0].size() << " characters: "
+                                  << testing::PrintToString(texts[0].substr(0, 400));
+    // The list names each entry whole still.
     Json::Value read;
     std::istringstream in(List());
     ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &read, nullptr));
