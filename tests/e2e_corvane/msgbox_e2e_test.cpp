@@ -47,12 +47,22 @@ protected:
 };
 
 // The program's folder names a damaged "AudioFile.json" at start; the folder's path is as long as
-// the test's parameter makes it, so that the notice's two paths wrap at another place each time.
-class WrappedNoticeE2E : public BoxApp, public ::testing::WithParamInterface<int> {
+// the case makes it, so that the notice's two paths wrap at another place each time. A screen
+// over 1500 x 960 puts the program at 144 dpi.
+struct Wrap {
+    int dpi;
+    int length;
+};
+
+class WrappedNoticeE2E : public BoxApp, public ::testing::WithParamInterface<Wrap> {
 protected:
-    static constexpr int kScreenWidth = 1024;
-    static constexpr int kScreenHeight = 768;
-    WrappedNoticeE2E() : BoxApp("wrap-" + std::string(static_cast<std::size_t>(GetParam()), 'w')) {}
+    WrappedNoticeE2E()
+        : BoxApp("wrap-" + std::string(static_cast<std::size_t>(GetParam().length), 'w'),
+                 GetParam().dpi == 144 ? "1920x1080x24" : "1024x768x24")
+    {
+    }
+    int ScreenWidth() const { return GetParam().dpi == 144 ? 1920 : 1024; }
+    int ScreenHeight() const { return GetParam().dpi == 144 ? 1080 : 768; }
 };
 
 TEST_P(WrappedNoticeE2E, SetAsideFileNoticeShowsEveryLineWithoutAScrollBar)
@@ -68,11 +78,11 @@ TEST_P(WrappedNoticeE2E, SetAsideFileNoticeShowsEveryLineWithoutAScrollBar)
                              ", and the defaults are used in its place.");
     int left = -1, top = -1, width = 0, height = 0;
     ASSERT_TRUE(WaitFor([&] { return BoxGeometry(left, top, width, height); }));
-    EXPECT_EQ(width, 380);
+    EXPECT_EQ(width, 380 * GetParam().dpi / 96) << "the box's width does not follow the program's scale";
     EXPECT_GE(left, 0);
     EXPECT_GE(top, 0);
-    EXPECT_LE(left + width, kScreenWidth);
-    EXPECT_LE(top + height, kScreenHeight);
+    EXPECT_LE(left + width, ScreenWidth());
+    EXPECT_LE(top + height, ScreenHeight());
     // The text lies whole inside its view (every line drawn in sight), as wide as the view: no bar.
     int vl = 0, vt = 0, vr = 0, vb = 0, tl = 0, tt = 0, tr = 0, tb = 0;
     ASSERT_TRUE(BoxRect("MessageScroll", vl, vt, vr, vb));
@@ -83,15 +93,22 @@ TEST_P(WrappedNoticeE2E, SetAsideFileNoticeShowsEveryLineWithoutAScrollBar)
     EXPECT_LE(tb, vb) << "the text's last line is cut off at " << vb << " (the text ends at " << tb << ")";
     EXPECT_EQ(tr, vr) << "a scroll bar narrows the text";
     RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "wrapped_notice_" +
-               std::to_string(GetParam()) + ".png");
+               std::to_string(GetParam().dpi) + "_" + std::to_string(GetParam().length) + ".png");
     ASSERT_TRUE(ConfirmBox());
     EXPECT_EQ(RunCommand("cat '" + kept + "'"), damaged);
     EXPECT_TRUE(ParseUserJson(UserFile("AudioFile.json"))["Device"]["AudioLightInfo"].isObject());
     EXPECT_EQ(Boxes(), 0);
 }
 
-// Lengths of the folder's name around one line's width of characters.
-INSTANTIATE_TEST_SUITE_P(FolderLengths, WrappedNoticeE2E, ::testing::Values(1, 4, 9, 13, 17, 22, 27, 33, 38, 44));
+// Lengths of the folder's name over one line's width of characters, at each scale.
+INSTANTIATE_TEST_SUITE_P(FolderLengths, WrappedNoticeE2E,
+                         ::testing::Values(Wrap{96, 1}, Wrap{96, 4}, Wrap{96, 9}, Wrap{96, 13}, Wrap{96, 17},
+                                           Wrap{96, 22}, Wrap{96, 27}, Wrap{96, 33}, Wrap{96, 38}, Wrap{96, 44},
+                                           Wrap{144, 2}, Wrap{144, 9}, Wrap{144, 15}, Wrap{144, 22},
+                                           Wrap{144, 30}, Wrap{144, 38}),
+                         [](const ::testing::TestParamInfo<Wrap>& info) {
+                             return std::to_string(info.param.dpi) + "dpi_" + std::to_string(info.param.length);
+                         });
 
 constexpr char kFirst[] = "2026_01_01_00_00_00_001";
 constexpr char kSecond[] = "2026_01_01_00_00_00_002";
