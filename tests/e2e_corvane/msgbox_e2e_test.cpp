@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -53,6 +54,8 @@ struct Wrap {
     int dpi;
     int length;
 };
+
+void PrintTo(const Wrap& w, std::ostream* os) { *os << w.dpi << " dpi, folder name " << w.length; }
 
 class WrappedNoticeE2E : public BoxApp, public ::testing::WithParamInterface<Wrap> {
 protected:
