@@ -116,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(FolderLengths, WrappedNoticeE2E,
 constexpr char kFirst[] = "2026_01_01_00_00_00_001";
 constexpr char kSecond[] = "2026_01_01_00_00_00_002";
 
-class QuestionE2E : public BoxApp {
+class MouseProfilesE2E : public BoxApp {
 protected:
-    QuestionE2E() : BoxApp("question-e2e") {}
+    MouseProfilesE2E() : BoxApp("question-e2e") {}
 
     std::string Folder() const { return home + "/data/Dodaruvuri/mouse"; }
     // Two profiles, the first chosen, each with its document.
@@ -140,7 +140,7 @@ protected:
 
 // "Delete the selected profile?" with a stray Return: the question stays; Escape then closes it,
 // and both profiles and their files are as they were.
-TEST_F(QuestionE2E, ReturnDoesNotDeleteTheProfile)
+TEST_F(MouseProfilesE2E, ReturnDoesNotDeleteTheProfile)
 {
     SeedTwoProfiles();
     const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
@@ -173,6 +173,47 @@ TEST_F(QuestionE2E, ReturnDoesNotDeleteTheProfile)
     EXPECT_EQ(UserFile("mouse/ProfileList.ini"), list);
     EXPECT_EQ(UserFile(std::string("mouse/") + kFirst + ".Json"), first);
     EXPECT_EQ(UserFile(std::string("mouse/") + kSecond + ".Json"), second);
+    EXPECT_EQ(Boxes(), 0);
+}
+
+// A list entry whose name and id run to 200,000 characters each: its notice shows both cut to their
+// first characters, and the list still holds them whole.
+TEST_F(MouseProfilesE2E, RefusedEntryOfAVeryLongNameIsShownCut)
+{
+    const std::string name(200000, 'N');
+    const std::string id = "../" + std::string(199997, 'i');
+    RunCommand("mkdir -p '" + Folder() + "'");
+    std::ofstream(Folder() + "/ProfileList.ini")
+        << "{\n\"profilelist\" : [\n"
+        << "{ \"profilename\" : \"Profile1\", \"profileUUID\" : \"" << kFirst
+        << "\", \"profileislink\" : 0, \"profilelinkmame\" : \"\" },\n"
+        << "{ \"profilename\" : \"" << name << "\", \"profileUUID\" : \"" << id
+        << "\", \"profileislink\" : 0, \"profilelinkmame\" : \"\" }\n"
+        << "],\n\"profileselect\" : 0\n}\n";
+    simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 30000)) << "no box";
+    // The query answers in ASCII: the ellipsis after each cut name comes back as "?".
+    const std::string shown = BoxText();
+    EXPECT_TRUE(shown == "These profiles of ProfileList.ini are not used, because their id is no plain file name: \"" +
+                             std::string(64, 'N') + "?\" (id \"../" + std::string(61, 'i') +
+                             "?\"). No file was read or written for them; correct or remove them in "
+                             "ProfileList.ini.")
+        << shown.size() << " bytes: " << shown.substr(0, 300);
+    int left = -1, top = -1, width = 0, height = 0;
+    ASSERT_TRUE(WaitFor([&] { return BoxGeometry(left, top, width, height); }));
+    EXPECT_EQ(width, 380);
+    int vl = 0, vt = 0, vr = 0, vb = 0, tl = 0, tt = 0, tr = 0, tb = 0;
+    ASSERT_TRUE(BoxRect("MessageScroll", vl, vt, vr, vb));
+    ASSERT_TRUE(BoxRect("MessageText", tl, tt, tr, tb));
+    EXPECT_LE(tb, vb) << "the text's last line is cut off";
+    EXPECT_EQ(tr, vr) << "a scroll bar narrows the text";
+    RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + "long_name_notice.png");
+    ASSERT_TRUE(ConfirmBox());
+    const Json::Value list = ParseUserJson(UserFile("mouse/ProfileList.ini"))["profilelist"];
+    ASSERT_EQ(list.size(), 2u) << UserFile("mouse/ProfileList.ini").substr(0, 300);
+    EXPECT_TRUE(list[1]["profilename"].asString() == name);
+    EXPECT_TRUE(list[1]["profileUUID"].asString() == id);
     EXPECT_EQ(Boxes(), 0);
 }
 
