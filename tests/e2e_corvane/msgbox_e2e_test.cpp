@@ -1,5 +1,6 @@
 // The message box as a user meets it: a notice shows its whole text with no scroll bar wherever
-// its paths wrap, and Return never answers a question.
+// its paths wrap and at each scale, a name of any length shows cut, and Return never answers a
+// question.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
