@@ -92,6 +92,21 @@ CDuiString CMainWnd::NumberedText(const wchar_t* textId, int number)
     return CDuiString(text.c_str());
 }
 
+namespace {
+
+// A refused entry's name or id as its notice shows it: the first characters and an ellipsis. A
+// name of a hundred thousand characters would freeze the box for seconds at every layout; the
+// list file keeps the whole name.
+constexpr std::size_t kShownNameChars = 64;
+
+std::wstring ShownName(const std::wstring& name)
+{
+    if (name.size() <= kShownNameChars) return name;
+    return name.substr(0, kShownNameChars) + L"\u2026";
+}
+
+}  // namespace
+
 void CMainWnd::ReportPageFiles(CJunovaUSBDevice* page)
 {
     // Told through the notices: a box shows once the window does, never over the start.
@@ -110,7 +125,7 @@ void CMainWnd::ReportPageFiles(CJunovaUSBDevice* page)
     std::wstring entries;
     for (const CDeviceProfileUI::RefusedEntry& entry : refused) {
         if (!entries.empty()) entries += L", ";
-        entries += L"\"" + entry.name.Str() + L"\" (id \"" + entry.id.Str() + L"\")";
+        entries += L"\"" + ShownName(entry.name.Str()) + L"\" (id \"" + ShownName(entry.id.Str()) + L"\")";
     }
     user_notices::Post(L"profile_entry_refused_text", {entries});
 }

@@ -328,6 +328,30 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::fflush(stdout);
         return;
     }
+    if (line.rfind("wrect ", 0) == 0) {
+        // "wrect CLASS NAME": the screen rectangle (left top right bottom) of the first shown
+        // control of that name in the shown top-level window of that class, laid out as drawn.
+        std::istringstream in(line.substr(6));
+        std::string cls, name;
+        in >> cls >> name;
+        HWND h = FindWindowW(std::wstring(cls.begin(), cls.end()).c_str(), nullptr);
+        auto* owner = h ? dynamic_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(h, GWLP_USERDATA))) : nullptr;
+        std::vector<CControlUI*> found;
+        if (owner && IsWindowVisible(h) && !owner->m_pm.IsUpdateNeeded())
+            FindAllShown(owner->m_pm.GetRoot(), std::wstring(name.begin(), name.end()), found);
+        if (!found.empty() && found[0]->GetPos().right > found[0]->GetPos().left) {
+            const RECT& rc = found[0]->GetPos();
+            POINT a{rc.left, rc.top}, b{rc.right, rc.bottom};
+            ClientToScreen(h, &a);
+            ClientToScreen(h, &b);
+            std::printf("wrect %s %s %d %d %d %d\n", cls.c_str(), name.c_str(), static_cast<int>(a.x),
+                        static_cast<int>(a.y), static_cast<int>(b.x), static_cast<int>(b.y));
+        } else {
+            std::printf("wrect %s %s none\n", cls.c_str(), name.c_str());
+        }
+        std::fflush(stdout);
+        return;
+    }
     if (line.rfind("wtext ", 0) == 0) {
         // "wtext CLASS NAME": the text of the first shown control of that name in the shown
         // top-level window of that class (a message box's words).

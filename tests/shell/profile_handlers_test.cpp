@@ -519,6 +519,68 @@ TEST_F(ProfileHandlers, RefusedEntriesAreSaidOnceAndNeverBecomeThePagesProfile)
     EXPECT_EQ(Read(decoy), "mine");
 }
 
+// Names and ids of any length: the notice shows each up to its first 64 characters and an
+// ellipsis, and the list keeps every one whole.
+TEST_F(ProfileHandlers, RefusedEntriesAreShownCutAndKeptWhole)
+{
+    const std::string longest(200000, 'e');
+    const std::string longestId = "../" + std::string(199997, 'f');
+    struct Entry {
+        std::string name, id;
+        std::wstring shownName, shownId;
+    };
+    const Entry entries[] = {
+        {std::string(64, 'a'), "../" + std::string(61, 'b'), std::wstring(64, L'a'), L"../" + std::wstring(61, L'b')},
+        {std::string(65, 'c'), "../" + std::string(62, 'd'), std::wstring(64, L'c') + L"\u2026",
+         L"../" + std::wstring(61, L'd') + L"\u2026"},
+        {longest, longestId, std::wstring(64, L'e') + L"\u2026", L"../" + std::wstring(61, L'f') + L"\u2026"},
+    };
+    Json::Value list;
+    Json::Value first;
+    first["profilename"] = "Profile1";
+    first["profileUUID"] = "u0";
+    list["profilelist"].append(first);
+    for (const Entry& e : entries) {
+        Json::Value v;
+        v["profilename"] = e.name;
+        v["profileUUID"] = e.id;
+        list["profilelist"].append(v);
+    }
+    list["profileselect"] = 0;
+    Write(user + "ProfileList.ini", Json::FastWriter().write(list));
+    auto* other = AddPage(2);
+    auto* otherPanel = dynamic_cast<CDeviceProfileUI*>(AddPanel(other, L"DeviceProfileUI"));
+    ASSERT_NE(otherPanel, nullptr);
+    otherPanel->SetPaths(CDuiString(std::wstring(user.begin(), user.end()).c_str()), L"");
+    otherPanel->LoadProfileList();
+    wnd->ReportPageFiles(other);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+    std::wstring shown;
+    for (const Entry& e : entries) {
+        if (!shown.empty()) shown += L", ";
+        shown += L"\"" + e.shownName + L"\" (id \"" + e.shownId + L"\")";
+    }
+    const std::wstring said = L"These profiles of ProfileList.ini are not used, because their id is no plain file "
+                              L"name: " + shown + L". No file was read or written for them; correct or remove them "
+                              L"in ProfileList.ini.";
+    const std::vector<std::wstring> texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    // Compared, not printed whole: a name shown uncut has 200,000 characters.
+    EXPECT_TRUE(texts[0] == said) << texts[0].size() << " characters: "
+                                  << testing::PrintToString(texts[0].substr(0, 400));
+    // The list names each entry whole still.
+    Json::Value read;
+    std::istringstream in(List());
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &read, nullptr));
+    const Json::Value kept = read["profilelist"];
+    ASSERT_EQ(kept.size(), 4u);
+    for (Json::ArrayIndex i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(kept[i + 1]["profilename"].asString() == entries[i].name);
+        EXPECT_TRUE(kept[i + 1]["profileUUID"].asString() == entries[i].id);
+    }
+}
+
 // Without a usable data folder the user is told once a run, whichever pages come.
 TEST_F(ProfileHandlers, ADataFolderThatCannotBeUsedIsSaidOnce)
 {

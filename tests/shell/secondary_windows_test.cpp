@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
+#include "device_io/UserNotices.h"
 #include "platform/dui/UIContainer.h"
 #include "platform/dui/UIHostOffscreen.h"
 #include "platform/dui/UILabel.h"
@@ -75,8 +78,29 @@ TEST_F(SecondaryWindows, MessageBoxKeepsTheLayoutsTextsWhenGivenNone)
     EXPECT_EQ(CMsgWnd::MessageBox(nullptr, nullptr, L"", 96, 1, 0), 1);
 }
 
+// Every drawn line of the box's text lies inside the view that shows it, with no scroll bar
+// narrowing it: what a box shorter than the work area must show.
+void ExpectWholeTextInView(CMsgWnd* box)
+{
+    static_cast<CUIHostOffscreen*>(box->GetHost())->Render();
+    auto* view = static_cast<CContainerUI*>(box->m_pm.FindControl(L"MessageScroll"));
+    auto* text = static_cast<CLabelUI*>(box->m_pm.FindControl(L"MessageText"));
+    RECT padding = text->GetTextPadding();
+    box->m_pm.GetDPIObj()->Scale(&padding);
+    const RECT shown = view->GetPos();
+    const RECT at = text->GetPos();
+    const SIZE drawn = CRenderEngine::GetTextSize(&box->m_pm, text->GetText(), text->GetFont(),
+                                                  text->GetTextStyle() | DT_WORDBREAK,
+                                                  at.right - at.left - padding.left - padding.right);
+    EXPECT_GE(at.top, shown.top) << "the text is scrolled";
+    EXPECT_LE(at.top + padding.top + drawn.cy, shown.bottom) << "the last line is cut";
+    EXPECT_EQ(at.right, shown.right) << "a scroll bar narrows the text";
+    IScrollBarUI* bar = view->GetVerticalScrollBar();
+    EXPECT_FALSE(bar != nullptr && bar->AsControl()->IsVisible()) << "a scroll bar in a box that fits the screen";
+}
+
 // A text naming two long paths wraps to many lines: the box grows until the whole text fits above
-// the buttons, at each scale; a short text keeps the layout's size.
+// the buttons, at each scale; a short text keeps the layout's size, scaled as its text is.
 TEST_F(SecondaryWindows, MessageBoxGrowsToShowItsWholeText)
 {
     const std::wstring longText =
@@ -91,6 +115,7 @@ TEST_F(SecondaryWindows, MessageBoxGrowsToShowItsWholeText)
     };
     const Case cases[] = {
         {"short text", L"The file could not be imported.", 96, false},
+        {"short text, scaled", L"The file could not be imported.", 144, false},
         {"two paths", longText, 96, true},
         {"two paths, scaled", longText, 144, true},
     };
@@ -101,26 +126,52 @@ TEST_F(SecondaryWindows, MessageBoxGrowsToShowItsWholeText)
             ASSERT_NE(box, nullptr);
             RECT window{};
             GetWindowRect(box->GetHWND(), &window);
+            EXPECT_EQ(window.right - window.left, 380 * c.dpi / 96) << "the box's width does not follow its scale";
             const int scaledHeight = 200 * c.dpi / 96;
             if (c.grows) {
                 EXPECT_GT(window.bottom - window.top, scaledHeight);
             } else {
                 EXPECT_EQ(window.bottom - window.top, scaledHeight);
             }
-            box->m_pm.UpdateLayout();
-            auto* text = static_cast<CLabelUI*>(box->m_pm.FindControl(L"MessageText"));
-            RECT padding = text->GetTextPadding();
-            box->m_pm.GetDPIObj()->Scale(&padding);
-            const RECT at = text->GetPos();
-            const int room = at.right - at.left - padding.left - padding.right;
-            const SIZE needed = CRenderEngine::GetTextSize(&box->m_pm, text->GetText(), text->GetFont(),
-                                                           text->GetTextStyle() | DT_WORDBREAK, room);
-            EXPECT_GE(at.bottom - at.top - padding.top - padding.bottom, needed.cy) << "the text is cut off";
+            ExpectWholeTextInView(box);
             const RECT ok = box->m_pm.FindControl(L"confirm_btn")->GetPos();
             EXPECT_LE(ok.bottom, window.bottom - window.top) << "OK is outside the box";
             ModalDriver::Click(box, L"confirm_btn");
         });
         EXPECT_EQ(CMsgWnd::MessageBox(nullptr, L"", c.text.c_str(), c.dpi, 0, CMsgWnd::kConfirmOnly), 1);
+    }
+}
+
+// Every notice of the language file that names a path, with paths of every length over more than
+// a line (so the wrap falls at every place), at both scales: the whole text shows without a bar.
+TEST_F(SecondaryWindows, EveryNoticeNamingAPathShowsWhole)
+{
+    std::vector<std::wstring> notices;
+    {
+        const std::string lan = Read(std::string(CORVANE_BUILT_SKIN) + "/lan_en.xml");
+        const std::regex entry(R"re(<Text id="([^"]+)" value="[^"]*%s[^"]*")re");
+        for (auto it = std::sregex_iterator(lan.begin(), lan.end(), entry); it != std::sregex_iterator(); ++it) {
+            const std::string id = (*it)[1];
+            notices.push_back(CResourceManager::GetInstance()->GetText(std::wstring(id.begin(), id.end()).c_str()));
+        }
+    }
+    ASSERT_GE(notices.size(), 10u) << "the language file's notices were not found";
+    for (int dpi : {96, 144}) {
+        for (int length = 1; length <= 64; ++length) {
+            const std::wstring path = L"/home/" + std::wstring(length, L'u') + L"/.local/share/Dodaruvuri/ProfileList.ini";
+            for (const std::wstring& notice : notices) {
+                const std::wstring text = user_notices::Compose(notice, {path, path + L".unreadable-1"});
+                SCOPED_TRACE(testing::Message() << dpi << " dpi, " << std::string(text.begin(), text.end()));
+                driver.Then([&] {
+                    CMsgWnd* box = ModalDriver::Find<CMsgWnd>(L"MsgWnd");
+                    ASSERT_NE(box, nullptr);
+                    ExpectWholeTextInView(box);
+                    ModalDriver::Click(box, L"confirm_btn");
+                });
+                ASSERT_EQ(CMsgWnd::MessageBox(nullptr, L"", text.c_str(), dpi, 0, CMsgWnd::kConfirmOnly), 1);
+                if (HasFailure()) return;
+            }
+        }
     }
 }
 
@@ -230,24 +281,32 @@ TEST_F(SecondaryWindows, MessageBoxStaysInsideTheWorkArea)
     }
 }
 
-// Return answers as OK and Escape as the close button, on a short box and on one taller than the
-// screen; Return on a focused Cancel is Cancel's.
+// Return closes a notice as OK, on a short box and on one taller than the screen, and never
+// answers a question; Escape is the close button's in both; a focused button keeps Return.
 TEST_F(SecondaryWindows, MessageBoxAnswersReturnAndEscape)
 {
     SmallScreen screen;
+    constexpr int kNotice = CMsgWnd::kConfirmOnly;
+    constexpr int kQuestion = CMsgWnd::kConfirmCancel;
+    constexpr int kStays = -1;  // the key leaves the box open
     struct Case {
         const char* what;
         std::wstring text;
+        int mode;
         UINT key;
         const wchar_t* focused;
         int result;
     };
     const Case cases[] = {
-        {"short, Return", L"The file could not be imported.", duikey::kVkReturn, nullptr, 1},
-        {"short, Escape", L"The file could not be imported.", duikey::kVkEscape, nullptr, 0},
-        {"tall, Return", EightyRefusedEntries(), duikey::kVkReturn, nullptr, 1},
-        {"tall, Escape", EightyRefusedEntries(), duikey::kVkEscape, nullptr, 0},
-        {"Cancel focused, Return", L"Delete it?", duikey::kVkReturn, L"cancel_btn", 0},
+        {"notice, Return", L"The file could not be imported.", kNotice, duikey::kVkReturn, nullptr, 1},
+        {"notice, Escape", L"The file could not be imported.", kNotice, duikey::kVkEscape, nullptr, 0},
+        {"tall notice, Return", EightyRefusedEntries(), kNotice, duikey::kVkReturn, nullptr, 1},
+        {"tall notice, Escape", EightyRefusedEntries(), kNotice, duikey::kVkEscape, nullptr, 0},
+        {"question, Return", L"Delete the selected profile?", kQuestion, duikey::kVkReturn, nullptr, kStays},
+        {"tall question, Return", EightyRefusedEntries(), kQuestion, duikey::kVkReturn, nullptr, kStays},
+        {"question, Escape", L"Delete the selected profile?", kQuestion, duikey::kVkEscape, nullptr, 0},
+        {"question, Cancel focused, Return", L"Delete it?", kQuestion, duikey::kVkReturn, L"cancel_btn", 0},
+        {"question, OK focused, Return", L"Delete it?", kQuestion, duikey::kVkReturn, L"confirm_btn", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,7 +320,7 @@ TEST_F(SecondaryWindows, MessageBoxAnswersReturnAndEscape)
             host->KeyDown(c.key);
             host->KeyUp(c.key);
             // Queued behind whatever the key posted: a box the key left open is closed with its
-            // button, and the case fails.
+            // close button.
             const HWND shown = box->GetHWND();
             driver.Then([&stayed, shown] {
                 if (!IsWindow(shown)) return;
@@ -269,10 +328,58 @@ TEST_F(SecondaryWindows, MessageBoxAnswersReturnAndEscape)
                 ModalDriver::Click(ModalDriver::Find<CMsgWnd>(L"MsgWnd"), L"closebtn");
             });
         });
-        EXPECT_EQ(CMsgWnd::MessageBox(nullptr, L"", c.text.c_str(), 96, 0, CMsgWnd::kConfirmCancel), c.result);
+        const int result = CMsgWnd::MessageBox(nullptr, L"", c.text.c_str(), 96, 0, c.mode);
         MSG pending{};
         while (PeekMessageW(&pending, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&pending);
-        EXPECT_FALSE(stayed) << "the key did not close the box";
+        if (c.result == kStays) {
+            EXPECT_TRUE(stayed) << "the key answered the question";
+            EXPECT_EQ(result, 0);
+        } else {
+            EXPECT_FALSE(stayed) << "the key did not close the box";
+            EXPECT_EQ(result, c.result);
+        }
+    }
+}
+
+// An owner near the screen's edge, or partly off it: its box is moved back into the work area.
+TEST_F(SecondaryWindows, MessageBoxOverAnOwnerAtTheScreensEdgeStaysInTheWorkArea)
+{
+    SmallScreen screen;
+    const RECT work = SmallScreen::kWork;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"EdgeOwner";
+    RegisterClassExW(&wc);
+    struct Case {
+        const char* what;
+        RECT owner;
+    };
+    const Case cases[] = {
+        {"bottom right corner", {1100, 900, 1400, 1100}},
+        {"top left, partly off", {-250, -150, 150, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND owner = CreateWindowExW(0, L"EdgeOwner", L"", WS_POPUP | WS_VISIBLE, c.owner.left, c.owner.top,
+                                     c.owner.right - c.owner.left, c.owner.bottom - c.owner.top, nullptr, nullptr,
+                                     nullptr, nullptr);
+        ASSERT_NE(owner, nullptr);
+        ASSERT_TRUE(IsWindowVisible(owner));
+        driver.Then([&] {
+            CMsgWnd* box = ModalDriver::Find<CMsgWnd>(L"MsgWnd");
+            ASSERT_NE(box, nullptr);
+            RECT window{};
+            GetWindowRect(box->GetHWND(), &window);
+            EXPECT_EQ(window.right - window.left, 380);
+            EXPECT_GE(window.left, work.left);
+            EXPECT_GE(window.top, work.top);
+            EXPECT_LE(window.right, work.right);
+            EXPECT_LE(window.bottom, work.bottom);
+            ModalDriver::Click(box, L"confirm_btn");
+        });
+        EXPECT_EQ(CMsgWnd::MessageBox(owner, L"", L"The file could not be imported.", 96, 0, CMsgWnd::kConfirmOnly), 1);
+        DestroyWindow(owner);
     }
 }
 

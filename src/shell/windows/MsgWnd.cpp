@@ -6,7 +6,6 @@
 #include "platform/dui/UIContainer.h"
 #include "platform/dui/UILabel.h"
 #include "platform/dui/UIMessageBox.h"
-#include "platform/dui/UIRender.h"
 #include "platform/dui/UIResourceManager.h"
 #include "shell/windows/SecondaryWnd.h"
 
@@ -19,11 +18,6 @@ DUI_END_MESSAGE_MAP()
 namespace {
 
 bool HasText(LPCTSTR text) { return text != nullptr && text[0] != L'\0'; }
-
-// Heights of msgwnd.xml's caption and button row, and its border, at 96 dpi.
-constexpr int kCaptionHeight = 40;
-constexpr int kButtonRowHeight = 60;
-constexpr int kBorder = 1;
 
 }  // namespace
 
@@ -119,30 +113,41 @@ void CMsgWnd::SetButtonMode(int mode)
 
 void CMsgWnd::FitText()
 {
+    const RECT work = WorkAreaOf(m_hWnd);
+    const int workWidth = work.right - work.left;
+    const int workHeight = work.bottom - work.top;
+    // The layout's size is for 96 dpi; the box scales with its text and buttons.
     RECT rc{};
     ::GetWindowRect(m_hWnd, &rc);
-    const RECT work = WorkAreaOf(m_hWnd);
+    SIZE size{rc.right - rc.left, rc.bottom - rc.top};
+    const SIZE skin = m_pm.GetInitSize();
+    if (skin.cx > 0 && skin.cy > 0) size = SIZE{m_pm.GetDPIObj()->Scale(skin.cx), m_pm.GetDPIObj()->Scale(skin.cy)};
     // The box never outgrows the screen: a text taller than that scrolls between the caption and
     // the buttons, which stay in view.
-    const int width = std::min<int>(rc.right - rc.left, work.right - work.left);
-    int height = std::min<int>(rc.bottom - rc.top, work.bottom - work.top);
-    auto* label = static_cast<CLabelUI*>(m_pm.FindControl(L"MessageText"));
-    if (label != nullptr && !label->GetText().IsEmpty()) {
-        CDPI* dpi = m_pm.GetDPIObj();
-        RECT padding = label->GetTextPadding();
-        dpi->Scale(&padding);
-        // Everything but the text keeps the height the layout gives it: the caption and the buttons.
-        const int others = dpi->Scale(kCaptionHeight + kButtonRowHeight + 2 * kBorder);
-        const int room = width - padding.left - padding.right;
-        if (room > 0) {
-            const SIZE text = CRenderEngine::GetTextSize(&m_pm, label->GetText(), label->GetFont(),
-                                                         label->GetTextStyle() | DT_WORDBREAK, room);
-            const int needed = others + padding.top + text.cy + padding.bottom;
-            height = std::max(height, std::min<int>(needed, work.bottom - work.top));
-        }
-    }
-    if (width == rc.right - rc.left && height == rc.bottom - rc.top) return;
+    const int width = std::min<int>(size.cx, workWidth);
+    int height = std::min<int>(size.cy, workHeight);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CControlUI* view = m_pm.FindControl(L"MessageScroll");
+    auto* scroll = view != nullptr ? static_cast<CContainerUI*>(view->GetInterface(DUI_CTR_CONTAINER)) : nullptr;
+    auto* label = static_cast<CLabelUI*>(m_pm.FindControl(L"MessageText"));
+    if (scroll == nullptr || label == nullptr || label->GetText().IsEmpty()) return;
+    // Measured in the layout itself: the text at the view's whole width, everything else at the
+    // height the layout gives it.
+    m_pm.UpdateLayout();
+    const RECT at = scroll->GetPos();
+    const RECT inset = scroll->GetInset();
+    const RECT pad = label->GetPadding();
+    const int textWidth = at.right - at.left - inset.left - inset.right - pad.left - pad.right;
+    if (textWidth <= 0) return;
+    const int textHeight = label->EstimateSize(SIZE{textWidth, 0}).cy + pad.top + pad.bottom;
+    const int others = height - (at.bottom - at.top) + inset.top + inset.bottom;
+    height = std::max(height, std::min(others + textHeight, workHeight));
+    // A bar the small first layout showed would narrow the text in the grown box, which may then
+    // need one more line and so keep its bar, the last line cut behind it: the grown box starts
+    // without one, and shows it only when the work area cannot hold the text.
+    if (IScrollBarUI* bar = scroll->GetVerticalScrollBar()) bar->AsControl()->SetVisible(false);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_pm.NeedUpdate();
 }
 
 LRESULT CMsgWnd::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
@@ -153,13 +158,15 @@ LRESULT CMsgWnd::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& b
     bHandled = true;
     switch (wParam) {
     case duikey::kVkReturn: {
-        // A focused button answers Return itself; otherwise Return is the confirm button.
+        // A focused button answers Return itself. Otherwise Return closes a notice, never a
+        // question: a stray key must not delete or reset anything.
         CControlUI* focus = m_pm.GetFocus();
         if (focus != nullptr && focus->GetInterface(DUI_CTR_BUTTON) != nullptr) {
             bHandled = false;
             return 0;
         }
-        Close(1);
+        CControlUI* cancel = m_pm.FindControl(L"cancel_btn");
+        if (cancel == nullptr || !cancel->IsVisible()) Close(1);
         return 1;
     }
     case duikey::kVkEscape: Close(0); return 1;

@@ -24,8 +24,9 @@ public:
     void InitWindow() override;
     void OnClick(TNotifyUI& msg) override;
     LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
-    // Return confirms (unless a focused button takes it), Escape closes as the close button does,
-    // and the arrow, page, Home and End keys scroll a text taller than the box.
+    // Return confirms a notice with only its confirm button and does nothing in a question (a
+    // focused button takes it in both), Escape closes as the close button does, and the arrow,
+    // page, Home and End keys scroll a text taller than the box.
     LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
     void SetTitle(LPCTSTR title);
@@ -33,8 +34,9 @@ public:
     void SetButtonMode(int mode);
     // The DPI setter: applied to every paint manager of the process.
     void SetDPI(int dpi);
-    // Grows the box so that its whole text shows (a text naming two paths wraps to many lines), up
-    // to the height of the screen's work area; a text taller than that scrolls inside the box.
+    // Sizes the box to the layout's size at its DPI, then grows it so that its whole text shows at
+    // the width it is drawn in (a text naming two paths wraps to many lines), up to the height of
+    // the screen's work area; only a text taller than that scrolls inside the box.
     void FitText();
     static RECT WorkAreaOf(HWND hwnd);
     int GetDPI() const { return m_dpi; }
