@@ -299,11 +299,16 @@ TEST_F(NoticesE2E, EveryAudioStylesOkThatCannotBeSavedIsTold)
     ASSERT_TRUE(WaitFor([&] {
         return ParseUserJson(UserFile(std::string("mouse/") + kId + ".Json"))["Device"][0].isMember("LightInfo");
     }));
+    // The audio light mode shows the styles button; the mode is saved before the folder turns.
+    ASSERT_TRUE(ClickPlaced("deng_Op_tab"));
+    ASSERT_TRUE(ChooseItem("light_combo_modeSelect", 11)) << Ask("sel light_combo_modeSelect");
+    ASSERT_TRUE(WaitFor([&] {
+        return ParseUserJson(UserFile(std::string("mouse/") + kId + ".Json"))["Device"][0]["LightInfo"]["SelectItem"] == 11;
+    })) << UserFile(std::string("mouse/") + kId + ".Json");
     const std::string before = UserFile("AudioFile.json");
     test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(home + "/data/Dodaruvuri");
     if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
 
-    ASSERT_TRUE(ClickPlaced("deng_Op_tab"));
     const std::string told = "The audio styles could not be saved to " + home + "/data/Dodaruvuri/AudioFile.json.";
     for (int ok = 1; ok <= 2; ++ok) {
         SCOPED_TRACE(ok);
