@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "device_io/UserNotices.h"
 #include "platform/dui/CDuiString.h"
 
 namespace shell {
@@ -76,6 +77,8 @@ struct MainAudioLight {
     CDuiString filePath;
     AudioSpectrumState spectrum;
     bool helperStopped = false;
+    // Which failed saves of the styles file the user was told of (UI thread only).
+    user_notices::FailureMemory told;
 };
 
 // Sends to outside windows give up after this long.

@@ -23,11 +23,18 @@ const Json::Value* DeviceMember(const Json::Value& doc)
     return doc.isObject() && doc.isMember("Device") ? &doc["Device"] : nullptr;
 }
 
-void WriteTraced(const std::wstring& path, const Json::Value& doc)
+// The file is written whole and renamed into place, so a failed write leaves the old one as it
+// was; the user is told as user_notices::FailureMemory rules.
+void WriteTold(const std::wstring& path, const Json::Value& doc, user_notices::FailureMemory& told)
 {
+    const CDuiString file(path.c_str());
     if (const int err = JsonFileHelper().WriteJsonFile(path.c_str(), doc)) {
         DebugOutput((L"AudioFile.json write failed: " + std::to_wstring(err)).c_str());
+        user_notices::NoteFailedSave();
+        told.Tell(L"audio_save_erro_text", file);
+        return;
     }
+    told.Forget(file);
 }
 
 // Whether the user file may be written: an unusable one is kept aside first, and one that
@@ -94,9 +101,9 @@ void CMainWnd::LoadAudioLightStyles()
                 if (userDoc.isObject()) {
                     // The file's other members are the user's: only "Device" comes from the template.
                     userDoc["Device"] = *templDevice;
-                    WriteTraced(user, userDoc);
+                    WriteTold(user, userDoc, m_audio.told);
                 } else {
-                    WriteTraced(user, templ);
+                    WriteTold(user, templ, m_audio.told);
                 }
             }
             m_audio.document = *templDevice;
@@ -136,9 +143,9 @@ void CMainWnd::ResetAudioLightStyles()
     } else if (MayReplace(user, found)) {
         if (userDoc.isObject()) {
             userDoc["Device"] = *templDevice;
-            WriteTraced(user, userDoc);
+            WriteTold(user, userDoc, m_audio.told);
         } else {
-            WriteTraced(user, templ);
+            WriteTold(user, templ, m_audio.told);
         }
         m_audio.document = *templDevice;
     }
@@ -152,7 +159,7 @@ void CMainWnd::WriteDeviceMember(const Json::Value& value, const CDuiString& pat
     if (!MayReplace(file, ReadAudioFile(file, doc))) return;
     if (!doc.isObject()) doc = Json::Value(Json::objectValue);
     doc["Device"] = value;
-    WriteTraced(file, doc);
+    WriteTold(file, doc, m_audio.told);
 }
 
 void CMainWnd::SaveAudioFile()

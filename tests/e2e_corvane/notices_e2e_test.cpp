@@ -287,4 +287,86 @@ TEST_F(NoticesE2E, EveryMacroSaveThatFailsIsTold)
     EXPECT_EQ(Boxes(), 0);
 }
 
+// The user data folder went read-only after the start: each OK in the audio styles window brings
+// its box with the styles file, and the file stays as it was.
+TEST_F(NoticesE2E, EveryAudioStylesOkThatCannotBeSavedIsTold)
+{
+    SeedProfile("{ \"Device\" : [ {} ], \"profilename\" : \"Profile1\" }");
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return SettingsWrites(mouse) >= 1; }, 30000)) << "the start wrote no settings";
+    ASSERT_TRUE(WaitFor([&] { return !UserFile("AudioFile.json").empty(); }, 30000)) << "no AudioFile.json";
+    ASSERT_TRUE(WaitFor([&] {
+        return ParseUserJson(UserFile(std::string("mouse/") + kId + ".Json"))["Device"][0].isMember("LightInfo");
+    }));
+    // The audio light mode shows the styles button; the mode is saved before the folder turns.
+    ASSERT_TRUE(ClickPlaced("deng_Op_tab"));
+    ASSERT_TRUE(ChooseItem("light_combo_modeSelect", 11)) << Ask("sel light_combo_modeSelect");
+    ASSERT_TRUE(WaitFor([&] {
+        return ParseUserJson(UserFile(std::string("mouse/") + kId + ".Json"))["Device"][0]["LightInfo"]["SelectItem"] == 11;
+    })) << UserFile(std::string("mouse/") + kId + ".Json");
+    const std::string before = UserFile("AudioFile.json");
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(home + "/data/Dodaruvuri");
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+
+    const std::string told = "The audio styles could not be saved to " + home + "/data/Dodaruvuri/AudioFile.json.";
+    for (int ok = 1; ok <= 2; ++ok) {
+        SCOPED_TRACE(ok);
+        ASSERT_TRUE(ClickPlaced("music_setting_btn"));
+        int px = 0, py = 0;
+        ASSERT_TRUE(WhereIn("MusicWnd", "okbtn", px, py, 15000)) << "the audio styles window did not open";
+        ClickPoint(px, py);
+        ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 15000)) << "the OK was not told";
+        EXPECT_EQ(BoxText(), told);
+        if (ok == 1) Shot("notices_audio_styles_not_saved");
+        ASSERT_TRUE(ConfirmBox());
+    }
+    EXPECT_EQ(UserFile("AudioFile.json"), before);
+    EXPECT_EQ(Boxes(), 0);
+}
+
+// The user data folder went read-only after the start: a preset swatch clicked in the colour
+// picker brings a box over the picker with the picker's file, once per opening, and the file
+// stays as it was.
+TEST_F(NoticesE2E, ColourPickerPresetThatCannotBeSavedIsToldOverThePicker)
+{
+    SeedProfile("{ \"Device\" : [ {} ], \"profilename\" : \"Profile1\" }");
+    const std::string file = home + "/data/Dodaruvuri/color_option_info.config";
+    const std::string mine = R"({ "coloroptioninfo" : { "palletDialogcoloroption_selectitem" : 4 } })";
+    std::ofstream(file, std::ios::binary) << mine;
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return SettingsWrites(mouse) >= 1; }, 30000)) << "the start wrote no settings";
+    ASSERT_TRUE(WaitFor([&] {
+        return ParseUserJson(UserFile(std::string("mouse/") + kId + ".Json"))["Device"][0].isMember("LightInfo");
+    }));
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(home + "/data/Dodaruvuri");
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+
+    ASSERT_TRUE(ClickFor("mouse_device_seting_option_2", [&] { return Shown("DPI_color_option_0"); }, 1, 20000))
+        << "the DPI section did not show";
+    const std::string told = "The colour picker's colours could not be saved to " + file + ".";
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(Click("DPI_color_option_0"));
+        int px = 0, py = 0;
+        ASSERT_TRUE(WhereIn("ColorSelectWnd", "color_option_7", px, py, 20000)) << "the colour picker did not open";
+        ClickPoint(px, py);
+        ASSERT_TRUE(WaitFor([&] { return BoxShown() && BoxText() != "-"; }, 15000)) << "the preset was not told";
+        EXPECT_EQ(BoxText(), told);
+        if (opening == 1) Shot("notices_colour_picker_not_saved");
+        ASSERT_TRUE(ConfirmBox());
+        // A second swatch within the same opening: the user knows already.
+        ASSERT_TRUE(WhereIn("ColorSelectWnd", "color_option_3", px, py));
+        ClickPoint(px, py);
+        EXPECT_FALSE(WaitFor([&] { return BoxShown(); }, 2000)) << BoxText();
+        ASSERT_TRUE(WhereIn("ColorSelectWnd", "closebtn", px, py));
+        ClickPoint(px, py);
+        ASSERT_TRUE(WaitFor([&] { return !WhereIn("ColorSelectWnd", "closebtn", px, py, 0); }))
+            << "the colour picker stayed open";
+    }
+    EXPECT_EQ(RunCommand("cat '" + file + "'"), mine);
+    EXPECT_EQ(Boxes(), 0);
+}
+
 }  // namespace

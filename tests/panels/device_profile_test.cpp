@@ -319,22 +319,23 @@ TEST_F(ProfilePanelTest, NameTipFollowsTheShownName) {
     };
     EXPECT_EQ(tip(), L"Game");
 
+    // Only the first step types: each later one shows a text that none typed, so the tip can
+    // only come from what set it.
     struct Step {
         const char* what;
         std::function<void()> act;
         std::wstring shown;
     } steps[] = {
         {"typed", [&] { type(L"GAME"); }, L"GAME"},
-        {"renamed", [&] { EXPECT_EQ(m_panel->RenameProfile(L"GAME"), 1); }, L"GAME"},
-        {"a taken name typed and refused", [&] { type(L"work"); EXPECT_EQ(m_panel->RenameProfile(L"work"), 0); },
-         L"work"},
+        {"renamed to another name than the typed one", [&] { EXPECT_EQ(m_panel->RenameProfile(L"Main"), 1); },
+         L"Main"},
+        {"a taken name refused", [&] { EXPECT_EQ(m_panel->RenameProfile(L"work"), 0); }, L"Main"},
         {"a rename that could not be written",
          [&] {
-             type(L"Other");
              paneltest::WritesFail fail;
              EXPECT_EQ(m_panel->RenameProfile(L"Other"), -1);
          },
-         L"Other"},
+         L"Main"},
         {"switched", [&] { m_panel->SelectProfile(1, true); }, L"Work"},
         // Chosen from the list, as the drop list does, then refused by the panel.
         {"a refused entry chosen",
@@ -343,8 +344,8 @@ TEST_F(ProfilePanelTest, NameTipFollowsTheShownName) {
              m_panel->SelectProfile(Combo()->GetCurSel(), false);
              EXPECT_EQ(Combo()->GetCurSel(), 0);
          },
-         L"GAME"},
-        {"a refused entry chosen by the panel", [&] { m_panel->SelectProfile(2, false); }, L"GAME"},
+         L"Main"},
+        {"a refused entry chosen by the panel", [&] { m_panel->SelectProfile(2, false); }, L"Main"},
         {"switched back", [&] { m_panel->SelectProfile(1, true); }, L"Work"},
     };
     for (const Step& step : steps) {

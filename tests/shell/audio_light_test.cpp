@@ -340,6 +340,100 @@ TEST_F(AudioLightMain, AudioLightWindowSavesOnlyWhenConfirmed)
     EXPECT_EQ(wnd->AudioLight().styles.names[1].Str(), L"Changed");
 }
 
+// The styles file's folder refusing writes (read-only, or a full disk): every OK in the audio
+// styles window brings one box naming the file, and the file keeps its bytes.
+class AudioStylesNotSaved : public AudioLightMain,
+                            public ::testing::WithParamInterface<test_support::RefusingFolder::Kind> {
+protected:
+    // One OK in the audio styles window with group 1 renamed, as the main window runs a click: one
+    // action.
+    void RenameInTheWindow(shell::CMainWnd& wnd, const wchar_t* name)
+    {
+        driver.Then([&, name] {
+            auto* music = ModalDriver::Find<shell::MusicWnd>(L"MusicWnd");
+            ASSERT_NE(music, nullptr);
+            static_cast<CUIHostOffscreen*>(music->GetHost())->Render();
+            CControlUI* edit = music->m_pm.FindControl(L"audio_edit_name1");
+            edit->SetText(name);
+            music->m_pm.SendNotify(edit, DUI_MSGTYPE_KILLFOCUS);
+            ModalDriver::Click(music, L"okbtn");
+        });
+        user_notices::UserAction action;
+        wnd.OpenMusicWnd();
+    }
+};
+
+TEST_P(AudioStylesNotSaved, EachOkIsToldOnceAndTheFileKeepsItsBytes)
+{
+    ShipDefault("AudioFile.json");
+    test_support::RefusingFolder folder(GetParam(), root + "/data/Dodaruvuri");
+    if (!folder.Ok()) GTEST_SKIP() << "cannot mount a small disk here";
+    const std::string mine = R"({"Other":{"keep":1},"Device":{"AudioLightInfo":{"nAudioStyle":2,"nStyleName1":"Mine"}}})";
+    WriteUserAudioFile(mine);
+    shell::CMainWnd* wnd = Start();
+    ASSERT_NE(wnd, nullptr);
+    Drain();
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+    if (!folder.Refuse()) GTEST_SKIP() << "cannot make the folder refuse writes here";
+
+    const std::wstring told = L"The audio styles could not be saved to " + W8(UserFile("AudioFile.json")) + L".";
+    for (const wchar_t* name : {L"First", L"Second"}) {
+        SCOPED_TRACE(testing::Message() << name);
+        RenameInTheWindow(*wnd, name);
+        Drain();
+        EXPECT_EQ(boxes, std::vector<std::wstring>{told});
+        boxes.clear();
+        EXPECT_EQ(Read(UserFile("AudioFile.json")), mine);
+    }
+    // Saved twice within one action: one box.
+    {
+        user_notices::UserAction action;
+        wnd->SaveAudioFile();
+        wnd->SaveAudioFile();
+    }
+    Drain();
+    EXPECT_EQ(boxes, std::vector<std::wstring>{told});
+    boxes.clear();
+    EXPECT_EQ(Read(UserFile("AudioFile.json")), mine);
+
+    // Writable again: the next OK is saved and says nothing.
+    ASSERT_TRUE(folder.Allow());
+    RenameInTheWindow(*wnd, L"Third");
+    Drain();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    const Json::Value now = ParseJson(Read(UserFile("AudioFile.json")));
+    EXPECT_EQ(now["Device"]["AudioLightInfo"]["nStyleName1"].asString(), "Third");
+    EXPECT_EQ(now["Other"]["keep"].asInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AudioStylesNotSaved,
+                         ::testing::Values(test_support::RefusingFolder::Kind::readOnly,
+                                           test_support::RefusingFolder::Kind::full),
+                         [](const ::testing::TestParamInfo<test_support::RefusingFolder::Kind>& info) {
+                             return info.param == test_support::RefusingFolder::Kind::readOnly ? "ReadOnly"
+                                                                                                : "FullDisk";
+                         });
+
+// The first start copying the template into a folder it cannot write: told once, and the styles
+// are the template's meanwhile.
+TEST_F(AudioLightMain, TemplateCopyThatCannotBeWrittenIsToldOnce)
+{
+    ShipDefault("AudioFile.json");
+    std::filesystem::create_directories(root + "/data/Dodaruvuri");
+    test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(root + "/data/Dodaruvuri");
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    shell::CMainWnd* wnd = Start();
+    ASSERT_TRUE(test_support::PumpUntil([&] { return !boxes.empty(); }, 10000)) << "no box";
+    EXPECT_EQ(wnd->AudioLight().styles.names[0].Str(), L"第一组");
+    // The program's own saves again, outside any action: nothing more is said.
+    wnd->ResetAudioLightStyles();
+    wnd->SaveAudioFile();
+    Drain();
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"The audio styles could not be saved to " +
+                                               W8(UserFile("AudioFile.json")) + L"."});
+    EXPECT_FALSE(std::filesystem::exists(UserFile("AudioFile.json")));
+}
+
 TEST_F(AudioLightMain, VazoDovuGetsTheSameBlockEachTimeItAsks)
 {
     shell::CMainWnd* wnd = Start();

@@ -4,6 +4,10 @@
 
 #include <json/json.h>
 
+#include <cstdio>
+#include <functional>
+#include <utility>
+
 #include "device_io/UserNotices.h"
 #include "platform/dui/UIColorPalette.h"
 #include "platform/dui/UIOption.h"
@@ -159,6 +163,74 @@ TEST_F(ColorPickerFile, UnmovableDamagedFileIsLeftNeverWrittenAndSaidOnce)
     EXPECT_EQ(Read(File() + ".unreadable-1"), damaged);
     EXPECT_EQ(UserDoc()["coloroptioninfo"]["palletDialogcollectcoloroption"][3]["color"].asString(), "FF123456");
 }
+
+// The picker's folder refusing writes (read-only, or a full disk): a preset or a collected colour
+// chosen is told once per action, with the file named, and the file keeps its bytes.
+class ColourChoicesNotSaved : public ColorPickerFile,
+                              public ::testing::WithParamInterface<test_support::RefusingFolder::Kind> {};
+
+TEST_P(ColourChoicesNotSaved, ToldOncePerActionAndTheFileKeepsItsBytes)
+{
+    test_support::RefusingFolder folder(GetParam(), Folder());
+    if (!folder.Ok()) GTEST_SKIP() << "cannot mount a small disk here";
+    const std::string mine = Read(root + "/prog/DefaultData/color_option_info.config");
+    Seed(mine);
+    auto wnd = Open();
+    ASSERT_TRUE(user_notices::Take().empty());
+    if (!folder.Refuse()) GTEST_SKIP() << "cannot make the folder refuse writes here";
+
+    const std::vector<UserNotice> told{{L"color_save_erro_text", {W8(File())}}};
+    {
+        user_notices::UserAction action;
+        Option(*wnd, L"color_option_7")->Selected(true);
+        const std::vector<UserNotice> now = user_notices::Take();
+        EXPECT_EQ(now, told);
+        ASSERT_EQ(now.size(), 1u);
+        const std::wstring text = CResourceManager::GetInstance()->GetText(now[0].textId.c_str());
+        EXPECT_EQ(user_notices::Compose(text, now[0].args),
+                  L"The colour picker's colours could not be saved to " + W8(File()) + L".");
+        // More choices within the same action: nothing more.
+        Option(*wnd, L"color_option_3")->Selected(true);
+        PickIntoSlot3(*wnd);
+        EXPECT_TRUE(user_notices::Take().empty());
+    }
+    EXPECT_EQ(Read(File()), mine);
+    // Each later action is told again: a preset, then a colour picked into the collected slot.
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        {"a preset", [&] { Option(*wnd, L"color_option_5")->Selected(true); }},
+        {"a collected colour", [&] { PickIntoSlot3(*wnd); }},
+    };
+    for (const auto& [what, act] : actions) {
+        SCOPED_TRACE(what);
+        user_notices::UserAction action;
+        act();
+        EXPECT_EQ(user_notices::Take(), told);
+        EXPECT_EQ(Read(File()), mine);
+    }
+
+    // Writable again: the next choice is saved and says nothing.
+    ASSERT_TRUE(folder.Allow());
+    {
+        user_notices::UserAction action;
+        Option(*wnd, L"color_option_2")->Selected(true);
+    }
+    EXPECT_TRUE(user_notices::Take().empty());
+    const Json::Value info = UserDoc()["coloroptioninfo"];
+    EXPECT_EQ(info["palletDialogcoloroption_selectitem"].asInt(), 2);
+    // The collected slot still selected took the preset's colour, and was saved with it.
+    char preset[9];
+    std::snprintf(preset, sizeof preset, "%08X", static_cast<unsigned>(Option(*wnd, L"color_option_2")->GetBkColor()));
+    EXPECT_EQ(info["palletDialogcollectcoloroption"][3]["color"].asString(), preset);
+    EXPECT_EQ(info["palletDialogcollectcoloroption"][3]["UserData"].asString(), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ColourChoicesNotSaved,
+                         ::testing::Values(test_support::RefusingFolder::Kind::readOnly,
+                                           test_support::RefusingFolder::Kind::full),
+                         [](const ::testing::TestParamInfo<test_support::RefusingFolder::Kind>& info) {
+                             return info.param == test_support::RefusingFolder::Kind::readOnly ? "ReadOnly"
+                                                                                                : "FullDisk";
+                         });
 
 struct EditCase {
     const wchar_t* edit;

@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace test_support {
@@ -66,6 +68,44 @@ private:
     }
     std::filesystem::path m_folder;
     bool m_ok = false;
+};
+
+// A folder that refuses writes when told to: a read-only mount over it, or a small disk of its
+// own that is then filled. The disk is mounted at construction, before anything is written there.
+class RefusingFolder {
+public:
+    enum class Kind { readOnly, full };
+
+    RefusingFolder(Kind kind, std::filesystem::path folder) : m_kind(kind), m_folder(std::move(folder))
+    {
+        if (m_kind == Kind::full) m_mount.emplace(FolderMount::Tmpfs(m_folder, 1024 * 1024));
+    }
+    // The disk could be mounted (a read-only folder is only known at Refuse).
+    bool Ok() const { return m_kind == Kind::readOnly || m_mount->Ok(); }
+    bool Refuse()
+    {
+        if (m_kind == Kind::readOnly) {
+            if (!m_mount) m_mount.emplace(FolderMount::ReadOnly(m_folder));
+            return m_mount->Ok() && m_mount->SetReadOnly(true);
+        }
+        std::ofstream filler(m_folder / kFiller, std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+        return true;
+    }
+    bool Allow()
+    {
+        if (m_kind == Kind::readOnly) return m_mount && m_mount->SetReadOnly(false);
+        std::error_code ec;
+        return std::filesystem::remove(m_folder / kFiller, ec);
+    }
+
+private:
+    static constexpr const char* kFiller = "filler.bin";
+    Kind m_kind;
+    std::filesystem::path m_folder;
+    std::optional<FolderMount> m_mount;
 };
 
 // How work run as the user nobody ended.

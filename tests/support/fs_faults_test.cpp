@@ -32,9 +32,12 @@ TEST(RunAsNobody, EndsOfTheWorkAreToldApart)
         {"a kill", [] { ::raise(SIGKILL); return 0; }, NobodyRun::End::crashed, SIGKILL,
          "the work crashed with SIGKILL (9)"},
     };
+    // Only a machine where no child can become nobody is a reason to skip: asked once, before
+    // the cases, so a case whose end is mistaken for that fails instead of skipping.
+    const NobodyRun probe = RunAsNobody([] { return 0; });
+    if (!probe.Ran()) GTEST_SKIP() << probe.Describe();
     for (const Case& c : cases) {
         const NobodyRun run = RunAsNobody(c.work);
-        if (!run.Ran()) GTEST_SKIP() << run.Describe();
         EXPECT_EQ(run.end, c.end) << c.what << ": " << run.Describe();
         EXPECT_EQ(run.Crashed(), c.end == NobodyRun::End::crashed) << c.what;
         EXPECT_EQ(run.code, c.code) << c.what;

@@ -5,6 +5,7 @@
 
 #include "device_io/JsonFileHelper.h"
 #include "device_io/UserFile.h"
+#include "device_io/UserNotices.h"
 #include "platform/dui/UIColorPalette.h"
 #include "platform/dui/UIOption.h"
 #include "shell/MainWnd.h"
@@ -163,9 +164,18 @@ bool CColorSelectWnd::LoadUserDocument(Json::Value& doc) const
 
 void CColorSelectWnd::WriteUserDocument(const Json::Value& doc) const
 {
-    if (const int err = JsonFileHelper().WriteJsonFile(UserFilePath().c_str(), doc)) {
+    // One memory for every opening: outside a user's action a failure is told once, not once
+    // per picker. Only the UI thread opens the picker.
+    static user_notices::FailureMemory told;
+    const CDuiString path(UserFilePath().c_str());
+    // Written whole and renamed into place: a failed write leaves the old file as it was.
+    if (const int err = JsonFileHelper().WriteJsonFile(path.GetData(), doc)) {
         DebugOutput((L"color_option_info.config write failed: " + std::to_wstring(err)).c_str());
+        user_notices::NoteFailedSave();
+        told.Tell(L"color_save_erro_text", path);
+        return;
     }
+    told.Forget(path);
 }
 
 void CColorSelectWnd::OnWindowInit(TNotifyUI&)
