@@ -1,6 +1,7 @@
 #include "devices/JunovaUSBDevice.h"
 
 #include <cwchar>
+#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -529,7 +530,22 @@ void CJunovaUSBDevice::CollectSetAsideDocuments(CBasicProfiledata& data)
               L"\n");
     }
     std::lock_guard lock(m_owedMarkLock);
-    m_profileFileUnreadable = unreadable;
+    m_profileNotFromFile = unreadable;
+}
+
+void CJunovaUSBDevice::LoadUserProfile(CBasicProfiledata& data)
+{
+    const CDuiString path = data.GetUserPath();
+    // Missing or empty, the document gives a new profile from the template.
+    std::error_code ec;
+    const std::filesystem::path file = profile_value::ToFsPath(path);
+    const bool none = !std::filesystem::exists(file, ec) ||
+                      (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0);
+    data.LoadProfile(path);
+    CollectSetAsideDocuments(data);
+    std::lock_guard lock(m_owedMarkLock);
+    if (none && !ec)
+        m_profileNotFromFile = true;
 }
 
 void CJunovaUSBDevice::NoteSettingsWrite(bool taken)
@@ -567,7 +583,7 @@ bool CJunovaUSBDevice::SettingsWriteOwedAtOpening()
     const bool madeNew = std::exchange(m_profileMadeNewAtBinding, false);
     if (!m_settingsWriteOwed)
         return false;
-    if (m_profileFileUnreadable || madeNew) {
+    if (m_profileNotFromFile || madeNew) {
         m_settingsWriteOwed = false;
         m_owedMarkMissing = false;
         const CDuiString folder = GetUserFolder();

@@ -206,9 +206,8 @@ bool CDeviceProfileUI::LoadProfileList() {
             NoteRefused(list, i);
     }
     if (!anyUsable && listed > 0) {
-        const int before = listed;
         ok = AppendUsableProfile(list) && ok;
-        if (pv::Size(pv::Find(&list, "profilelist")) > before) m_madeNewUUID = EntryText(list, before, "profileUUID");
+        if (pv::Size(pv::Find(&list, "profilelist")) > listed) m_madeNewUUID = EntryText(list, listed, "profileUUID");
     }
     m_list = list;
 

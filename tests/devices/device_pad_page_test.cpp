@@ -226,6 +226,11 @@ TEST_F(PadPageTest, MarkThatCannotBeReadOwesTheWrite)
     };
     const std::vector<int> reads{0x01, 0x03, 0x03, 0x02, 0x05, 0x05};
     const std::vector<int> readsAndWrite{0x01, 0x03, 0x03, 0x02, 0x05, 0x05, 0x01, 0x06, 0x02};
+    // The profile document a write is owed from, as the run that left the mark wrote it.
+    Open();
+    m_page->OnDeviceOpened();
+    m_page->StopLightThread();
+    ASSERT_NE(UserFile("pad-profile.Json"), "(none)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         m_home.Write("Dodaruvuri/MousePad/SettingsOwed.config", c.text);

@@ -353,22 +353,33 @@ TEST_F(MouseReconnect, ColourRefusedAgainAtTheReconnectWaitsForTheNextOne)
 
 // A start that finds the profile unreadable, the mark of a refused colour present: the colour
 // owed went with the file. The mouse keeps its own colour, which the new profile takes as any
-// new profile does; the file is kept aside as it was, told of once, and the mark goes.
+// new profile does; the file is kept aside as it was, told of once, and the mark goes. A list
+// whose only profile has no document, or names none the folder could hold, gives a new
+// profile: nothing is owed either.
 TEST_F(MouseReconnect, UnreadableProfileAtAStartKeepsTheMousesOwnColour)
 {
     const std::string folder = root + "/data/Dodaruvuri/mouse/";
+    const std::string damaged = "{\"Device\": [{\"LightInfo\": ";
     const struct {
         const char* what;
         std::function<std::string()> file;
+        std::string text;
+        bool keptAside;
     } cases[] = {
         {"profile document",
          [&] {
              const std::wstring id = mouse->GetProfileFileName().GetData();
              return folder + std::string(id.begin(), id.end()) + ".Json";
-         }},
-        {"profile list", [&] { return folder + "ProfileList.ini"; }},
+         },
+         damaged, true},
+        {"profile list", [&] { return folder + "ProfileList.ini"; }, damaged, true},
+        {"profile list naming no document", [&] { return folder + "ProfileList.ini"; },
+         "{\"profilelist\": [{\"profilename\": \"Gone\", \"profileUUID\": \"gone\"}], \"profileselect\": 0}",
+         false},
+        {"profile list naming no file of the folder", [&] { return folder + "ProfileList.ini"; },
+         "{\"profilelist\": [{\"profilename\": \"Away\", \"profileUUID\": \"../away\"}], \"profileselect\": 0}",
+         false},
     };
-    const std::string damaged = "{\"Device\": [{\"LightInfo\": ";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CableFirmware()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
@@ -377,7 +388,7 @@ TEST_F(MouseReconnect, UnreadableProfileAtAStartKeepsTheMousesOwnColour)
         boxes.clear();
         ASSERT_EQ(MarkFile(), "{\r\n   \"SettingsOwed\" : true\r\n}\r\n\r\n");
         const std::string file = c.file();
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
 
         user_notices::Take();
         ASSERT_NO_FATAL_FAILURE(StartAgain());
@@ -389,11 +400,15 @@ TEST_F(MouseReconnect, UnreadableProfileAtAStartKeepsTheMousesOwnColour)
         EXPECT_EQ(mouse->GetLightInfo().info.Red, 0xFF);
         EXPECT_EQ(MarkFile(), "(none)");
         EXPECT_FALSE(mouse->IsSettingsWriteOwed());
-        std::ifstream kept(file + ".unreadable-1", std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), damaged);
         std::vector<std::wstring> told;
         for (const UserNotice& notice : user_notices::Take()) told.push_back(notice.textId);
-        EXPECT_EQ(told, std::vector<std::wstring>{L"file_kept_text"});
+        if (c.keptAside) {
+            std::ifstream kept(file + ".unreadable-1", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), c.text);
+            EXPECT_EQ(told, std::vector<std::wstring>{L"file_kept_text"});
+        } else {
+            EXPECT_TRUE(told.empty());
+        }
     }
 }
 

@@ -175,8 +175,7 @@ void CJunovaKeyboardDevice::SetProfilePaths()
 int CJunovaKeyboardDevice::LoadProfile()
 {
     SetProfilePaths();
-    m_profile.LoadProfile(m_profile.GetUserPath());
-    CollectSetAsideDocuments(m_profile);
+    LoadUserProfile(m_profile);
     ApplyLightSettings();
     return 1;
 }

@@ -245,8 +245,7 @@ int CJunovaMouseDevice::IsWirelessLinkUp()
 int CJunovaMouseDevice::LoadProfile()
 {
     SetProfilePaths();
-    m_profile.LoadProfile(m_profile.GetUserPath());
-    CollectSetAsideDocuments(m_profile);
+    LoadUserProfile(m_profile);
     m_keys = m_profile.GetKeyAssignments();
     for (std::size_t i = 0; i < m_keyButtons.size(); ++i) {
         CDeviceKeyButtonUI* button = m_keyButtons[i];
