@@ -141,6 +141,7 @@ TEST_F(HeadsetPageTest, UnreadableProfileAtAStartSendsTheHeadsetNothing)
     ASSERT_NO_FATAL_FAILURE(Reopen());
     EXPECT_EQ(Hex(*m_memory->read("settings", 0, 9), 0, 9), "00 09 02 01 00 00 FF 80 00");
     EXPECT_EQ(UserFile("hd-profile.Json.unreadable-1"), damaged);
+    EXPECT_EQ(ProfileColour(), "FF 00 00") << "the template's light";
     EXPECT_EQ(UserFile("SettingsOwed.config"), "(none)");
     EXPECT_FALSE(m_page->IsSettingsWriteOwed());
     std::vector<std::wstring> told;
