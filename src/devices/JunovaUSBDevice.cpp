@@ -1,7 +1,9 @@
 #include "devices/JunovaUSBDevice.h"
 
 #include <cwchar>
+#include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "device_io/ProfilePaths.h"
 #include "device_io/ProfileValue.h"
@@ -146,6 +148,8 @@ void CJunovaUSBDevice::BindProfilePanel(int opTab)
     m_pProfileControl->LoadProfileList();
     m_pProfileControl->SelectOpTab(opTab);
     SetProfileFileName(m_pProfileControl->GetCurrentProfileUUID());
+    std::lock_guard lock(m_owedMarkLock);
+    m_profileMadeNewAtBinding = m_pProfileControl->MadeNewProfile();
 }
 
 void CJunovaUSBDevice::BindLightPanel()
@@ -516,13 +520,32 @@ void CJunovaUSBDevice::ReloadLightState(CBasicProfiledata& data)
 
 void CJunovaUSBDevice::CollectSetAsideDocuments(CBasicProfiledata& data)
 {
+    bool unreadable = false;
     // The user has been told through the notices already; the trace keeps the record.
     for (const SetAsideDocument& doc : data.TakeSetAsideDocuments()) {
+        unreadable = true;
         Trace(CDuiString(L"profile document unreadable: ") + doc.original +
               (doc.keptAs.IsEmpty() ? CDuiString(L", left in place")
                                     : CDuiString(L", kept as ") + doc.keptAs) +
               L"\n");
     }
+    std::lock_guard lock(m_owedMarkLock);
+    m_profileNotFromFile = unreadable;
+}
+
+void CJunovaUSBDevice::LoadUserProfile(CBasicProfiledata& data)
+{
+    const CDuiString path = data.GetUserPath();
+    // Missing or empty, the document gives a new profile from the template.
+    std::error_code ec;
+    const std::filesystem::path file = profile_value::ToFsPath(path);
+    const bool none = !std::filesystem::exists(file, ec) ||
+                      (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0);
+    data.LoadProfile(path);
+    CollectSetAsideDocuments(data);
+    std::lock_guard lock(m_owedMarkLock);
+    if (none && !ec)
+        m_profileNotFromFile = true;
 }
 
 void CJunovaUSBDevice::NoteSettingsWrite(bool taken)
@@ -557,7 +580,25 @@ bool CJunovaUSBDevice::SettingsWriteOwedAtOpening()
         if (settings_owed::IsMarked(GetUserFolder()))
             m_settingsWriteOwed = true;
     }
-    return m_settingsWriteOwed.load();
+    const bool madeNew = std::exchange(m_profileMadeNewAtBinding, false);
+    if (!m_settingsWriteOwed)
+        return false;
+    if (m_profileNotFromFile || madeNew) {
+        m_settingsWriteOwed = false;
+        m_owedMarkMissing = false;
+        const CDuiString folder = GetUserFolder();
+        Trace(CDuiString(L"profile replaced: the owed settings write went with it\n"));
+        if (!settings_owed::Clear(folder))
+            Trace(CDuiString(L"cannot remove ") + settings_owed::MarkPath(folder) + L"\n");
+        return false;
+    }
+    return true;
+}
+
+void CJunovaUSBDevice::TellOwedWriteRefused()
+{
+    if (m_settingsWriteOwed && m_transport.IsOpen())
+        user_notices::Post(L"write_erro_text");
 }
 
 void RegisterDevicePageControls()

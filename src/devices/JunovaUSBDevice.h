@@ -234,9 +234,15 @@ protected:
     // found the connection closed owes nothing: no device was there to refuse it. A refusal
     // writes the mark, a write taken removes it; a mark that cannot be written is told once.
     void NoteSettingsWrite(bool taken);
-    // What a page kind's opening asks: whether a write is owed, by this run or by the mark an
-    // earlier run left (read at the page's first opening).
+    // What a page kind's opening asks, after its profile load: whether a write is owed, by this
+    // run or by the mark an earlier run left (read at the page's first opening). A profile that
+    // is not the one the user's file held (the file missing or unreadable, or a new profile made
+    // in place of the list) owes nothing: the owed values went with the file, so the mark goes
+    // and the device's own values are read as for any new profile.
     bool SettingsWriteOwedAtOpening();
+    // After the opening's owed write: one the device did not take again is told (the mark keeps
+    // it owed).
+    void TellOwedWriteRefused();
     // Shared helpers of the page kinds.
     // User document (user folder + profile file name + ".Json") and config document (user
     // folder + config file name + ".config") of the profile data.
@@ -248,8 +254,12 @@ protected:
     // Light setting, layers (with their state reset) and light steps from the profile: what
     // every page kind's ApplyLightSettings ends with.
     void ReloadLightState(CBasicProfiledata& data);
-    // After a profile load: trace what was set aside (the user is told through user_notices).
+    // After a profile load: trace what was set aside (the user is told through user_notices),
+    // and note for the opening whether the profile still is what the user's file held.
     void CollectSetAsideDocuments(CBasicProfiledata& data);
+    // The current profile from the user document, noting, as CollectSetAsideDocuments does,
+    // whether the document held it.
+    void LoadUserProfile(CBasicProfiledata& data);
     CControlUI* FindPageControl(const wchar_t* name);
     // Binding steps of the page kinds. A page without a layout keeps no counts, LEDs or
     // buttons: true when that was the case.
@@ -316,6 +326,13 @@ protected:
     // The mark could not be written: the next refusal tries again; the user was told once.
     bool m_owedMarkMissing = false;
     bool m_owedMarkTold = false;
+    // The last profile load did not find the profile in the user's document (missing, empty,
+    // or unreadable and kept aside or left where it could not be moved) and went on from the
+    // template.
+    bool m_profileNotFromFile = false;
+    // The profile panel made a new profile in place of the list's at the binding; the first
+    // opening's profile is that one.
+    bool m_profileMadeNewAtBinding = false;
     // The macro list could not be read nor moved, and the user was told.
     bool m_macroListLeftTold = false;
     // The light threads whose frames reach no device sleep on it while nobody sees them.

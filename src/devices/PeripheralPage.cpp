@@ -75,8 +75,7 @@ template <class ProfileData>
 int CPeripheralPage<ProfileData>::LoadProfile()
 {
     SetProfilePaths();
-    m_profile.LoadProfile(m_profile.GetUserPath());
-    CollectSetAsideDocuments(m_profile);
+    LoadUserProfile(m_profile);
     ApplyLightSettings();
     return 1;
 }

@@ -170,6 +170,7 @@ void CDeviceProfileUI::AddItem(const CDuiString& name, int height) {
 bool CDeviceProfileUI::LoadProfileList() {
     // Without its folder the panel has no file to read or write; the page says so.
     if (m_sFolder.IsEmpty()) return false;
+    m_madeNewUUID = CDuiString();
     bool ok = true;
     const CDuiString listPath = GetListPath();
     Json::Value list = m_json.LoadJsonFile(listPath.GetData());
@@ -192,6 +193,7 @@ bool CDeviceProfileUI::LoadProfileList() {
         GetDocumentPath(uuid, docPath);
         // The document first, so the list never names a document that was not written.
         ok = WriteDocument(docPath, doc) == 0 && WriteDocument(listPath, list) == 0;
+        m_madeNewUUID = uuid;
     }
     // Entries whose id names no file of the folder stay in the list as they are, but are never
     // opened; the page needs one profile it can open, so a list without one gets a new profile.
@@ -203,7 +205,10 @@ bool CDeviceProfileUI::LoadProfileList() {
         else
             NoteRefused(list, i);
     }
-    if (!anyUsable && listed > 0) ok = AppendUsableProfile(list) && ok;
+    if (!anyUsable && listed > 0) {
+        ok = AppendUsableProfile(list) && ok;
+        if (pv::Size(pv::Find(&list, "profilelist")) > listed) m_madeNewUUID = EntryText(list, listed, "profileUUID");
+    }
     m_list = list;
 
     CComboExUI* combo = Combo();

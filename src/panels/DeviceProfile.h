@@ -46,6 +46,9 @@ public:
     // Refused entries met since the last call, for the user to be told once.
     std::vector<RefusedEntry> TakeRefusedEntries();
     CDuiString GetCurrentProfileUUID() const { return m_sCurrentUUID; }
+    // Whether the current profile is one the last LoadProfileList made from the template in
+    // place of the list's (the list could not be used or named none that could be opened).
+    bool MadeNewProfile() const { return !m_madeNewUUID.IsEmpty() && m_madeNewUUID == m_sCurrentUUID; }
     int GetCurSel();
     CDuiString GetEditText();
     void SetNameEdit(CDuiString name);
@@ -119,6 +122,7 @@ private:
     int m_nLastTab = 1;
     JsonFileHelper m_json;
     std::vector<RefusedEntry> m_refused;
+    CDuiString m_madeNewUUID;
     mutable CDuiString m_failedPath;
 
     CControlUI* m_pCombo = nullptr;

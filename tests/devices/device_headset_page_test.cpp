@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "device_io/UserNotices.h"
 #include "devices/headset/JunovaDO6533Device.h"
 #include "peripheral_fixture.h"
 
@@ -124,6 +125,28 @@ TEST_F(HeadsetPageTest, LightTheHeadsetRefusedGoesToItAfterARestart)
     EXPECT_EQ(ProfileColour(), "80 00 00");
     EXPECT_EQ(UserFile("SettingsOwed.config"), "(none)");
     EXPECT_FALSE(m_page->IsSettingsWriteOwed());
+}
+
+// A start that finds the profile document unreadable, the mark of a refused light present: the
+// light owed went with the file, kept aside as it was. The headset keeps its own bytes, the
+// profile starts from the template and the mark goes.
+TEST_F(HeadsetPageTest, UnreadableProfileAtAStartSendsTheHeadsetNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(RefuseALight());
+    const std::string damaged = "{\"Device\": 7}";
+    m_home.Write("Dodaruvuri/HD/hd-profile.Json", damaged);
+    ASSERT_TRUE(m_memory->write("settings", 0, Bytes{0x00, 0x09, 0x02, 0x01, 0x00, 0x00, 0xFF, 0x80, 0x00}));
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    user_notices::Take();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Hex(*m_memory->read("settings", 0, 9), 0, 9), "00 09 02 01 00 00 FF 80 00");
+    EXPECT_EQ(UserFile("hd-profile.Json.unreadable-1"), damaged);
+    EXPECT_EQ(ProfileColour(), "FF 00 00") << "the template's light";
+    EXPECT_EQ(UserFile("SettingsOwed.config"), "(none)");
+    EXPECT_FALSE(m_page->IsSettingsWriteOwed());
+    std::vector<std::wstring> told;
+    for (const UserNotice& notice : user_notices::Take()) told.push_back(notice.textId);
+    EXPECT_EQ(told, std::vector<std::wstring>{L"file_kept_text"});
 }
 
 TEST_F(HeadsetPageTest, LedFrameIsTwelveReportsSentOffTheUiThread)

@@ -226,6 +226,11 @@ TEST_F(PadPageTest, MarkThatCannotBeReadOwesTheWrite)
     };
     const std::vector<int> reads{0x01, 0x03, 0x03, 0x02, 0x05, 0x05};
     const std::vector<int> readsAndWrite{0x01, 0x03, 0x03, 0x02, 0x05, 0x05, 0x01, 0x06, 0x02};
+    // The profile document a write is owed from, as the run that left the mark wrote it.
+    Open();
+    m_page->OnDeviceOpened();
+    m_page->StopLightThread();
+    ASSERT_NE(UserFile("pad-profile.Json"), "(none)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         m_home.Write("Dodaruvuri/MousePad/SettingsOwed.config", c.text);
@@ -254,23 +259,96 @@ TEST_F(PadPageTest, MarkThatCannotBeWrittenIsToldOnceAndTheRunStillOwes)
     test_support::FolderMount readOnly = test_support::FolderMount::ReadOnly(folder);
     ASSERT_TRUE(readOnly.Ok());
     user_notices::Take();
-    for (int refusal = 0; refusal < 2; ++refusal) {
+    // Read after each refusal: equal notices still waiting would be merged into one.
+    const std::vector<UserNotice> expected[] = {
+        {{L"write_owed_unmarked_text", {(folder / "SettingsOwed.config").wstring()}}},
+        {},
+    };
+    for (const std::vector<UserNotice>& told : expected) {
+        SCOPED_TRACE(told.size());
         m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
         Light(3, 1);
         EXPECT_EQ(m_page->WriteSettings(0, 0, 1, 0, 0), kCmdStatusFF);
         EXPECT_TRUE(m_page->IsSettingsWriteOwed());
+        std::vector<UserNotice> unmarked;
+        for (const UserNotice& notice : user_notices::Take())
+            if (notice.textId == L"write_owed_unmarked_text") unmarked.push_back(notice);
+        EXPECT_EQ(unmarked, told);
     }
-    std::vector<UserNotice> told;
-    for (const UserNotice& notice : user_notices::Take())
-        if (notice.textId == L"write_owed_unmarked_text") told.push_back(notice);
-    EXPECT_EQ(told, (std::vector<UserNotice>{
-                        {L"write_owed_unmarked_text", {(folder / "SettingsOwed.config").wstring()}}}));
     EXPECT_EQ(UserFile("SettingsOwed.config"), "(none)");
 
     Simulator().clearTraffic(m_id);
     ASSERT_NO_FATAL_FAILURE(Reopen());
     EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x03, 0x03, 0x02, 0x05, 0x05, 0x01, 0x06, 0x02}));
     EXPECT_FALSE(m_page->IsSettingsWriteOwed());
+}
+
+// A start that finds the profile document unreadable, the mark of a refused light present: the
+// light owed went with it, kept aside or left in place (a folder cannot be moved). Nothing is
+// owed, the mark goes, the profile starts from the template and the pad keeps its own bytes.
+TEST_F(PadPageTest, UnreadableProfileAtAStartSendsThePadNothing)
+{
+    const Bytes own{0x00, 0x05, 0x02, 0x01, 0x40, 0x00, 0xFF, 0x80, 0x00, 0x09, 0x0A,
+                    0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14};
+    const std::string mark = "{\"SettingsOwed\": true}";
+    const std::string damaged = "{\"Device\": [{\"LightInfo\": ";
+    const std::filesystem::path doc = m_home.Root() / "Dodaruvuri/MousePad/pad-profile.Json";
+    struct Case {
+        const char* what;
+        bool folder;
+        const wchar_t* told;
+    };
+    const Case cases[] = {
+        {"damaged", false, L"file_kept_text"},
+        {"folder in its place", true, L"file_left_text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_home.Write("Dodaruvuri/MousePad/SettingsOwed.config", mark);
+        std::filesystem::remove_all(doc);
+        if (c.folder)
+            std::filesystem::create_directories(doc / "x");
+        else
+            m_home.Write("Dodaruvuri/MousePad/pad-profile.Json", damaged);
+        ASSERT_TRUE(m_memory->write("settings", 0, own));
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        user_notices::Take();
+        Simulator().clearTraffic(m_id);
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(Commands(), (std::vector<int>{0x01, 0x03, 0x03, 0x02, 0x05, 0x05}));
+        EXPECT_EQ(Hex(*m_memory->read("settings", 0, 21), 0, 21),
+                  "00 05 02 01 40 00 FF 80 00 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14");
+        EXPECT_EQ(UserFile("SettingsOwed.config"), "(none)");
+        std::vector<std::wstring> told;
+        for (const UserNotice& notice : user_notices::Take()) told.push_back(notice.textId);
+        EXPECT_EQ(told, std::vector<std::wstring>{c.told});
+        EXPECT_FALSE(m_page->IsSettingsWriteOwed());
+        if (!c.folder) {
+            EXPECT_EQ(UserFile("pad-profile.Json.unreadable-1"), damaged);
+            EXPECT_EQ(ProfileColour(), "FF 00 00") << "the template's light";
+        }
+    }
+}
+
+// The owed light refused again at a later start is told, as the refusal was, and stays owed;
+// the opening that brings it says nothing.
+TEST_F(PadPageTest, OwedLightRefusedAtAStartIsToldAndStaysMarked)
+{
+    const std::string before = RefuseALight();
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    user_notices::Take();
+    m_fw->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(user_notices::Take(), (std::vector<UserNotice>{{L"write_erro_text", {}}}));
+    EXPECT_EQ(Hex(*m_memory->read("settings", 0, 21), 0, 21), before);
+    EXPECT_EQ(UserFile("SettingsOwed.config"), "{\r\n   \"SettingsOwed\" : true\r\n}\r\n\r\n");
+    EXPECT_TRUE(m_page->IsSettingsWriteOwed());
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_TRUE(user_notices::Take().empty());
+    EXPECT_EQ(Hex(*m_memory->read("settings", 0, 21), 0, 21),
+              "00 03 04 03 40 01 11 22 33 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14");
+    EXPECT_EQ(UserFile("SettingsOwed.config"), "(none)");
 }
 
 TEST_F(PadPageTest, FirstWriteWithoutAReadTakesTheDevicesBytesOrSendsNothing)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -120,7 +121,8 @@ protected:
     void Shot(const std::string& name)
     {
         RunCommand("import -display " + x.Display() + " -window root " + std::string(E2E_OUT_DIR) + name + ".png");
-    }    void RefuseOneColour(sim::DeviceId mouse);
+    }
+    void RefuseOneColour(sim::DeviceId mouse);
 };
 
 // Receiver alone, screen editor open: unplugging hides the board (it takes no stroke over the
@@ -327,6 +329,50 @@ TEST_F(ReplugE2E, ColourTheMouseRefusedIsOnItAfterARestart)
     EXPECT_TRUE(WaitFor([&] { return UserFile("mouse/SettingsOwed.config").empty(); })) << "the mark stays";
     EXPECT_EQ(Ask("window MsgWnd"), "none");
     Shot("replug_colour_after_restart");
+}
+
+// The refused colour's mark left, but the profile document damaged while Corvane was closed:
+// the colour owed went with it. The next start keeps the document aside as it was and says so
+// in one box; the mouse keeps its own colour, which the new profile takes, and the mark goes.
+TEST_F(ReplugE2E, ProfileDamagedAfterARefusalLeavesTheMouseItsOwnColour)
+{
+    const sim::DeviceId mouse = simulator.plug(sim::models::mouseOnCable(memory));
+    Start();
+    ASSERT_NO_FATAL_FAILURE(RefuseOneColour(mouse));
+    const std::string id = Ask("profile");
+    ASSERT_FALSE(id.empty());
+
+    close(input);
+    input = -1;
+    SendInstallerQuit();
+    ASSERT_EQ(app->Wait(10000), 0);
+    app.reset();
+    unlink((home + "/in").c_str());
+    const std::string document = home + "/data/Dodaruvuri/mouse/" + id + ".Json";
+    const std::string damaged = "{\"Device\": [{\"LightInfo\": {\"Red\": 255,";
+    {
+        std::ofstream out(document, std::ios::binary | std::ios::trunc);
+        out << damaged;
+    }
+    // The mouse's own colour, which the profile's defaults would replace.
+    ASSERT_TRUE(memory->write("settings", 6, sim::Bytes{0xFF, 0x80, 0x00}));
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    ASSERT_TRUE(WaitFor([&] { return Ask("window MsgWnd") != "none"; }, 30000)) << "the kept file was not told";
+    EXPECT_TRUE(WaitFor([&] {
+        return BoxText() == document + " could not be read. It was kept as " + document +
+                                ".unreadable-1, and the defaults are used in its place.";
+    })) << BoxText();
+    Shot("replug_profile_damaged");
+    ASSERT_TRUE(ConfirmBox());
+    ASSERT_TRUE(WaitFor([&] { return Kind() == 2 && !Shown("No_device_Link"); }, 30000)) << Ask("kind");
+    EXPECT_TRUE(WaitFor([&] { return UserFile("mouse/SettingsOwed.config").empty(); })) << "the mark stays";
+    EXPECT_TRUE(WaitFor([&] { return ProfileColour() == "FF 80 00"; })) << ProfileColour();
+    EXPECT_EQ(Settings(6, 3), "FF 80 00");
+    EXPECT_EQ(UserFile("mouse/" + id + ".Json.unreadable-1"), damaged);
+    // No second box: nothing was written to the mouse, nor refused.
+    EXPECT_FALSE(WaitFor([&] { return Ask("window MsgWnd") != "none"; }, 3000)) << BoxText();
+    EXPECT_EQ(Settings(6, 3), "FF 80 00");
 }
 
 // As above, with the mouse away at the new start and plugged later in that run.

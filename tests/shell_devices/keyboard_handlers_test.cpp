@@ -5,9 +5,12 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
+#include "device_io/UserNotices.h"
 #include "panels/KeyCodeTables.h"
 #include "panels/KeySetControl.h"
 #include "panels/LightControl.h"
@@ -87,10 +90,12 @@ TEST_F(KeyboardHandlers, ColourTheKeyboardDidNotTakeGoesToItAtTheReconnect)
     EXPECT_EQ(Settings(6, 3), before);
     EXPECT_EQ(ProfileColour(), "12 34 56");
 
+    user_notices::Take();
     ASSERT_NO_FATAL_FAILURE(Reconnect(refusal));
     EXPECT_EQ(Settings(6, 3), before);
     EXPECT_EQ(ProfileColour(), "12 34 56") << "the keyboard's colour came over the profile";
     EXPECT_TRUE(keyboard->IsSettingsWriteOwed());
+    EXPECT_EQ(user_notices::Take(), (std::vector<UserNotice>{{L"write_erro_text", {}}})) << "the refusal untold";
 
     ASSERT_NO_FATAL_FAILURE(Reconnect());
     EXPECT_EQ(Settings(6, 3), "12 34 56");
@@ -127,6 +132,54 @@ TEST_F(KeyboardHandlers, ColourTheKeyboardDidNotTakeGoesToItAfterARestart)
     EXPECT_EQ(keyboard->GetLightInfo().info.Red, 0x12);
     EXPECT_FALSE(std::filesystem::exists(mark));
     EXPECT_FALSE(keyboard->IsSettingsWriteOwed());
+}
+
+// A start that finds the profile unreadable, the mark of a refused colour present: the colour
+// owed went with the file. The keyboard keeps its own colour, which the new profile takes as
+// any new profile does; the file is kept aside as it was, told of once, and the mark goes.
+TEST_F(KeyboardHandlers, UnreadableProfileAtAStartKeepsTheKeyboardsOwnColour)
+{
+    const std::string folder = root + "/data/Dodaruvuri/keyboard/";
+    const struct {
+        const char* what;
+        std::function<std::string()> file;
+    } cases[] = {
+        {"profile document",
+         [&] {
+             std::wstring path = keyboard->GetProfilePath().Str();
+             std::replace(path.begin(), path.end(), L'\\', L'/');
+             return std::filesystem::path(path).string();
+         }},
+        {"profile list", [&] { return folder + "ProfileList.ini"; }},
+    };
+    const std::string damaged = "{\"Device\": [{\"LightInfo\": ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Simulator().firmwareAs<sim::models::KeyboardFirmware>(cable)->injectFault(
+            sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+        keyboard->GetLightPanel()->SetPaletteColor(0xFF123456);
+        Send(Find(L"deng_Color_Pallet"), L"colorchanged");
+        ASSERT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
+        boxes.clear();
+        ASSERT_TRUE(std::filesystem::exists(folder + "SettingsOwed.config"));
+        const std::string file = c.file();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+
+        user_notices::Take();
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        ASSERT_TRUE(memory->write("settings", 6, sim::Bytes{0xFF, 0x80, 0x00}));
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        EXPECT_EQ(Settings(6, 3), "FF 80 00");
+        EXPECT_EQ(ProfileColour(), "FF 80 00");
+        EXPECT_EQ(keyboard->GetLightInfo().info.Red, 0xFF);
+        EXPECT_FALSE(std::filesystem::exists(folder + "SettingsOwed.config"));
+        EXPECT_FALSE(keyboard->IsSettingsWriteOwed());
+        std::ifstream kept(file + ".unreadable-1", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), damaged);
+        std::vector<std::wstring> told;
+        for (const UserNotice& notice : user_notices::Take()) told.push_back(notice.textId);
+        EXPECT_EQ(told, std::vector<std::wstring>{L"file_kept_text"});
+    }
 }
 
 TEST_F(KeyboardHandlers, PollingRateGoesToTheProfileAndTheDevice)

@@ -337,16 +337,99 @@ TEST_F(MouseReconnect, ColourRefusedAgainAtTheReconnectWaitsForTheNextOne)
 
     Replug();
     CableFirmware()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    user_notices::Take();
     Open();
     EXPECT_EQ(Settings(6, 3), before);
     EXPECT_EQ(ProfileColour(), "0A 0B 0C") << "the mouse's colour came over the profile";
     EXPECT_TRUE(mouse->IsSettingsWriteOwed());
+    EXPECT_EQ(user_notices::Take(), (std::vector<UserNotice>{{L"write_erro_text", {}}})) << "the refusal untold";
 
     Replug();
     Open();
     EXPECT_EQ(Settings(6, 3), "0A 0B 0C");
     EXPECT_EQ(ProfileColour(), "0A 0B 0C");
     EXPECT_FALSE(mouse->IsSettingsWriteOwed());
+}
+
+// A start that finds the profile unreadable, the mark of a refused colour present: the colour
+// owed went with the file. The mouse keeps its own colour, which the new profile takes as any
+// new profile does; the file is kept aside as it was, told of once, and the mark goes. A list
+// whose only profile has no document, or names none the folder could hold, gives a new
+// profile: nothing is owed either.
+TEST_F(MouseReconnect, UnreadableProfileAtAStartKeepsTheMousesOwnColour)
+{
+    const std::string folder = root + "/data/Dodaruvuri/mouse/";
+    const std::string damaged = "{\"Device\": [{\"LightInfo\": ";
+    const struct {
+        const char* what;
+        std::function<std::string()> file;
+        std::string text;
+        bool keptAside;
+    } cases[] = {
+        {"profile document",
+         [&] {
+             const std::wstring id = mouse->GetProfileFileName().GetData();
+             return folder + std::string(id.begin(), id.end()) + ".Json";
+         },
+         damaged, true},
+        {"profile list", [&] { return folder + "ProfileList.ini"; }, damaged, true},
+        {"profile list naming no document", [&] { return folder + "ProfileList.ini"; },
+         "{\"profilelist\": [{\"profilename\": \"Gone\", \"profileUUID\": \"gone\"}], \"profileselect\": 0}",
+         false},
+        {"profile list naming no file of the folder", [&] { return folder + "ProfileList.ini"; },
+         "{\"profilelist\": [{\"profilename\": \"Away\", \"profileUUID\": \"../away\"}], \"profileselect\": 0}",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CableFirmware()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+        PickColour(0xFF1A2B3C);
+        ASSERT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
+        boxes.clear();
+        ASSERT_EQ(MarkFile(), "{\r\n   \"SettingsOwed\" : true\r\n}\r\n\r\n");
+        const std::string file = c.file();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+
+        user_notices::Take();
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        Replug();
+        ASSERT_TRUE(memory->write("settings", 6, Bytes{0xFF, 0x80, 0x00}));
+        Open();
+        EXPECT_EQ(Settings(6, 3), "FF 80 00");
+        EXPECT_EQ(ProfileColour(), "FF 80 00");
+        EXPECT_EQ(mouse->GetLightInfo().info.Red, 0xFF);
+        EXPECT_EQ(MarkFile(), "(none)");
+        EXPECT_FALSE(mouse->IsSettingsWriteOwed());
+        std::vector<std::wstring> told;
+        for (const UserNotice& notice : user_notices::Take()) told.push_back(notice.textId);
+        if (c.keptAside) {
+            std::ifstream kept(file + ".unreadable-1", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), c.text);
+            EXPECT_EQ(told, std::vector<std::wstring>{L"file_kept_text"});
+        } else {
+            EXPECT_TRUE(told.empty());
+        }
+    }
+}
+
+// The owed colour refused again at a later start is told, as the refusal was, and stays owed.
+TEST_F(MouseReconnect, OwedColourRefusedAtAStartIsToldAndStaysMarked)
+{
+    const std::string before = Settings(6, 3);
+    CableFirmware()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    PickColour(0xFF1A2B3C);
+    ASSERT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    user_notices::Take();
+    Replug();
+    CableFirmware()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    Open();
+    EXPECT_EQ(user_notices::Take(), (std::vector<UserNotice>{{L"write_erro_text", {}}}));
+    EXPECT_EQ(Settings(6, 3), before);
+    EXPECT_EQ(ProfileColour(), "1A 2B 3C");
+    EXPECT_EQ(MarkFile(), "{\r\n   \"SettingsOwed\" : true\r\n}\r\n\r\n");
+    EXPECT_TRUE(mouse->IsSettingsWriteOwed());
 }
 
 // A key table the mouse refused: after the reconnect Save is offered as for any key edit not yet

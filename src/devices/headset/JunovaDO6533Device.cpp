@@ -103,7 +103,10 @@ void CJunovaDO6533Device::OnDeviceOpened()
     ReadSettingsFromDevice(nullptr);
     LoadProfile();
     // A settings write the headset did not take is still owed: the profile's light goes to it now.
-    if (SettingsWriteOwedAtOpening()) WriteSettings(0, 0, 1, 0, 0);
+    if (SettingsWriteOwedAtOpening()) {
+        WriteSettings(0, 0, 1, 0, 0);
+        TellOwedWriteRefused();
+    }
     ReadAudioSettings();
     RefreshControls();
     StartLightThread();

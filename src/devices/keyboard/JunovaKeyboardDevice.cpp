@@ -71,9 +71,10 @@ void CJunovaKeyboardDevice::OnDeviceOpened()
     LoadProfile();
     // A settings write the keyboard did not take is still owed: the profile's values go to the
     // keyboard over its own bytes, and the keyboard's do not come over the profile.
-    if (SettingsWriteOwedAtOpening())
+    if (SettingsWriteOwedAtOpening()) {
         WriteOwedSettings();
-    else
+        TellOwedWriteRefused();
+    } else
         ReadSettingsFromDevice(nullptr);
     RefreshControls();
     StartLightThread();
@@ -174,8 +175,7 @@ void CJunovaKeyboardDevice::SetProfilePaths()
 int CJunovaKeyboardDevice::LoadProfile()
 {
     SetProfilePaths();
-    m_profile.LoadProfile(m_profile.GetUserPath());
-    CollectSetAsideDocuments(m_profile);
+    LoadUserProfile(m_profile);
     ApplyLightSettings();
     return 1;
 }

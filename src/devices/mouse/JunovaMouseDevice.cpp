@@ -176,7 +176,8 @@ void CJunovaMouseDevice::OnDeviceOpened()
     // A settings write the mouse did not take is still owed: the page keeps the profile's values
     // and the settings write below (with the screen's language) brings them to the mouse. The
     // mouse's own bytes are read first, as that write sends them back.
-    if (SettingsWriteOwedAtOpening())
+    const bool owed = SettingsWriteOwedAtOpening();
+    if (owed)
         ReadDeviceOwnSettings();
     else
         ReadSettingsFromDevice(nullptr);
@@ -209,6 +210,8 @@ void CJunovaMouseDevice::OnDeviceOpened()
         }
     }
     SetDeviceLanguage(GetLanguageIndex());
+    if (owed)
+        TellOwedWriteRefused();
     StartLightThread();
     // An editor kept open through the reconnect shows itself as on its opening.
     if (m_screenEditor && m_screenEditor->GetScreenWnd())
@@ -242,8 +245,7 @@ int CJunovaMouseDevice::IsWirelessLinkUp()
 int CJunovaMouseDevice::LoadProfile()
 {
     SetProfilePaths();
-    m_profile.LoadProfile(m_profile.GetUserPath());
-    CollectSetAsideDocuments(m_profile);
+    LoadUserProfile(m_profile);
     m_keys = m_profile.GetKeyAssignments();
     for (std::size_t i = 0; i < m_keyButtons.size(); ++i) {
         CDeviceKeyButtonUI* button = m_keyButtons[i];

@@ -24,7 +24,10 @@ void CJunovaMousePadDevice::OnDeviceOpened()
     ReadDeviceSettings(nullptr);
     LoadProfile();
     // A settings write the pad did not take is still owed: the profile's light goes to it now.
-    if (SettingsWriteOwedAtOpening()) WriteSettings(0, 0, 1, 0, 0);
+    if (SettingsWriteOwedAtOpening()) {
+        WriteSettings(0, 0, 1, 0, 0);
+        TellOwedWriteRefused();
+    }
     RefreshControls();
     StartLightThread();
 }
