@@ -86,16 +86,26 @@ protected:
             break;
         }
     }
-    // Every box from now on, each answered with one click, until none has come for a while.
+    // The X window of the box on the screen ("" while none).
+    std::string ShownBox()
+    {
+        return Trim(RunCommand("DISPLAY=" + x.Display() + " xdotool search --onlyvisible --name '^msgwnd$' 2>/dev/null"));
+    }
+    // Every box from now on, each answered with one click on its OK, until none has come for a
+    // while. The next box may show as soon as one closes: each is told apart by its window.
     std::vector<std::string> EveryBox(int firstWaitMs)
     {
         std::vector<std::string> texts;
         int waitMs = firstWaitMs;
-        while (WaitFor([&] { return BoxShown() && BoxText() != "-"; }, waitMs)) {
+        std::string box;
+        while (WaitFor([&] { return !(box = ShownBox()).empty() && BoxText() != "-"; }, waitMs)) {
             texts.push_back(BoxText());
-            if (!ConfirmBox()) break;
+            int px = 0, py = 0;
+            if (!WhereIn("MsgWnd", "confirm_btn", px, py)) break;
+            ClickPoint(px, py);
+            if (!WaitFor([&] { return ShownBox() != box; })) break;
             // A notice follows once the box before it is closed, which a loaded machine may delay.
-            waitMs = 8000;
+            waitMs = 5000;
         }
         return texts;
     }
