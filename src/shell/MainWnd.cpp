@@ -398,6 +398,7 @@ LRESULT CMainWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandle
         KillTimer(m_hWnd, kProfileApplyTimer);
         // The user's profile choice, applied once the choosing is over.
         user_notices::UserAction action;
+        m_failedSavesBefore = user_notices::FailedSaves();
         ApplySelectedProfile();
         bHandled = true;
         return 0;

@@ -86,6 +86,8 @@ public:
     virtual std::vector<CJunovaUSBDevice*> PagesOfKind(int kind) = 0;
 };
 inline constexpr UINT_PTR kProfileApplyTimer = 1055;
+// Looks whether the notices held for a double click may be shown.
+inline constexpr UINT_PTR kNoticeHoldTimer = 1078;
 inline constexpr UINT WM_HOOK_CONTROL_MSG = 1054;
 // The open and save dialogs of the handlers: filter pairs ending in a double zero, the owner; true
 // with the chosen full path in path, false (cancelled, nothing chosen) leaving path as it was.
@@ -313,6 +315,13 @@ public:
     // hidden window keeps them until it shows again).
     void ShowUserNotices();
     bool m_showingNotices = false;
+    // A press on a field that a double click edits: the notices wait while the second press may
+    // still come, and while the edit it opened is in use, so no box takes the double click or the
+    // typing. The field is only compared with the focus, never used.
+    void HoldNoticesForDoubleClick(CControlUI* field);
+    bool NoticesHeld();
+    CControlUI* m_noticeHoldField = nullptr;
+    DWORD m_noticeHoldSince = 0;
 
     // Profiles
     void OnCopyProfile();
@@ -466,6 +475,11 @@ private:
     void UpdateKeyTextsOf(CJunovaUSBDevice* page);
     CKeySetControlUI* KeyPanelOf(CJunovaUSBDevice* page);
     bool m_writeFailed = false;
+    // user_notices::FailedSaves() as the running action began.
+    unsigned long m_failedSavesBefore = 0;
+    // Shown paths of the refusing pages' profiles and owed-write marks.
+    std::vector<std::wstring> m_refusedProfiles;
+    std::vector<std::wstring> m_refusedMarks;
     template <class AfterApply>
     void UpdateLight(CJunovaUSBDevice* page, const PackedLightSetting& setting, bool endsSync, AfterApply afterApply);
     void PublishSyncLight(int type, const LightInfoRecord& r);

@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <initializer_list>
 #include <span>
+#include <utility>
 
 #include "device_io/JsonFileHelper.h"
 #include "platform/dui/CDuiString.h"
@@ -338,6 +339,7 @@ std::vector<DispatchedName> DispatchedNames()
 
 // ---- The main window's side: the handlers of each type run the tables' actions.
 
+#include "device_io/UserNotices.h"
 #include "devices/JunovaUSBDevice.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "platform/dui/UIProgress.h"
@@ -366,10 +368,13 @@ void CMainWnd::RunNotify(TNotifyUI& msg)
     bool caption = false;
     for (CControlUI* button : m_captionButtons) caption = caption || (button && button == msg.pSender);
     const CDuiString name = msg.pSender->GetName();
+    // A notification met inside another's box is an action of its own.
+    const unsigned long outer = std::exchange(m_failedSavesBefore, user_notices::FailedSaves());
     for (const ResolvedAction& step : ResolveNotify(msg.sType.GetData(), name.GetData(), caption)) {
         RunNotifyAction(static_cast<int>(step.action), step.arg, msg);
     }
     ReportDeviceWrites();
+    m_failedSavesBefore = outer;
 }
 
 CJunovaUSBDevice* CMainWnd::CurrentPage() { return m_handlerPages ? m_handlerPages->CurrentPage() : GetCurrentDevice(); }
@@ -451,7 +456,11 @@ void CMainWnd::RunNotifyAction(int code, int arg, TNotifyUI& msg)
     case NotifyAction::CustomColorFill: OnCustomColorFill(arg); break;
     case NotifyAction::SameLightMode: ApplySameLightMode(); break;
     case NotifyAction::OpenMusicWnd: OpenMusicWnd(); break;
-    case NotifyAction::DpiEditClick: OnDpiChange(DpiChange::Select, arg); break;
+    case NotifyAction::DpiEditClick:
+        // The press that selects the stage may be the first of the double click that edits it.
+        HoldNoticesForDoubleClick(msg.pSender);
+        OnDpiChange(DpiChange::Select, arg);
+        break;
     case NotifyAction::DpiEnableCheck: OnDpiChange(DpiChange::Enable, arg); break;
     case NotifyAction::DpiSliderChanged: OnDpiChange(DpiChange::Slider, arg); break;
     case NotifyAction::DpiSliderMoving: OnDpiChange(DpiChange::Dragging, arg); break;

@@ -4,6 +4,7 @@
 
 #include "device_io/UserNotices.h"
 #include "panels/MacroControl.h"
+#include "platform/dui/UIEdit.h"
 #include "platform/dui/UIMessageBox.h"
 #include "shell/MainWnd.h"
 #include "shell/MainWndHandlers.h"
@@ -220,11 +221,30 @@ int CMainWnd::ShowLiteralBox(const CDuiString& text, HWND owner)
     return IDOK;
 }
 
+void CMainWnd::HoldNoticesForDoubleClick(CControlUI* field)
+{
+    m_noticeHoldField = field;
+    m_noticeHoldSince = GetTickCount();
+    SetTimer(m_hWnd, kNoticeHoldTimer, 100, nullptr);
+}
+
+bool CMainWnd::NoticesHeld()
+{
+    // As long as the window system takes two presses for a double click.
+    constexpr DWORD kDoubleClickMs = 500;
+    if (!m_noticeHoldField) return false;
+    CControlUI* focus = m_pm.GetFocus();
+    auto* edit = focus == m_noticeHoldField ? dynamic_cast<CEditUI*>(focus) : nullptr;
+    if ((edit && edit->IsEditing()) || GetTickCount() - m_noticeHoldSince <= kDoubleClickMs) return true;
+    m_noticeHoldField = nullptr;
+    return false;
+}
+
 void CMainWnd::ShowUserNotices()
 {
     // A box runs its own message loop, which may bring the next wake-up: the notices posted
     // meanwhile wait for this loop, so boxes never stack.
-    if (m_showingNotices || !IsWindowVisible(m_hWnd)) return;
+    if (m_showingNotices || !IsWindowVisible(m_hWnd) || NoticesHeld()) return;
     // Over the colour picker or the settings window the box is theirs, so the user sees it at
     // once and that window stays the one in front when it closes. Behind any other window of
     // ours (a box, a file dialog) the notices wait until this window is enabled again.

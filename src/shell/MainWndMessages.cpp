@@ -278,6 +278,13 @@ bool CMainWnd::HandleMainTimer(UINT_PTR id)
         KillTimer(m_hWnd, id);
         OnLightRefreshTimer();
         return true;
+    case kNoticeHoldTimer:
+        // The hold ends here unless the edit is still in use; the notices it kept follow.
+        if (!NoticesHeld()) {
+            KillTimer(m_hWnd, id);
+            PostMessageW(m_hWnd, WM_USER_NOTICES_MSG, 0, 0);
+        }
+        return true;
     default: return false;
     }
 }

@@ -1,11 +1,14 @@
 // Profile actions of the main window: copy, import, export, choose, rename and reset the
 // current page's profile, and bring the page and its device in line with it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device_io/JsonFileHelper.h"
 #include "device_io/UserNotices.h"
+#include "devices/SettingsOwedMark.h"
 #include "devices/keyboard/JunovaKeyboardDevice.h"
 #include "devices/mouse/JunovaMouseDevice.h"
 #include "panels/DeviceProfile.h"
@@ -134,12 +137,43 @@ void CMainWnd::NoteDeviceWrite(CJunovaUSBDevice* page, int result)
 {
     if (result == kCmdSuccess || !page || !page->GetCommandTransport().IsOpen()) return;
     m_writeFailed = true;
+    if (CBasicProfiledata* data = page->GetProfileData())
+        m_refusedProfiles.push_back(user_notices::ShownPath(data->GetUserPath()));
+    m_refusedMarks.push_back(user_notices::ShownPath(settings_owed::MarkPath(page->GetUserFolder())));
 }
 
 void CMainWnd::ReportDeviceWrites()
 {
     if (!m_writeFailed) return;
     m_writeFailed = false;
+    const std::vector<std::wstring> profiles = std::exchange(m_refusedProfiles, {});
+    const std::vector<std::wstring> marks = std::exchange(m_refusedMarks, {});
+    auto among = [](const std::vector<std::wstring>& paths, const UserNotice& notice) {
+        return notice.args.size() == 1 && std::find(paths.begin(), paths.end(), notice.args[0]) != paths.end();
+    };
+    // "Kept in the profile" is false when this action could not save that profile: one box says
+    // both, in the place of the save's own. The mark's notice goes with it: a reconnect brings
+    // the profile's old values, so its advice no longer holds.
+    bool unsaved = false;
+    if (user_notices::FailedSaves() != m_failedSavesBefore) {
+        std::vector<UserNotice> waiting = user_notices::Take();
+        for (UserNotice& notice : waiting) {
+            if (notice.textId == L"profile_save_erro_text" && among(profiles, notice)) {
+                notice.textId = L"write_unsaved_erro_text";
+                unsaved = true;
+            }
+        }
+        for (const UserNotice& notice : waiting) {
+            if (unsaved && notice.textId == L"write_owed_unmarked_text" && among(marks, notice)) continue;
+            user_notices::Post(notice.textId.c_str(), notice.args);
+        }
+    }
+    if (unsaved) return;
+    // While a double click may still come the box waits with the notices.
+    if (NoticesHeld()) {
+        user_notices::Post(L"write_erro_text");
+        return;
+    }
     ShowTextBox(L"write_erro_text", false);
 }
 

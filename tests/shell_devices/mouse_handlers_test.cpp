@@ -243,6 +243,22 @@ protected:
         mouse->GetLightPanel()->SetPaletteColor(argb);
         Send(Find(L"deng_Color_Pallet"), L"colorchanged");
     }
+    // A press (UIEVENT_BUTTONDOWN) or the double click's second (UIEVENT_DBLCLICK) on a field, as
+    // the window's manager brings it: the focus first, then the event.
+    static void Press(CControlUI* field, int type)
+    {
+        field->SetFocus();
+        TEventUI event{};
+        event.Type = type;
+        event.pSender = field;
+        field->Event(event);
+    }
+    // The window's look at its held notices, once the time for a double click is over.
+    void HoldTimerTicks(bool afterTheDoubleClickTime = true)
+    {
+        if (afterTheDoubleClickTime) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        SendMessageW(wnd->GetHWND(), WM_TIMER, shell::kNoticeHoldTimer, 0);
+    }
     // The owed-write mark of the mouse's user folder, or "(none)".
     std::string MarkFile() const
     {
@@ -482,8 +498,34 @@ TEST_F(MouseReconnect, ReconnectWithNothingOwedTakesTheMousesColour)
     EXPECT_EQ(Settings(6, 3), "40 50 60");
 }
 
+// The same for the box of a settings write the mouse refused on the press: it waits for the edit,
+// which the mouse takes, and is told once after it.
+TEST_F(MouseReconnect, DpiFieldsRefusedWriteWaitsForItsDoubleClickAndEdit)
+{
+    mouse->SelectSettingsTab(2);  // the DPI section
+    auto* edit = Find<CEditUI>(L"DPI_edit_3");
+    ASSERT_NE(edit, nullptr);
+    CableFirmware()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    Press(edit, UIEVENT_BUTTONDOWN);
+    EXPECT_TRUE(boxes.empty()) << "a box between the two presses";
+    Press(edit, UIEVENT_DBLCLICK);
+    ASSERT_TRUE(edit->IsEditing());
+    HoldTimerTicks();
+    EXPECT_TRUE(boxes.empty()) << "a box over the edit";
+    edit->SetText(L"12000");
+    wnd->m_pm.SetFocus(nullptr);
+    HoldTimerTicks(false);
+    MSG msg{};
+    while (PeekMessageW(&msg, wnd->GetHWND(), shell::WM_USER_NOTICES_MSG, shell::WM_USER_NOTICES_MSG, PM_REMOVE))
+        DispatchMessageW(&msg);
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{Text(L"write_erro_text")});
+    EXPECT_EQ(Settings(12, 1), "03");
+    EXPECT_EQ(Settings(43, 2), "E0 2E");
+    EXPECT_FALSE(mouse->IsSettingsWriteOwed());
+}
+
 // ---- a profile folder that went read-only after the page opened
-class MouseReadOnlyProfile : public SimulatedMouse {
+class MouseReadOnlyProfile : public MouseReconnect {
 protected:
     std::string ProfileFile()
     {
@@ -513,9 +555,9 @@ protected:
         boxes.clear();
         return out;
     }
-    std::string Keys(std::uint32_t offset, std::size_t length) const
+    test_support::FolderMount ReadOnlyFolder()
     {
-        return Hex(memory->read("keys", offset, length).value_or(Bytes{}));
+        return test_support::FolderMount::ReadOnly(std::filesystem::path(ProfileFile()).parent_path());
     }
 };
 
@@ -617,6 +659,96 @@ TEST_F(MouseReadOnlyProfile, AFieldLosingItsFocusToTheBoxBringsNoFurtherBox)
     Send(edit, L"killfocus");
     EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{NotSaved()});
     EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{});
+}
+
+// A colour change gets one box whose words are true: the mouse refusing it and the profile not
+// taking it are each told as such, and both at once in one box, without the mark's notice (a
+// reconnect would bring the profile's old colour, not the change).
+TEST_F(MouseReadOnlyProfile, ColourChangeIsOneBoxThatTellsWhatFailed)
+{
+    test_support::FolderMount readOnly = ReadOnlyFolder();
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    const std::string before = ProfileText();
+    const std::wstring shown = std::filesystem::path(ProfileFile()).lexically_normal().wstring();
+    struct Case {
+        const char* name;
+        bool writable;
+        bool refused;
+        std::uint32_t colour;
+        std::vector<std::wstring> told;
+    };
+    // The first refusal is the one whose mark cannot be written: it comes first.
+    const Case cases[] = {
+        {"saved nowhere", false, true, 0xFF112233,
+         {user_notices::Compose(Text(L"write_unsaved_erro_text"), {shown})}},
+        {"not saved, taken", false, false, 0xFF445566, {NotSaved()}},
+        {"saved, refused", true, true, 0xFF778899, {Text(L"write_erro_text")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(readOnly.SetReadOnly(!c.writable));
+        const std::string colour = Settings(6, 3);
+        if (c.refused) CableFirmware()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+        PickColour(c.colour);
+        EXPECT_EQ(BoxesAfter(), c.told);
+        char bytes[16];
+        std::snprintf(bytes, sizeof bytes, "%02X %02X %02X", (c.colour >> 16) & 0xFF, (c.colour >> 8) & 0xFF,
+                      c.colour & 0xFF);
+        EXPECT_EQ(Settings(6, 3), c.refused ? colour : bytes);
+        if (c.writable) {
+            EXPECT_EQ(ProfileColour(), bytes);
+        } else {
+            EXPECT_EQ(ProfileText(), before);
+            EXPECT_EQ(MarkFile(), "(none)");
+        }
+    }
+}
+
+// The profile save that failed before the colour's action, its notice not yet shown, is no
+// failure of this change: the refusal's box says the change is kept, and the old notice follows.
+TEST_F(MouseReadOnlyProfile, EarlierFailedSaveLeavesTheRefusalsOwnBox)
+{
+    test_support::FolderMount readOnly = ReadOnlyFolder();
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    mouse->SaveProfile();  // the program's own, as on a report of the mouse
+    ASSERT_TRUE(readOnly.SetReadOnly(false));
+    CableFirmware()->injectFault(sim::Fault{sim::FaultKind::StatusFF, 0x06, 0, 1});
+    PickColour(0xFF0A0B0C);
+    EXPECT_EQ(BoxesAfter(), (std::vector<std::wstring>{Text(L"write_erro_text"), NotSaved()}));
+    EXPECT_EQ(ProfileColour(), "0A 0B 0C");
+}
+
+// A press on a DPI field is the first half of the double click that edits it: the press's failed
+// save waits while the second press may come and while the edit is in use, and is told once
+// when the edit is done. The typed value reaches the mouse.
+TEST_F(MouseReadOnlyProfile, DpiFieldsFailedSaveWaitsForItsDoubleClickAndEdit)
+{
+    mouse->SelectSettingsTab(2);  // the DPI section
+    auto* edit = Find<CEditUI>(L"DPI_edit_3");
+    ASSERT_NE(edit, nullptr);
+    test_support::FolderMount readOnly = ReadOnlyFolder();
+    if (!readOnly.Ok()) GTEST_SKIP() << "cannot bind-mount a read-only folder here";
+    const std::string before = ProfileText();
+
+    Press(edit, UIEVENT_BUTTONDOWN);
+    EXPECT_EQ(Settings(12, 1), "03");
+    EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{}) << "a box between the two presses";
+    Press(edit, UIEVENT_DBLCLICK);
+    ASSERT_TRUE(edit->IsEditing());
+    HoldTimerTicks();
+    EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{}) << "a box over the edit";
+    ASSERT_TRUE(edit->IsEditing());
+    edit->SetText(L"12000");
+    wnd->m_pm.SetFocus(nullptr);  // Enter, or a click elsewhere
+    EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{NotSaved()});
+    EXPECT_EQ(Settings(43, 2), "E0 2E");
+    EXPECT_EQ(ProfileText(), before);
+
+    // A press alone: the box comes once the double click can no longer.
+    Press(edit, UIEVENT_BUTTONDOWN);
+    EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{});
+    HoldTimerTicks();
+    EXPECT_EQ(BoxesAfter(), std::vector<std::wstring>{NotSaved()});
 }
 
 }  // namespace
