@@ -76,13 +76,38 @@ protected:
     // Ends the program as the installer does and starts it again on the same folders.
     void Restart()
     {
+        ASSERT_NO_FATAL_FAILURE(Quit());
+        Start();
+    }
+    // Ends the program as the installer does; the folders stay for a later start.
+    void Quit()
+    {
         close(input);
         input = -1;
         SendInstallerQuit();
         ASSERT_EQ(app->Wait(10000), 0);
         app.reset();
         unlink((home + "/in").c_str());
-        Start();
+    }
+    // The shown message box's rectangle on the screen, as the X server has it.
+    bool BoxGeometry(int& left, int& top, int& width, int& height)
+    {
+        const std::string shell = RunCommand("DISPLAY=" + x.Display() +
+                                             " xdotool search --onlyvisible --name '^msgwnd$' getwindowgeometry --shell 2>/dev/null");
+        std::istringstream in(shell);
+        std::string line;
+        int found = 0;
+        while (std::getline(in, line)) {
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") left = value, ++found;
+            if (key == "Y") top = value, ++found;
+            if (key == "WIDTH") width = value, ++found;
+            if (key == "HEIGHT") height = value, ++found;
+        }
+        return found == 4;
     }
     std::string Env() const
     {

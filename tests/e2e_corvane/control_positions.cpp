@@ -60,6 +60,18 @@ void FindAllShown(CControlUI* root, const std::wstring& name, std::vector<CContr
     for (int i = 0; container && i < container->GetCount(); ++i) FindAllShown(container->GetItemAt(i), name, found);
 }
 
+// The shown controls of that name in the shown top-level window of that class, and the window;
+// `laidOut`: none until the window's layout is done, so no place is read before it is drawn.
+std::vector<CControlUI*> ShownInWindow(const std::string& cls, const std::string& name, bool laidOut, HWND& h)
+{
+    h = FindWindowW(std::wstring(cls.begin(), cls.end()).c_str(), nullptr);
+    auto* owner = h ? dynamic_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(h, GWLP_USERDATA))) : nullptr;
+    std::vector<CControlUI*> found;
+    if (owner && IsWindowVisible(h) && !(laidOut && owner->m_pm.IsUpdateNeeded()))
+        FindAllShown(owner->m_pm.GetRoot(), std::wstring(name.begin(), name.end()), found);
+    return found;
+}
+
 // A control where the pointer finds it: the window shown, the control laid out in a layout
 // that no change has outdated since (a rectangle asked for before then would be stale), and its
 // middle inside what every container around it shows (not scrolled out of sight).
@@ -313,10 +325,8 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::string cls, name;
         int n = 0;
         in >> cls >> name >> n;
-        HWND h = FindWindowW(std::wstring(cls.begin(), cls.end()).c_str(), nullptr);
-        auto* owner = h ? dynamic_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(h, GWLP_USERDATA))) : nullptr;
-        std::vector<CControlUI*> found;
-        if (owner && IsWindowVisible(h)) FindAllShown(owner->m_pm.GetRoot(), std::wstring(name.begin(), name.end()), found);
+        HWND h = nullptr;
+        const std::vector<CControlUI*> found = ShownInWindow(cls, name, false, h);
         if (n >= 0 && n < static_cast<int>(found.size()) && found[n]->GetPos().right > found[n]->GetPos().left) {
             const RECT& rc = found[n]->GetPos();
             POINT p{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
@@ -334,11 +344,8 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::istringstream in(line.substr(6));
         std::string cls, name;
         in >> cls >> name;
-        HWND h = FindWindowW(std::wstring(cls.begin(), cls.end()).c_str(), nullptr);
-        auto* owner = h ? dynamic_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(h, GWLP_USERDATA))) : nullptr;
-        std::vector<CControlUI*> found;
-        if (owner && IsWindowVisible(h) && !owner->m_pm.IsUpdateNeeded())
-            FindAllShown(owner->m_pm.GetRoot(), std::wstring(name.begin(), name.end()), found);
+        HWND h = nullptr;
+        const std::vector<CControlUI*> found = ShownInWindow(cls, name, true, h);
         if (!found.empty() && found[0]->GetPos().right > found[0]->GetPos().left) {
             const RECT& rc = found[0]->GetPos();
             POINT a{rc.left, rc.top}, b{rc.right, rc.bottom};
@@ -358,10 +365,8 @@ void Answer(shell::CorvaneApp& app, const std::string& line)
         std::istringstream in(line.substr(6));
         std::string cls, name;
         in >> cls >> name;
-        HWND h = FindWindowW(std::wstring(cls.begin(), cls.end()).c_str(), nullptr);
-        auto* owner = h ? dynamic_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(h, GWLP_USERDATA))) : nullptr;
-        std::vector<CControlUI*> found;
-        if (owner && IsWindowVisible(h)) FindAllShown(owner->m_pm.GetRoot(), std::wstring(name.begin(), name.end()), found);
+        HWND h = nullptr;
+        const std::vector<CControlUI*> found = ShownInWindow(cls, name, false, h);
         std::printf("wtext %s %s %s\n", cls.c_str(), name.c_str(), found.empty() ? "-" : Utf8(found[0]->GetText()).c_str());
         std::fflush(stdout);
         return;

@@ -145,26 +145,6 @@ protected:
         }
         list << "\n],\n\"profileselect\" : 0\n}\n";
     }
-    // The shown box's rectangle on the screen, as the X server has it.
-    bool BoxGeometry(int& left, int& top, int& width, int& height)
-    {
-        const std::string shell = RunCommand("DISPLAY=" + x.Display() +
-                                             " xdotool search --onlyvisible --name '^msgwnd$' getwindowgeometry --shell 2>/dev/null");
-        std::istringstream in(shell);
-        std::string line;
-        int found = 0;
-        while (std::getline(in, line)) {
-            const size_t eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = line.substr(0, eq);
-            const int value = std::atoi(line.c_str() + eq + 1);
-            if (key == "X") left = value, ++found;
-            if (key == "Y") top = value, ++found;
-            if (key == "WIDTH") width = value, ++found;
-            if (key == "HEIGHT") height = value, ++found;
-        }
-        return found == 4;
-    }
     // The box lies on the screen with its OK button; then the given answer closes it, and the
     // window behind takes one click on its DPI section.
     void AnswerTheTallBox(const std::function<void()>& answer)

@@ -342,12 +342,7 @@ TEST_F(ReplugE2E, ProfileDamagedAfterARefusalLeavesTheMouseItsOwnColour)
     const std::string id = Ask("profile");
     ASSERT_FALSE(id.empty());
 
-    close(input);
-    input = -1;
-    SendInstallerQuit();
-    ASSERT_EQ(app->Wait(10000), 0);
-    app.reset();
-    unlink((home + "/in").c_str());
+    ASSERT_NO_FATAL_FAILURE(Quit());
     const std::string document = home + "/data/Dodaruvuri/mouse/" + id + ".Json";
     const std::string damaged = "{\"Device\": [{\"LightInfo\": {\"Red\": 255,";
     {
